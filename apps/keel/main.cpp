@@ -1,0 +1,100 @@
+// keel: the command-line program.
+//
+//   keel routines                    lists the public routines
+//   keel machine --print-default     prints the default machine configuration
+//   keel machine [--machine FILE] [--set KEY=VALUE]... --print
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/registry.hpp"
+#include "platform/config.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: keel routines\n"
+    "       keel machine --print-default\n"
+    "       keel machine [--machine FILE.toml] [--set KEY=VALUE]... --print\n";
+
+int list_routines() {
+    for (std::span<const keel::Routine> table : keel::all_routines()) {
+        for (const keel::Routine& r : table) {
+            std::string line(r.name);
+            line.resize(14, ' ');
+            line += keel::module_name(r.module);
+            line.resize(22, ' ');
+            if (r.is_function) line += "FUNCTION ";
+            std::string args;
+            for (keel::ArgKind k : r.args) args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
+            line += "(" + args + ")";
+            std::cout << line << "\n";
+        }
+    }
+    return 0;
+}
+
+keel::MachineConfig read_machine_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return keel::load_config(text.str(), path);
+}
+
+int machine(const std::vector<std::string>& args) {
+    keel::MachineConfig config;
+    bool print = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--print-default") {
+            std::cout << keel::print_config(keel::MachineConfig{});
+            return 0;
+        } else if (a == "--print") {
+            print = true;
+        } else if ((a == "--machine" || a == "--set") && i + 1 < args.size()) {
+            if (a == "--machine")
+                config = read_machine_file(args[++i]);
+            else
+                keel::apply_setting(config, args[++i]);
+        } else if (a.rfind("--machine=", 0) == 0) {
+            config = read_machine_file(a.substr(10));
+        } else if (a.rfind("--set=", 0) == 0) {
+            keel::apply_setting(config, a.substr(6));
+        } else {
+            std::cerr << "keel machine: unknown option " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!print) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::cout << keel::print_config(config);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? std::cerr : std::cout) << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    try {
+        const std::string command = args[0];
+        args.erase(args.begin());
+        if (command == "routines") return list_routines();
+        if (command == "machine") return machine(args);
+        std::cerr << "keel: unknown command " << command << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "keel: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The library's initialised tables and scratch areas. They lie in the host
+// data segment at a fixed offset, after the host's own variables, so that
+// DOS calls reach them with DS. FILENAME comes first, so its public offset
+// does not move when areas grow: DS:F000h.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace keel {
+
+#pragma pack(push, 1)
+struct LibraryData {
+    // FILENAME: the zero-terminated name handed to DOS; BICKEL's letter flags
+    // in its first 26 bytes.
+    std::uint8_t filename[80];
+    std::uint8_t letter_weights[26];      // BICKEL, one weight per letter A-Z
+    std::uint8_t printer_sequences[17];   // graphics screen dump: escapes, CR LF, counters
+    std::uint8_t ansi_sequences[93];      // console escape strings
+    std::uint8_t ems_array_table[77];     // EMS_ARRAY_TABLE: a count word and 25 slots
+    std::uint8_t search_data[43];         // SearchData, the FindData of a directory walk
+    std::uint8_t find_data[43];           // FindData of the listing and counting routines
+    std::uint8_t wildcard_all[5];         // "\*.*"
+    std::uint8_t emm_name[9];             // "EMMXXXX0"
+    std::uint8_t month_names[80];         // "January" ... "December" "XXXXX"
+    std::uint8_t rename_fcb[44];          // RenameFcb, the extended FCB for renaming directories
+    std::uint8_t baud_divisors[20];       // BAUD_DIVISORS, ten words
+    std::uint8_t parity_bits[5];          // PARITY_BITS, right after BAUD_DIVISORS
+    std::uint8_t scratch[2560];           // the routines' scratch areas, each owned by one family
+};
+#pragma pack(pop)
+static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");
+static_assert(offsetof(LibraryData, filename) == 0);
+static_assert(offsetof(LibraryData, parity_bits) == offsetof(LibraryData, baud_divisors) + 20);
+
+constexpr std::uint16_t kLibraryDataOffset = 0xF000;
+constexpr std::uint16_t kFilenameSize = 80;
+
+// Offset in the host data segment of a LibraryData field.
+#define KEEL_LIBDATA(field) \
+    static_cast<std::uint16_t>(::keel::kLibraryDataOffset + offsetof(::keel::LibraryData, field))
+
+constexpr std::uint16_t kFilenameOffset = KEEL_LIBDATA(filename);
+
+// The contents at load time.
+LibraryData initial_library_data();
+
+}  // namespace keel

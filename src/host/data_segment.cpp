@@ -1,0 +1,175 @@
+#include "host/data_segment.hpp"
+
+#include <cstring>
+
+#include "frame/library_data.hpp"
+#include "platform/layout.hpp"
+
+namespace keel {
+
+DataSegment::DataSegment(Machine& m) : m_(m), segment_(layout::kHostDataSegment) {
+    Memory& mem = m_.memory();
+    mem.fill(segment_, 0, 0x10000, 0);
+    LibraryData initial = initial_library_data();
+    mem.write_block(segment_, kLibraryDataOffset,
+                    std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&initial), sizeof initial));
+}
+
+std::uint16_t DataSegment::allocate(std::uint16_t size) {
+    std::uint32_t start = (variables_top_ + 1u) & ~1u;
+    if (start + size > kVariablesEnd) throw HostError("Out of memory");
+    variables_top_ = static_cast<std::uint16_t>(start + size);
+    m_.memory().fill(segment_, static_cast<std::uint16_t>(start), size, 0);
+    return static_cast<std::uint16_t>(start);
+}
+
+void DataSegment::release_to(std::uint16_t top) {
+    if (top >= kVariablesStart && top <= variables_top_) variables_top_ = top;
+}
+
+IntegerRef DataSegment::new_integer(std::int16_t value) {
+    IntegerRef r{allocate(2)};
+    r.set(m_, value);
+    return r;
+}
+
+LongRef DataSegment::new_long(std::int32_t value) {
+    LongRef r{allocate(4)};
+    r.set(m_, value);
+    return r;
+}
+
+std::uint16_t DataSegment::new_single(float value) {
+    std::uint16_t at = allocate(4);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    m_.memory().write32(segment_, at, bits);
+    return at;
+}
+
+std::uint16_t DataSegment::new_double(double value) {
+    std::uint16_t at = allocate(8);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &value, 8);
+    m_.memory().write_block(segment_, at, bytes);
+    return at;
+}
+
+StringRef DataSegment::new_string(std::string_view text) {
+    StringRef s{allocate(sizeof(StringDescriptor))};
+    assign(s, text);
+    return s;
+}
+
+std::uint16_t DataSegment::new_fixed_string(std::uint16_t length, std::uint8_t fill) {
+    std::uint16_t at = allocate(length);
+    m_.memory().fill(segment_, at, length, fill);
+    return at;
+}
+
+std::uint16_t DataSegment::allocate_text(std::uint16_t owner, std::uint16_t length) {
+    const std::uint32_t need = kBlockHeader + ((length + 1u) & ~1u);
+    if (strings_top_ + need > kStringSpaceEnd) compact();
+    if (strings_top_ + need > kStringSpaceEnd) throw HostError("Out of string space");
+    const std::uint16_t block = strings_top_;
+    strings_top_ = static_cast<std::uint16_t>(strings_top_ + need);
+    m_.memory().write16(segment_, block, owner);
+    m_.memory().write16(segment_, static_cast<std::uint16_t>(block + 2), static_cast<std::uint16_t>(need - kBlockHeader));
+    return static_cast<std::uint16_t>(block + kBlockHeader);
+}
+
+void DataSegment::free_string(StringRef s) {
+    Memory& mem = m_.memory();
+    StringDescriptor d = s.descriptor(m_);
+    if (d.length != 0 && d.text >= kStringSpaceStart + kBlockHeader && d.text < kStringSpaceEnd) {
+        const std::uint16_t block = static_cast<std::uint16_t>(d.text - kBlockHeader);
+        if (mem.read16(segment_, block) == s.offset) mem.write16(segment_, block, 0);
+    }
+    mem.write16(segment_, s.offset, 0);
+    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), 0);
+}
+
+void DataSegment::assign(StringRef s, std::string_view text) {
+    if (text.size() > 0x7FFF) throw HostError("String too long");
+    free_string(s);
+    if (text.empty()) return;
+    const std::uint16_t length = static_cast<std::uint16_t>(text.size());
+    // The descriptor is empty while space is found, so that compaction does
+    // not move a text that is about to be replaced.
+    const std::uint16_t at = allocate_text(s.offset, length);
+    Memory& mem = m_.memory();
+    mem.write_block(segment_, at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), length));
+    mem.write16(segment_, s.offset, length);
+    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), at);
+}
+
+std::string DataSegment::text(StringRef s) {
+    StringDescriptor d = s.descriptor(m_);
+    std::string out(d.length, '\0');
+    m_.memory().read_block(segment_, d.text, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+    return out;
+}
+
+// Slides every live text down over the free blocks and points its
+// descriptor at the new place. A block is live while its owner descriptor
+// still points at it.
+void DataSegment::compact() {
+    Memory& mem = m_.memory();
+    std::uint16_t read = kStringSpaceStart, write = kStringSpaceStart;
+    while (read < strings_top_) {
+        const std::uint16_t owner = mem.read16(segment_, read);
+        const std::uint16_t capacity = mem.read16(segment_, static_cast<std::uint16_t>(read + 2));
+        const std::uint16_t size = static_cast<std::uint16_t>(kBlockHeader + capacity);
+        const bool live = owner != 0 && mem.read16(segment_, static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader;
+        if (live) {
+            if (write != read) mem.copy(segment_, write, segment_, read, size);
+            mem.write16(segment_, static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
+            write = static_cast<std::uint16_t>(write + size);
+        }
+        read = static_cast<std::uint16_t>(read + size);
+    }
+    strings_top_ = write;
+}
+
+HostArray DataSegment::new_array(std::uint16_t element_size, std::uint32_t count) {
+    const std::uint32_t bytes = std::uint32_t{element_size} * count;
+    if (bytes > 0xFFFF) throw HostError("Out of memory");
+    std::uint16_t record = allocate(sizeof(HostArrayRecord));
+    std::uint16_t data = allocate(static_cast<std::uint16_t>(bytes));
+    Memory& mem = m_.memory();
+    mem.write16(segment_, record, data);
+    mem.write16(segment_, static_cast<std::uint16_t>(record + 2), segment_);
+    mem.write16(segment_, static_cast<std::uint16_t>(record + offsetof(HostArrayRecord, element_size)), element_size);
+    return HostArray{ArrayRef{record}, FarAddress{data, segment_}, element_size, count};
+}
+
+std::uint16_t DataSegment::allocate_far(std::uint32_t bytes) {
+    const std::uint32_t paragraphs = (bytes + 15) / 16;
+    const std::uint32_t top = static_cast<std::uint32_t>(m_.config().memory.conventional_kib) * 64;
+    std::uint32_t candidate = layout::kFarHeapSegment;
+    for (auto [seg, size] : far_blocks_) {
+        if (candidate + paragraphs <= seg) break;
+        candidate = std::max<std::uint32_t>(candidate, seg + size);
+    }
+    if (candidate + paragraphs > top) throw HostError("Out of memory");
+    far_blocks_[static_cast<std::uint16_t>(candidate)] = static_cast<std::uint16_t>(paragraphs);
+    return static_cast<std::uint16_t>(candidate);
+}
+
+HostArray DataSegment::new_far_array(std::uint16_t element_size, std::uint32_t count) {
+    const std::uint32_t bytes = std::uint32_t{element_size} * count;
+    if (bytes > 0x10000) throw HostError("Out of memory");
+    const std::uint16_t seg = allocate_far(bytes);
+    Memory& mem = m_.memory();
+    mem.fill(seg, 0, bytes, 0);
+    std::uint16_t record = allocate(sizeof(HostArrayRecord));
+    mem.write16(segment_, record, 0);
+    mem.write16(segment_, static_cast<std::uint16_t>(record + 2), seg);
+    mem.write16(segment_, static_cast<std::uint16_t>(record + offsetof(HostArrayRecord, element_size)), element_size);
+    mem.write8(segment_, static_cast<std::uint16_t>(record + offsetof(HostArrayRecord, is_far)), 1);
+    return HostArray{ArrayRef{record}, FarAddress{0, seg}, element_size, count};
+}
+
+void DataSegment::free_far_array(const HostArray& a) { far_blocks_.erase(a.data.segment); }
+
+}  // namespace keel

@@ -1,0 +1,197 @@
+#include "platform/machine.hpp"
+
+#include <cstdio>
+
+#include "platform/bios/bios.hpp"
+#include "platform/layout.hpp"
+
+namespace keel {
+namespace {
+
+std::string hex_address(FarAddress a) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X:%04X", a.segment, a.offset);
+    return buf;
+}
+
+CivilTime start_time(const MachineConfig& config, HostTime& host) {
+    return config.clock.start == "host" ? host.local_time() : parse_civil_time(config.clock.start);
+}
+
+constexpr std::uint8_t kIretOpcode = 0xCF;
+constexpr std::uint16_t kFirstNativeOffset = 0x0010;
+constexpr std::uint16_t kNativeStride = 4;
+
+// Restores the interrupt flag the way IRET does, on every way out.
+class InterruptFrame {
+public:
+    InterruptFrame(Registers& cpu, Registers& r) : cpu_(cpu), enabled_(cpu.flag(flag::kInterrupt)), r_(r) {
+        r_.set_flag(flag::kInterrupt, enabled_);
+        cpu_.set_flag(flag::kInterrupt, false);
+    }
+    ~InterruptFrame() {
+        cpu_.set_flag(flag::kInterrupt, enabled_);
+        r_.set_flag(flag::kInterrupt, enabled_);
+    }
+    bool enabled() const { return enabled_; }
+
+private:
+    Registers& cpu_;
+    bool enabled_;
+    Registers& r_;
+};
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, std::unique_ptr<HostTime> host)
+    : config_(config),
+      host_time_(host ? std::move(host) : make_system_host_time()),
+      clock_(config.clock.mode, start_time(config, *host_time_), *host_time_) {
+    validate(config_);
+    power_on();
+}
+
+Machine::~Machine() = default;
+
+void Machine::power_on() {
+    const std::uint32_t conventional = static_cast<std::uint32_t>(config_.memory.conventional_kib) * 1024;
+    // Conventional RAM, then the adapter windows (plain RAM until an adapter
+    // claims them), empty option-ROM space and the system ROM.
+    memory_.map_empty(conventional, layout::kVideoStart - conventional);
+    memory_.map_empty(layout::kOptionRomStart, layout::kOptionRomSize);
+    memory_.map_rom(layout::kBiosRomStart, layout::kBiosRomSize, memory_.storage(layout::kBiosRomStart));
+    cpu_ = Registers{};
+    next_tick_ = Clock::kTickCycles;
+    bios::power_on(*this);
+    // DOS and the resident drivers come after the BIOS, as they boot.
+}
+
+std::uint8_t Machine::in8(std::uint16_t port) {
+    safe_point();
+    return ports_.in(port);
+}
+void Machine::out8(std::uint16_t port, std::uint8_t value) {
+    safe_point();
+    ports_.out(port, value);
+}
+std::uint16_t Machine::in16(std::uint16_t port) {
+    std::uint8_t lo = in8(port);
+    return static_cast<std::uint16_t>(lo | (in8(static_cast<std::uint16_t>(port + 1)) << 8));
+}
+void Machine::out16(std::uint16_t port, std::uint16_t value) {
+    out8(port, static_cast<std::uint8_t>(value));
+    out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+FarAddress Machine::vector(std::uint8_t n) {
+    return memory_.read_far(layout::kVectorSegment, static_cast<std::uint16_t>(n * 4));
+}
+void Machine::set_vector(std::uint8_t n, FarAddress address) {
+    memory_.write_far(layout::kVectorSegment, static_cast<std::uint16_t>(n * 4), address);
+}
+
+FarAddress Machine::install_native(std::uint16_t segment, NativeHandler handler, std::string_view name) {
+    for (auto& [address, native] : natives_)
+        if (native.handler == handler && native.at.segment == segment) return native.at;
+    auto [it, fresh] = next_native_offset_.try_emplace(segment, kFirstNativeOffset);
+    FarAddress at{it->second, segment};
+    it->second = static_cast<std::uint16_t>(it->second + kNativeStride);
+    natives_[at.linear()] = Native{handler, std::string(name), at};
+    *memory_.storage(at.linear()) = kIretOpcode;
+    return at;
+}
+
+FarAddress Machine::library_entry(NativeHandler handler, std::string_view name) {
+    return install_native(layout::kLibraryCodeSegment, handler, name);
+}
+
+std::string Machine::native_name(FarAddress address) const {
+    auto it = natives_.find(address.linear());
+    return it == natives_.end() ? std::string() : it->second.name;
+}
+
+void Machine::run_native(FarAddress address, Registers& r, const char* how, int vector) {
+    auto it = natives_.find(address.linear());
+    if (it == natives_.end()) {
+        char what[64];
+        if (vector >= 0)
+            std::snprintf(what, sizeof what, "%s %02Xh", how, vector);
+        else
+            std::snprintf(what, sizeof what, "%s", how);
+        throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
+    }
+    it->second.handler(*this, r);
+}
+
+void Machine::dispatch(std::uint8_t n, Registers& r) {
+    InterruptFrame frame(cpu_, r);
+    run_native(vector(n), r, "interrupt", n);
+}
+
+void Machine::interrupt(std::uint8_t n, Registers& r) {
+    safe_point();
+    dispatch(n, r);
+    deliver_due_interrupts();
+}
+
+void Machine::call_as_interrupt(FarAddress address, Registers& r) {
+    safe_point();
+    {
+        InterruptFrame frame(cpu_, r);
+        run_native(address, r, "a call as an interrupt", -1);
+    }
+    deliver_due_interrupts();
+}
+
+void Machine::execute(FarAddress address, Registers& r) { run_native(address, r, "a far jump", -1); }
+
+void Machine::safe_point() {
+    clock_.charge(kSafePointCycles);
+    deliver_due_interrupts();
+}
+
+void Machine::deliver_due_interrupts() {
+    const std::uint64_t now = clock_.now();
+    if (now >= next_tick_) {
+        const std::uint64_t missed = (now - next_tick_) / Clock::kTickCycles + 1;
+        ticks_due_ += missed;
+        next_tick_ += missed * Clock::kTickCycles;
+    }
+    while (!scheduled_.empty() && scheduled_.begin()->first <= now) {
+        auto callback = std::move(scheduled_.begin()->second);
+        scheduled_.erase(scheduled_.begin());
+        callback(*this);
+    }
+    // The timer's request stays with the interrupt controller until the CPU
+    // takes it; while the BIOS handler runs, no second tick is taken.
+    while (ticks_due_ > 0 && interrupts_enabled() && !timer_in_service_) {
+        --ticks_due_;
+        timer_in_service_ = true;
+        Registers r = cpu_;
+        try {
+            dispatch(0x08, r);
+        } catch (...) {
+            timer_in_service_ = false;
+            throw;
+        }
+        timer_in_service_ = false;
+    }
+}
+
+void Machine::idle() {
+    std::uint64_t target = next_tick_;
+    if (!scheduled_.empty() && scheduled_.begin()->first < target) target = scheduled_.begin()->first;
+    clock_.wait_until(target);
+    deliver_due_interrupts();
+}
+
+void Machine::wait_for_input() {
+    if (input_) input_->waiting(*this);
+    idle();
+}
+
+void Machine::schedule(std::uint64_t at, std::function<void(Machine&)> callback) {
+    scheduled_.emplace(at, std::move(callback));
+}
+
+}  // namespace keel

@@ -1,0 +1,200 @@
+#pragma once
+// The machine: memory, ports, the CPU's registers, the interrupt vector table
+// reaching native handlers, and the clock. It owns every piece of state,
+// module-private state included, so that any number of machines can exist
+// side by side.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/types.hpp"
+#include "platform/clock.hpp"
+#include "platform/config.hpp"
+#include "platform/memory.hpp"
+#include "platform/ports.hpp"
+#include "platform/registers.hpp"
+
+namespace keel {
+
+class Machine;
+// Native code at a far address: reads and changes the registers it is
+// entered with, and returns as the code it stands for would (IRET, RETF).
+using NativeHandler = void (*)(Machine&, Registers&);
+
+// A state the program could not survive on a real PC (a call into nowhere);
+// the run stops with it.
+class MachineFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program ended through DOS (int 21h function 4Ch, or an abort): the run
+// is over and the exit code is what reached DOS.
+class ProgramExit : public std::exception {
+public:
+    explicit ProgramExit(std::uint8_t code) : code_(code) {}
+    std::uint8_t code() const { return code_; }
+    const char* what() const noexcept override { return "the program ended"; }
+
+private:
+    std::uint8_t code_;
+};
+
+// The program restarted the machine (a jump to FFFF:0000).
+class MachineRestart : public std::exception {
+public:
+    explicit MachineRestart(bool warm) : warm_(warm) {}
+    bool warm() const { return warm_; }
+    const char* what() const noexcept override { return "the program restarted the machine"; }
+
+private:
+    bool warm_;
+};
+
+// Where input from outside the machine comes from (the runner's key queue,
+// the live terminal). The BIOS and the drivers tell it when a program waits
+// for input or looks for it, so that it can deliver the next event, or end a
+// run that waits for input that will never come.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // A blocking read is about to wait (int 16h 00h with an empty buffer).
+    virtual void waiting(Machine& m) = 0;
+    // A program looked for input without waiting (key status, mouse state).
+    virtual void polled(Machine& m) = 0;
+};
+
+class Machine {
+public:
+    // Time one safe point costs under virtual time (about 3.4 microseconds).
+    static constexpr std::uint64_t kSafePointCycles = 4;
+
+    explicit Machine(const MachineConfig& config = {}, std::unique_ptr<HostTime> host = nullptr);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineConfig& config() const { return config_; }
+    Memory& memory() { return memory_; }
+    const Memory& memory() const { return memory_; }
+    PortBus& ports() { return ports_; }
+    Clock& clock() { return clock_; }
+    // The CPU's register file: DS is the host data segment during every
+    // library call; IF decides whether hardware interrupts are delivered.
+    Registers& cpu() { return cpu_; }
+
+    // Port I/O. Each access is a safe point.
+    std::uint8_t in8(std::uint16_t port);
+    void out8(std::uint16_t port, std::uint8_t value);
+    std::uint16_t in16(std::uint16_t port);
+    void out16(std::uint16_t port, std::uint16_t value);
+
+    // CLI and STI.
+    bool interrupts_enabled() const { return cpu_.flag(flag::kInterrupt); }
+    void cli() { cpu_.set_flag(flag::kInterrupt, false); }
+    void sti() {
+        cpu_.set_flag(flag::kInterrupt, true);
+        deliver_due_interrupts();
+    }
+
+    // The vector table, read and written in memory at 0000:4n.
+    FarAddress vector(std::uint8_t n);
+    void set_vector(std::uint8_t n, FarAddress address);
+
+    // Places native code in a segment the caller owns and returns its
+    // address; the same handler in the same segment keeps its first address.
+    FarAddress install_native(std::uint16_t segment, NativeHandler handler, std::string_view name);
+    // The address of one of the library's own handlers, in its code segment.
+    FarAddress library_entry(NativeHandler handler, std::string_view name);
+    // The name given to the native code at an address, or empty.
+    std::string native_name(FarAddress address) const;
+
+    // INT n: a safe point, then the handler that vector n names runs with
+    // IF clear; the caller's IF comes back with the return.
+    void interrupt(std::uint8_t n, Registers& r);
+    // PUSHF and CALL FAR: runs the code at an address as an interrupt
+    // handler (how a routine calls a saved vector).
+    void call_as_interrupt(FarAddress address, Registers& r);
+    // JMP FAR or CALL FAR to native code: how a hook passes control to the
+    // handler it replaced, which then returns straight to the hook's caller.
+    void execute(FarAddress address, Registers& r);
+
+    // A point where pending hardware interrupts are delivered; under virtual
+    // time it also costs kSafePointCycles.
+    void safe_point();
+    // Waits for the next event (a timer tick, or one that was scheduled):
+    // what every busy-wait loop calls instead of spinning.
+    void idle();
+    // Runs a callback when machine time reaches a moment, at a safe point.
+    void schedule(std::uint64_t at, std::function<void(Machine&)> callback);
+
+    // Input from outside: a blocking read calls wait_for_input() in its
+    // loop instead of idle(); a status check calls input_polled().
+    void set_input_source(InputSource* source) { input_ = source; }
+    void wait_for_input();
+    void input_polled() {
+        if (input_) input_->polled(*this);
+    }
+
+    // Per-machine private state of a module or device, created on first use.
+    template <class T>
+    T& state();
+
+private:
+    struct Native {
+        NativeHandler handler;
+        std::string name;
+        FarAddress at;
+    };
+    struct StateBase {
+        virtual ~StateBase() = default;
+    };
+    template <class T>
+    struct StateHolder final : StateBase {
+        T value{};
+    };
+    template <class T>
+    struct StateKey {
+        static constexpr char id = 0;
+    };
+
+    void power_on();
+    void deliver_due_interrupts();
+    void dispatch(std::uint8_t n, Registers& r);
+    void run_native(FarAddress address, Registers& r, const char* how, int vector);
+
+    MachineConfig config_;
+    std::unique_ptr<HostTime> host_time_;
+    Memory memory_;
+    PortBus ports_;
+    Registers cpu_;
+    Clock clock_;
+
+    std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
+    std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment
+
+    std::uint64_t next_tick_ = 0;
+    std::uint64_t ticks_due_ = 0;
+    bool timer_in_service_ = false;
+    std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
+    InputSource* input_ = nullptr;
+
+    std::unordered_map<const void*, std::unique_ptr<StateBase>> states_;
+};
+
+template <class T>
+T& Machine::state() {
+    const void* key = &StateKey<T>::id;
+    auto it = states_.find(key);
+    if (it == states_.end()) it = states_.emplace(key, std::make_unique<StateHolder<T>>()).first;
+    return static_cast<StateHolder<T>&>(*it->second).value;
+}
+
+}  // namespace keel

@@ -1,0 +1,58 @@
+#pragma once
+// The 64 Ki I/O port space. A device claims its ports once, from the list it
+// declares; a port nobody claims reads FFh and ignores writes, like an empty
+// ISA bus.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace keel {
+
+struct PortRange {
+    std::uint16_t first;
+    std::uint16_t count;
+};
+
+class PortDevice {
+public:
+    virtual ~PortDevice() = default;
+    virtual std::uint8_t in(std::uint16_t port) = 0;
+    virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+    // The value a read would give, without its side effects (index
+    // flip-flops, cleared status bits, elapsed time).
+    virtual std::uint8_t peek(std::uint16_t port) const = 0;
+};
+
+class PortBus {
+public:
+    static constexpr std::uint8_t kOpenBus = 0xFF;
+
+    PortBus();
+    // Claims every port of the ranges for the device; a port already claimed
+    // by another device is a configuration error.
+    void attach(PortDevice* device, std::span<const PortRange> ports);
+    void detach(PortDevice* device);
+
+    std::uint8_t in(std::uint16_t port) {
+        std::uint8_t i = (*owner_)[port];
+        return i ? devices_[i]->in(port) : kOpenBus;
+    }
+    void out(std::uint16_t port, std::uint8_t value) {
+        std::uint8_t i = (*owner_)[port];
+        if (i) devices_[i]->out(port, value);
+    }
+    std::uint8_t peek(std::uint16_t port) const {
+        std::uint8_t i = (*owner_)[port];
+        return i ? devices_[i]->peek(port) : kOpenBus;
+    }
+    bool claimed(std::uint16_t port) const { return (*owner_)[port] != 0; }
+
+private:
+    std::vector<PortDevice*> devices_;  // index 0 is the empty bus
+    std::unique_ptr<std::array<std::uint8_t, 0x10000>> owner_;
+};
+
+}  // namespace keel

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "platform/config.hpp"
+
+namespace keel {
+namespace {
+
+TEST(Config, ThePrintedDefaultReadsBackAsTheDefault) {
+    MachineConfig d;
+    std::string text = print_config(d);
+    EXPECT_NE(text.find("[clock]"), std::string::npos);
+    EXPECT_NE(text.find("model = 0xFC"), std::string::npos);
+    MachineConfig back = load_config(text, "default.toml");
+    EXPECT_EQ(print_config(back), text);
+}
+
+TEST(Config, FileAndOverrides) {
+    MachineConfig c = load_config("[bios]\nmodel = 0xFF\n[clock]\nstart = \"1990-01-02 03:04:05\"\n", "m.toml");
+    EXPECT_EQ(c.bios.model, 0xFF);
+    EXPECT_EQ(c.clock.start, "1990-01-02 03:04:05");
+    apply_setting(c, "clock.mode=real");
+    EXPECT_EQ(c.clock.mode, ClockMode::kReal);
+    apply_setting(c, "memory.conventional_kib=512");
+    EXPECT_EQ(c.memory.conventional_kib, 512);
+    apply_setting(c, "bios.date=\"01/10/86\"");
+    EXPECT_EQ(c.bios.date, "01/10/86");
+}
+
+TEST(Config, BadInputNamesTheKey) {
+    struct Case {
+        const char* toml;
+        const char* message;
+    } cases[] = {
+        {"[bios]\nmodle = 1\n", "unknown configuration key bios.modle"},
+        {"[bios]\nmodel = 300\n", "bios.model must be a whole number from 0 to 255"},
+        {"[clock]\nmode = \"fast\"\n", "clock.mode must be one of virtual, real"},
+        {"[clock]\nstart = \"1994-02-30 00:00:00\"\n", "clock.start"},
+        {"[bios]\ndate = \"1/1/90\"\n", "bios.date must be eight characters"},
+        {"[memory]\nconventional_kib = 600\n", "multiple of 16"},
+        {"[memory\n", "m.toml:1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            load_config(c.toml, "m.toml");
+            ADD_FAILURE() << c.toml;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    MachineConfig c;
+    EXPECT_THROW(apply_setting(c, "nonsense"), std::runtime_error);
+    EXPECT_THROW(apply_setting(c, "clock.nope=1"), std::runtime_error);
+}
+
+TEST(Config, CivilTimeArithmetic) {
+    EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+    EXPECT_EQ(civil_from_seconds(seconds_from_civil({2000, 2, 29, 23, 59, 59}) + 1), (CivilTime{2000, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(parse_civil_time("1992-06-10T08:00:00"), (CivilTime{1992, 6, 10, 8, 0, 0}));
+    EXPECT_THROW(parse_civil_time("1993-02-29 00:00:00"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace keel

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/memory.hpp"
+
+namespace keel {
+namespace {
+
+// A device window that counts its reads, as a planar adapter's latches would
+// notice them.
+class CountingDevice final : public MemoryDevice {
+public:
+    std::uint8_t read(std::uint32_t a) override {
+        ++reads;
+        return static_cast<std::uint8_t>(a) ^ cells[a & 0xFF];
+    }
+    void write(std::uint32_t a, std::uint8_t v) override { cells[a & 0xFF] = static_cast<std::uint8_t>(v ^ a); }
+    std::uint8_t peek(std::uint32_t a) const override { return static_cast<std::uint8_t>(a) ^ cells[a & 0xFF]; }
+    int reads = 0;
+    std::uint8_t cells[256] = {};
+};
+
+TEST(Memory, SegmentAndOffsetNameTheSameBytes) {
+    Memory mem;
+    mem.write8(0x0040, 0x006C, 0x5A);
+    EXPECT_EQ(mem.read8(0x0000, 0x046C), 0x5A);
+    EXPECT_EQ(mem.read8(linear(0x0040, 0x006C)), 0x5A);
+    // Twenty address lines: FFFF:0010 is linear 0.
+    mem.write8(0, 0, 0x11);
+    EXPECT_EQ(mem.read8(0xFFFF, 0x0010), 0x11);
+}
+
+TEST(Memory, WordsAndBlocksWrapInsideTheirSegment) {
+    Memory mem;
+    mem.write16(0x2000, 0xFFFF, 0xBBAA);
+    EXPECT_EQ(mem.read8(0x2000, 0xFFFF), 0xAA);
+    EXPECT_EQ(mem.read8(0x2000, 0x0000), 0xBB);
+    EXPECT_EQ(mem.read8(0x3000, 0x0000), 0x00);  // no carry into the next segment
+
+    const std::uint8_t data[4] = {1, 2, 3, 4};
+    mem.write_block(0x2000, 0xFFFE, data);
+    EXPECT_EQ(mem.read8(0x2000, 0xFFFE), 1);
+    EXPECT_EQ(mem.read8(0x2000, 0xFFFF), 2);
+    EXPECT_EQ(mem.read8(0x2000, 0x0000), 3);
+    EXPECT_EQ(mem.read8(0x2000, 0x0001), 4);
+    std::uint8_t back[4];
+    mem.read_block(0x2000, 0xFFFE, back);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 4), std::vector<std::uint8_t>(data, data + 4));
+
+    mem.fill(0x2000, 0xFFFF, 2, 0xEE);
+    EXPECT_EQ(mem.read8(0x2000, 0xFFFF), 0xEE);
+    EXPECT_EQ(mem.read8(0x2000, 0x0000), 0xEE);
+    EXPECT_EQ(mem.read8(0x2000, 0x0001), 4);
+}
+
+TEST(Memory, CopyOverlapsAsThroughABuffer) {
+    Memory mem;
+    for (std::uint16_t i = 0; i < 8; ++i) mem.write8(0x1000, i, static_cast<std::uint8_t>(i));
+    mem.copy(0x1000, 2, 0x1000, 0, 6);  // forward overlap
+    std::uint8_t b[8];
+    mem.read_block(0x1000, 0, b);
+    EXPECT_EQ(std::vector<std::uint8_t>(b, b + 8), (std::vector<std::uint8_t>{0, 1, 0, 1, 2, 3, 4, 5}));
+    // The same bytes named through another segment, across a segment end.
+    mem.copy(0x1000, 0xFFFF, 0x0FF0, 0x0102, 3);  // source is 1000:0002
+    EXPECT_EQ(mem.read8(0x1000, 0xFFFF), 0);
+    EXPECT_EQ(mem.read8(0x1000, 0x0000), 1);
+    EXPECT_EQ(mem.read8(0x1000, 0x0001), 2);
+}
+
+TEST(Memory, RomIgnoresWritesAndEmptyBusReadsFF) {
+    Memory mem;
+    std::vector<std::uint8_t> rom(Memory::kPageSize, 0x90);
+    mem.map_rom(0xF0000, Memory::kPageSize, rom.data());
+    mem.write8(0xF000, 0x0010, 0x00);
+    EXPECT_EQ(mem.read8(0xF000, 0x0010), 0x90);
+    const std::uint8_t block[2] = {1, 2};
+    mem.write_block(0xF000, 0, block);
+    EXPECT_EQ(mem.read16(0xF000, 0), 0x9090);
+
+    mem.map_empty(0xC0000, Memory::kPageSize);
+    EXPECT_EQ(mem.read8(0xC000, 5), 0xFF);
+    mem.write8(0xC000, 5, 0);
+    EXPECT_EQ(mem.read8(0xC000, 5), 0xFF);
+}
+
+TEST(Memory, DevicePagesGoThroughTheHandlerAndPeekHasNoSideEffects) {
+    Memory mem;
+    CountingDevice dev;
+    mem.map_device(0xA0000, 0x10000, &dev);
+    mem.write8(0xA000, 0x10, 0x33);
+    EXPECT_EQ(dev.cells[0x10], 0x33 ^ 0x10);
+    EXPECT_EQ(mem.peek8(linear(0xA000, 0x10)), 0x33);
+    EXPECT_EQ(dev.reads, 0);
+    EXPECT_EQ(mem.read8(0xA000, 0x10), 0x33);
+    EXPECT_EQ(dev.reads, 1);
+    // modify() stages device bytes and writes them back.
+    mem.modify(0xA000, 0x10, 2, [](std::span<std::uint8_t> s) {
+        for (auto& b : s) b = static_cast<std::uint8_t>(b + 1);
+    });
+    EXPECT_EQ(mem.peek8(linear(0xA000, 0x10)), 0x34);
+    // A copy from a device window into RAM reads through the handler.
+    mem.copy(0x1000, 0, 0xA000, 0x10, 1);
+    EXPECT_EQ(mem.read8(0x1000, 0), 0x34);
+}
+
+TEST(Memory, RemappingSwapsStorageWithoutCopying) {
+    Memory mem;
+    std::vector<std::uint8_t> page_a(Memory::kPageSize, 0xA1), page_b(Memory::kPageSize, 0xB2);
+    mem.map_ram(0xE0000, Memory::kPageSize, page_a.data());
+    mem.write8(0xE000, 0, 0x01);
+    mem.map_ram(0xE0000, Memory::kPageSize, page_b.data());
+    EXPECT_EQ(mem.read8(0xE000, 0), 0xB2);
+    mem.map_ram(0xE0000, Memory::kPageSize, page_a.data());
+    EXPECT_EQ(mem.read8(0xE000, 0), 0x01);
+    // A copy across pages whose storage is not contiguous still copies.
+    mem.map_ram(0xE4000, Memory::kPageSize, page_b.data());
+    mem.copy(0x1000, 0, 0xE000, 0x3FFF, 2);
+    EXPECT_EQ(mem.read16(0x1000, 0), 0xB2A1);
+}
+
+}  // namespace
+}  // namespace keel
