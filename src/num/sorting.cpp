@@ -59,6 +59,7 @@ void quicksort(std::int16_t* words, std::int32_t count) {
             // Each range that waits is larger than the one that goes on, so
             // the range that goes on at least halves with every push: with
             // count below 2^15 at most 15 ranges wait.
+            if (depth == kStackRanges) throw MachineFault("SORTI: more than 16 ranges waiting");
             if (j - l < r - i) {
                 if (i < r) stack[depth++] = {i, r};
                 r = j;

@@ -58,8 +58,9 @@ TEST_F(Sorting, AgreesWithAReferenceSortOnRandomArraysOfEverySize) {
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(sort(v, static_cast<std::int16_t>(n)), expected) << n;
     };
-    for (std::size_t n = 2; n <= 300; ++n) check(n, 0);
-    for (std::size_t n = 301; n < 32767; n += 1 + rng() % 997) check(n, 0);
+    // Every size up to 1000, then sizes spread over the rest of the range.
+    for (std::size_t n = 2; n <= 1000; ++n) check(n, 0);
+    for (std::size_t n = 1001; n < 32767; n += 1 + rng() % 499) check(n, 0);
     check(32767, 0);
     check(32767, 3);  // many equal keys
 }

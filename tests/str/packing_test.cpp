@@ -92,6 +92,18 @@ TEST_F(Packing, LongRunsAreSplitIntoCodesThatUnpackToTheirLength) {
     }
 }
 
+TEST_F(Packing, RoundTripForEveryRunLengthAndPlace) {
+    for (std::size_t run = 1; run <= 130; ++run) {
+        const std::string spaces(run, ' ');
+        for (const std::string& data : {spaces, spaces + "ab", "ab" + spaces, "a" + spaces + "b", "a" + spaces + "b c"}) {
+            const std::string packed = bsq(data);
+            ASSERT_LE(packed.size(), data.size()) << run;
+            ASSERT_EQ(busqlen(packed), static_cast<int>(data.size())) << run << " " << data.size();
+            ASSERT_EQ(busq(packed, data.size()), data) << run << " " << data.size();
+        }
+    }
+}
+
 TEST_F(Packing, RoundTripOnRandomTexts) {
     std::mt19937 rng(99);
     for (int round = 0; round < 300; ++round) {
