@@ -184,3 +184,21 @@ TEST(Ems, UnmappedAndReleasedPagesShowNothing) {
 
 }  // namespace
 }  // namespace keel
+
+namespace keel {
+namespace {
+
+TEST(Ems, Configuration) {
+    MachineConfig c = load_config("[ems]\nversion = \"3.2\"\nframe = 0xD000\nsize_kib = 64\nhandles = 2\n", "m.toml");
+    EXPECT_EQ(c.ems.version, 0x32);
+    Machine m(c);
+    EXPECT_EQ(testing::call_int(m, 0x67, 0x4200).dx, 4);
+    EXPECT_EQ(testing::call_int(m, 0x67, 0x4300, 1).ah(), 0);
+    EXPECT_EQ(testing::call_int(m, 0x67, 0x4300, 1).ah(), 0x85);  // handle 0 and one more
+    for (const char* bad : {"[ems]\nframe = 0xD800\n", "[ems]\nsize_kib = 1000\n", "[ems]\nhandles = 1\n",
+                            "[ems]\nversion = \"4.1\"\n", "[ems]\npresent = 1\n"})
+        EXPECT_THROW(load_config(bad, "m.toml"), std::runtime_error) << bad;
+}
+
+}  // namespace
+}  // namespace keel
