@@ -17,12 +17,20 @@ constexpr std::uint16_t kIoplAndNt = 0x7000;
 // Bits 15-12 of the 8086 class, which always read as 1.
 constexpr std::uint16_t kHighNibble = 0xF000;
 
-bool is_8086_class(Processor p) { return p <= Processor::k80186; }
-bool is_nec(Processor p) { return p == Processor::kV20 || p == Processor::kV30; }
+bool is_8086_class(Processor p) {
+    return p <= Processor::k80186;
+}
+bool is_nec(Processor p) {
+    return p == Processor::kV20 || p == Processor::kV30;
+}
 // The 80186 and 80188 are the first to mask shift counts to five bits.
-bool masks_shift_count(Processor p) { return p >= Processor::k80188; }
+bool masks_shift_count(Processor p) {
+    return p >= Processor::k80188;
+}
 
-Processor processor(Machine& m) { return m.config().cpu.processor; }
+Processor processor(Machine& m) {
+    return m.config().cpu.processor;
+}
 
 std::uint16_t parity_flag(std::uint8_t low) {
     int bits = 0;
@@ -38,9 +46,12 @@ struct ExtendedFlags {
 
 std::uint16_t writable_high(Processor p) {
     switch (p) {
-        case Processor::k80486: return static_cast<std::uint16_t>(kAlignmentCheck >> 16);
-        case Processor::kPentium: return static_cast<std::uint16_t>((kAlignmentCheck | kIdFlag) >> 16);
-        default: return 0;
+        case Processor::k80486:
+            return static_cast<std::uint16_t>(kAlignmentCheck >> 16);
+        case Processor::kPentium:
+            return static_cast<std::uint16_t>((kAlignmentCheck | kIdFlag) >> 16);
+        default:
+            return 0;
     }
 }
 
@@ -50,9 +61,9 @@ std::uint16_t writable_high(Processor p) {
 constexpr std::uint16_t kInvalidMask = 0x0001;
 constexpr std::uint16_t kZeroDivideMask = 0x0004;
 constexpr std::uint16_t kExceptionMasks = 0x003F;
-constexpr std::uint16_t kReservedOne = 0x0040;       // bit 6 reads as 1
+constexpr std::uint16_t kReservedOne = 0x0040;          // bit 6 reads as 1
 constexpr std::uint16_t kInterruptEnableMask = 0x0080;  // IEM, 8087 only
-constexpr std::uint16_t kInfinityControl = 0x1000;  // 1 affine, 0 projective
+constexpr std::uint16_t kInfinityControl = 0x1000;      // 1 affine, 0 projective
 constexpr std::uint16_t kCw8087Writable = 0x1FBF;
 constexpr std::uint16_t kCwLaterWritable = 0x1F3F;
 constexpr std::uint16_t kCwInit8087 = 0x03FF;
@@ -78,7 +89,9 @@ struct Fpu {
     std::array<bool, 8> full{};
 };
 
-Coprocessor coprocessor(Machine& m) { return m.config().cpu.coprocessor; }
+Coprocessor coprocessor(Machine& m) {
+    return m.config().cpu.coprocessor;
+}
 
 void reset(Machine& m, Fpu& f) {
     f.cw = coprocessor(m) == Coprocessor::k8087 ? kCwInit8087 : kCwInitLater;
@@ -96,14 +109,18 @@ Fpu& fpu(Machine& m) {
     return f;
 }
 
-int physical(const Fpu& f, int i) { return (f.top + i) & 7; }
+int physical(const Fpu& f, int i) {
+    return (f.top + i) & 7;
+}
 
 // An exception: its flag, and the error summary when it is unmasked.
 void signal_exception(Fpu& f, std::uint16_t exception) {
     f.flags = static_cast<std::uint16_t>(f.flags | exception);
 }
 
-bool masked(const Fpu& f, std::uint16_t mask) { return (f.cw & mask) != 0; }
+bool masked(const Fpu& f, std::uint16_t mask) {
+    return (f.cw & mask) != 0;
+}
 
 void push(Machine& m, double v) {
     Fpu& f = fpu(m);
@@ -159,7 +176,9 @@ void popf(Machine& m, std::uint16_t value) {
     if (!was_enabled && (v & flag::kInterrupt) != 0) m.sti();
 }
 
-std::uint16_t pushf(Machine& m) { return flags_as_held(processor(m), m.cpu().flags); }
+std::uint16_t pushf(Machine& m) {
+    return flags_as_held(processor(m), m.cpu().flags);
+}
 
 void popfd(Machine& m, std::uint32_t value) {
     const Processor p = processor(m);
@@ -197,7 +216,9 @@ std::uint16_t mul8(Machine& m, std::uint8_t al, std::uint8_t operand) {
     return product;
 }
 
-bool coprocessor_present(Machine& m) { return coprocessor(m) != Coprocessor::kNone; }
+bool coprocessor_present(Machine& m) {
+    return coprocessor(m) != Coprocessor::kNone;
+}
 
 void fninit(Machine& m) {
     if (!coprocessor_present(m)) return;
@@ -261,7 +282,8 @@ void fdivp(Machine& m) {
         signal_exception(f, kZeroDivide);
         if (!masked(f, kZeroDivideMask)) return;
         const bool negative = std::signbit(divisor) != std::signbit(dividend);
-        result = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        result =
+            negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     } else if (std::isinf(divisor) && std::isinf(dividend)) {
         signal_exception(f, kInvalid);
         if (!masked(f, kInvalidMask)) return;
@@ -269,7 +291,8 @@ void fdivp(Machine& m) {
     } else if (divisor == 0.0) {
         // An infinity divided by zero is an exact infinity.
         const bool negative = std::signbit(divisor) != std::signbit(dividend);
-        result = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        result =
+            negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     } else {
         result = dividend / divisor;
     }

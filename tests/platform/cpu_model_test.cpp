@@ -1,6 +1,7 @@
+#include "platform/cpu_model.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/cpu_model.hpp"
 #include "platform/machine.hpp"
 #include "support/machine_fixture.hpp"
 
@@ -51,7 +52,9 @@ int identify_processor(Machine& m) {
 constexpr std::uint16_t kScratchSeg = 0x2000;
 constexpr std::uint16_t kScratchOff = 0x0100;
 
-std::uint16_t scratch(Machine& m) { return m.memory().read16(kScratchSeg, kScratchOff); }
+std::uint16_t scratch(Machine& m) {
+    return m.memory().read16(kScratchSeg, kScratchOff);
+}
 
 int identify_coprocessor(Machine& m) {
     cpu::fninit(m);

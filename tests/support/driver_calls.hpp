@@ -8,8 +8,8 @@
 
 namespace keel::testing {
 
-inline Registers call_int(Machine& m, std::uint8_t n, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                          std::uint16_t dx = 0, std::uint16_t es = 0) {
+inline Registers call_int(Machine& m, std::uint8_t n, std::uint16_t ax, std::uint16_t bx = 0,
+                          std::uint16_t cx = 0, std::uint16_t dx = 0, std::uint16_t es = 0) {
     Registers r;
     r.ax = ax;
     r.bx = bx;

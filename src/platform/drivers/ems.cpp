@@ -92,7 +92,9 @@ bool valid_handle(const Emm& emm, std::uint16_t handle) {
     return handle < emm.handles.size() && emm.handles[handle].open;
 }
 
-std::uint8_t get_status(Machine&, Emm&, Registers&) { return kOk; }
+std::uint8_t get_status(Machine&, Emm&, Registers&) {
+    return kOk;
+}
 
 std::uint8_t get_page_frame(Machine&, Emm& emm, Registers& r) {
     r.bx = emm.frame;
@@ -170,8 +172,8 @@ struct Entry {
     Function function;
 };
 constexpr Entry kFunctions[] = {
-    {0x40, get_status},     {0x41, get_page_frame},   {0x42, get_page_counts}, {0x43, allocate_pages},
-    {0x44, map_page},       {0x45, deallocate_pages}, {0x46, get_version},     {0x4B, get_handle_count},
+    {0x40, get_status}, {0x41, get_page_frame},   {0x42, get_page_counts}, {0x43, allocate_pages},
+    {0x44, map_page},   {0x45, deallocate_pages}, {0x46, get_version},     {0x4B, get_handle_count},
 };
 
 void emm_interrupt(Machine& m, Registers& r) {
@@ -215,7 +217,11 @@ void load_ems(Machine& m) {
     FarAddress entry = m.install_native(code, emm_interrupt, "expanded memory manager (int 67h)");
     FarAddress strategy = m.install_native(code, device_strategy, "EMMXXXX0 device strategy");
     FarAddress request = m.install_native(code, device_request, "EMMXXXX0 device interrupt");
-    DeviceHeader header{0xFFFF, 0xFFFF, kCharacterDevice | kIoctlSupported, relative(strategy), relative(request),
+    DeviceHeader header{0xFFFF,
+                        0xFFFF,
+                        kCharacterDevice | kIoctlSupported,
+                        relative(strategy),
+                        relative(request),
                         {'E', 'M', 'M', 'X', 'X', 'X', 'X', '0'}};
     std::uint8_t bytes[sizeof header];
     std::memcpy(bytes, &header, sizeof header);

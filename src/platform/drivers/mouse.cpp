@@ -25,16 +25,20 @@ constexpr std::int16_t kLowestCounter = -32768;
 // The driver's own graphics pointer after a reset: the arrow, its tip one
 // pixel up and to the left of the hot spot.
 constexpr std::int16_t kDefaultHotSpot = -1;
-constexpr std::uint16_t kArrowScreen[mouse::kMaskLines] = {
-    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
-    0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F};
-constexpr std::uint16_t kArrowCursor[mouse::kMaskLines] = {
-    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
-    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000};
+constexpr std::uint16_t kArrowScreen[mouse::kMaskLines] = {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF,
+                                                           0x00FF, 0x007F, 0x003F, 0x001F, 0x01FF, 0x10FF,
+                                                           0x30FF, 0xF87F, 0xF87F, 0xFC3F};
+constexpr std::uint16_t kArrowCursor[mouse::kMaskLines] = {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
+                                                           0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
+                                                           0x0600, 0x0300, 0x0300, 0x0000};
 
-std::int16_t signed_word(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+std::int16_t signed_word(std::uint16_t v) {
+    return static_cast<std::int16_t>(v);
+}
 
-std::int16_t clamp16(int v, int lo, int hi) { return static_cast<std::int16_t>(std::clamp(v, lo, hi)); }
+std::int16_t clamp16(int v, int lo, int hi) {
+    return static_cast<std::int16_t>(std::clamp(v, lo, hi));
+}
 
 void clamp_position(SavedState& s) {
     s.x = clamp16(s.x, s.min_x, s.max_x);
@@ -122,23 +126,34 @@ void set_range(Machine& m, State& st, Registers& r, std::int16_t& lo, std::int16
     clamp_position(st.s);
     mouse::redraw_pointer(m, st);
 }
-void set_horizontal_range(Machine& m, State& st, Registers& r) { set_range(m, st, r, st.s.min_x, st.s.max_x); }
-void set_vertical_range(Machine& m, State& st, Registers& r) { set_range(m, st, r, st.s.min_y, st.s.max_y); }
+void set_horizontal_range(Machine& m, State& st, Registers& r) {
+    set_range(m, st, r, st.s.min_x, st.s.max_x);
+}
+void set_vertical_range(Machine& m, State& st, Registers& r) {
+    set_range(m, st, r, st.s.min_y, st.s.max_y);
+}
 
 void define_graphics_pointer(Machine& m, State& st, Registers& r) {
     st.s.hot_x = signed_word(r.bx);
     st.s.hot_y = signed_word(r.cx);
     for (int i = 0; i < mouse::kMaskLines; ++i) {
         st.s.screen_mask[i] = m.memory().read16(r.es, static_cast<std::uint16_t>(r.dx + 2 * i));
-        st.s.cursor_mask[i] = m.memory().read16(r.es, static_cast<std::uint16_t>(r.dx + 2 * (i + mouse::kMaskLines)));
+        st.s.cursor_mask[i] =
+            m.memory().read16(r.es, static_cast<std::uint16_t>(r.dx + 2 * (i + mouse::kMaskLines)));
     }
     mouse::redraw_pointer(m, st);
 }
 
-void light_pen_on(Machine&, State& st, Registers&) { st.s.light_pen = 1; }
-void light_pen_off(Machine&, State& st, Registers&) { st.s.light_pen = 0; }
+void light_pen_on(Machine&, State& st, Registers&) {
+    st.s.light_pen = 1;
+}
+void light_pen_off(Machine&, State& st, Registers&) {
+    st.s.light_pen = 0;
+}
 
-void state_size(Machine&, State&, Registers& r) { r.bx = sizeof(SavedState); }
+void state_size(Machine&, State&, Registers& r) {
+    r.bx = sizeof(SavedState);
+}
 
 void save_state(Machine& m, State& st, Registers& r) {
     std::uint8_t bytes[sizeof(SavedState)];
@@ -173,21 +188,11 @@ struct Entry {
     Function function;
 };
 constexpr Entry kFunctions[] = {
-    {0x0000, reset_and_status},
-    {0x0001, show_pointer},
-    {0x0002, hide_pointer},
-    {0x0003, position_and_buttons},
-    {0x0004, set_position},
-    {0x0005, press_data},
-    {0x0007, set_horizontal_range},
-    {0x0008, set_vertical_range},
-    {0x0009, define_graphics_pointer},
-    {0x000D, light_pen_on},
-    {0x000E, light_pen_off},
-    {0x0015, state_size},
-    {0x0016, save_state},
-    {0x0017, restore_state},
-    {0x0024, version},
+    {0x0000, reset_and_status},     {0x0001, show_pointer},       {0x0002, hide_pointer},
+    {0x0003, position_and_buttons}, {0x0004, set_position},       {0x0005, press_data},
+    {0x0007, set_horizontal_range}, {0x0008, set_vertical_range}, {0x0009, define_graphics_pointer},
+    {0x000D, light_pen_on},         {0x000E, light_pen_off},      {0x0015, state_size},
+    {0x0016, save_state},           {0x0017, restore_state},      {0x0024, version},
 };
 
 // Functions the driver does not have return with every register as it was.

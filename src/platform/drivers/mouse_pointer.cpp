@@ -25,12 +25,16 @@ constexpr std::uint16_t kCgaOddBank = 0x2000;
 constexpr int kCgaHeight = 200;
 constexpr int kVgaWidth = 320;
 
-std::uint8_t bda8(Machine& m, std::uint16_t offset) { return m.memory().read8(layout::kBiosDataSegment, offset); }
+std::uint8_t bda8(Machine& m, std::uint16_t offset) {
+    return m.memory().read8(layout::kBiosDataSegment, offset);
+}
 std::uint16_t bda16(Machine& m, std::uint16_t offset) {
     return m.memory().read16(layout::kBiosDataSegment, offset);
 }
 
-bool text_mode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+bool text_mode(std::uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
 
 // Adds a change to one byte, merging with an earlier change to it.
 void change(Machine& m, State& st, std::uint32_t address, std::uint8_t and_mask, std::uint8_t xor_mask) {
@@ -50,8 +54,9 @@ void draw_text(Machine& m, State& st) {
     const int column = st.s.x / cell_width;
     const int row = st.s.y / 8;
     if (st.s.x < 0 || st.s.y < 0 || column >= columns || row >= screen_extent(m).height / 8) return;
-    const std::uint16_t segment =
-        bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort ? layout::kMonoTextSegment : layout::kColourTextSegment;
+    const std::uint16_t segment = bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort
+                                      ? layout::kMonoTextSegment
+                                      : layout::kColourTextSegment;
     const std::uint16_t offset =
         static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) + (row * columns + column) * 2 + 1);
     change(m, st, linear(segment, offset), kTextAttributeAnd, kTextAttributeXor);
@@ -80,8 +85,8 @@ void draw_cga(Machine& m, State& st, bool two_bits) {
         const std::uint16_t offset =
             static_cast<std::uint16_t>((y & 1) * kCgaOddBank + (y >> 1) * kCgaRowBytes + bit / 8);
         const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (bit & 7));
-        change(m, st, linear(layout::kColourTextSegment, offset), screen ? 0xFF : static_cast<std::uint8_t>(~mask),
-               cursor ? mask : 0);
+        change(m, st, linear(layout::kColourTextSegment, offset),
+               screen ? 0xFF : static_cast<std::uint8_t>(~mask), cursor ? mask : 0);
     });
 }
 
@@ -108,10 +113,13 @@ Extent screen_extent(Machine& m) {
     }
     switch (mode) {
         case 0x0F:
-        case 0x10: return Extent{kVirtualWidth, 350};
+        case 0x10:
+            return Extent{kVirtualWidth, 350};
         case 0x11:
-        case 0x12: return Extent{kVirtualWidth, 480};
-        default: return Extent{kVirtualWidth, 200};
+        case 0x12:
+            return Extent{kVirtualWidth, 480};
+        default:
+            return Extent{kVirtualWidth, 200};
     }
 }
 

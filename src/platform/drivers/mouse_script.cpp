@@ -93,7 +93,9 @@ void feed_mouse_script(Machine& m, std::string_view script) {
     std::uint64_t at = m.clock().now();
     for (const MouseStep& s : parse_mouse_script(script)) {
         switch (s.kind) {
-            case MouseStep::Kind::kWait: at += static_cast<std::uint64_t>(s.ticks) * Clock::kTickCycles; break;
+            case MouseStep::Kind::kWait:
+                at += static_cast<std::uint64_t>(s.ticks) * Clock::kTickCycles;
+                break;
             case MouseStep::Kind::kMove:
                 m.schedule(at, [x = s.x, y = s.y](Machine& mm) { mouse_move(mm, x, y); });
                 break;

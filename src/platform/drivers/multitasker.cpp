@@ -90,8 +90,8 @@ void update_from_shadow(Machine& m, Multitasker& mt, Registers& r) {
     if (!mt.shadow_given || from < shadow || from >= shadow + mt.shadow_bytes) return;
     const std::uint16_t offset = static_cast<std::uint16_t>(from - shadow);
     const std::uint32_t bytes = std::min<std::uint32_t>(r.cx * 2u, mt.shadow_bytes - offset);
-    m.memory().copy(video_segment(m), static_cast<std::uint16_t>(page_start(m) + offset), kShadowSegment, offset,
-                    bytes);
+    m.memory().copy(video_segment(m), static_cast<std::uint16_t>(page_start(m) + offset), kShadowSegment,
+                    offset, bytes);
 }
 
 void video_hook(Machine& m, Registers& r) {

@@ -54,14 +54,13 @@ TEST(Ems, StatusFunctionsOfAFreshManager) {
         std::uint16_t ax;
         std::uint16_t ax_out, bx_out, dx_out;
     } cases[] = {
-        {0x40, 0xE000, 0x4000, 0x0000, 0, 0},       // status
-        {0x40, 0xE000, 0x4100, 0x0000, 0xE000, 0},  // page frame
-        {0x40, 0xD000, 0x4100, 0x0000, 0xD000, 0},
-        {0x40, 0xE000, 0x4200, 0x0000, 128, 128},  // free, total
-        {0x40, 0xE000, 0x4600, 0x0040, 0, 0},      // version 4.0
-        {0x32, 0xE000, 0x4600, 0x0032, 0, 0},      // version 3.2
-        {0x40, 0xE000, 0x4B00, 0x0000, 1, 0},      // handles in use: the system's handle 0
-        {0x40, 0xE000, 0x4700, 0x8400, 0, 0},      // not provided
+        {0x40, 0xE000, 0x4000, 0x0000, 0, 0},                                                 // status
+        {0x40, 0xE000, 0x4100, 0x0000, 0xE000, 0},                                            // page frame
+        {0x40, 0xD000, 0x4100, 0x0000, 0xD000, 0}, {0x40, 0xE000, 0x4200, 0x0000, 128, 128},  // free, total
+        {0x40, 0xE000, 0x4600, 0x0040, 0, 0},                                                 // version 4.0
+        {0x32, 0xE000, 0x4600, 0x0032, 0, 0},                                                 // version 3.2
+        {0x40, 0xE000, 0x4B00, 0x0000, 1, 0},  // handles in use: the system's handle 0
+        {0x40, 0xE000, 0x4700, 0x8400, 0, 0},  // not provided
         {0x40, 0xE000, 0x0000, 0x8400, 0, 0},
     };
     for (const Case& c : cases) {
@@ -111,9 +110,9 @@ TEST(Ems, MappingErrors) {
         bool good_handle;
         std::uint8_t status;
     } cases[] = {
-        {0x40, 0, 1, true, 0x00},       {0x40, 3, 1, true, 0x00},     {0x40, 4, 0, true, 0x8B},
-        {0x40, 0, 2, true, 0x8A},       {0x40, 0, 0, false, 0x83},    {0x40, 9, 9, false, 0x83},
-        {0x40, 0, 0xFFFF, true, 0x00},  {0x32, 0, 0xFFFF, true, 0x8A},
+        {0x40, 0, 1, true, 0x00},      {0x40, 3, 1, true, 0x00},      {0x40, 4, 0, true, 0x8B},
+        {0x40, 0, 2, true, 0x8A},      {0x40, 0, 0, false, 0x83},     {0x40, 9, 9, false, 0x83},
+        {0x40, 0, 0xFFFF, true, 0x00}, {0x32, 0, 0xFFFF, true, 0x8A},
     };
     for (const Case& c : cases) {
         Machine m(ems_config(c.version));
@@ -137,7 +136,8 @@ TEST(Ems, EveryPhysicalPageReachesTheLogicalPageAndWritesSurviveRemapping) {
             ASSERT_EQ(map(m, h, p, logical), 0);
             const std::uint16_t base = static_cast<std::uint16_t>(p * 0x4000);
             mem.write8(seg, base, static_cast<std::uint8_t>(0xA0 + logical));
-            mem.write16(seg, static_cast<std::uint16_t>(base + 0x3FFE), static_cast<std::uint16_t>(0x5150 + logical));
+            mem.write16(seg, static_cast<std::uint16_t>(base + 0x3FFE),
+                        static_cast<std::uint16_t>(0x5150 + logical));
         }
         ASSERT_EQ(map(m, other, 0, 0), 0);
         mem.write8(seg, 0, 0x77);
@@ -189,7 +189,8 @@ namespace keel {
 namespace {
 
 TEST(Ems, Configuration) {
-    MachineConfig c = load_config("[ems]\nversion = \"3.2\"\nframe = 0xD000\nsize_kib = 64\nhandles = 2\n", "m.toml");
+    MachineConfig c =
+        load_config("[ems]\nversion = \"3.2\"\nframe = 0xD000\nsize_kib = 64\nhandles = 2\n", "m.toml");
     EXPECT_EQ(c.ems.version, 0x32);
     Machine m(c);
     EXPECT_EQ(testing::call_int(m, 0x67, 0x4200).dx, 4);

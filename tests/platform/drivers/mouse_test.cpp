@@ -20,8 +20,8 @@ constexpr std::uint8_t kMouse = 0x33;
 constexpr std::uint16_t kBufferSeg = 0x2000;
 constexpr std::uint16_t kBufferOff = 0x0400;
 
-Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0,
-                std::uint16_t es = 0) {
+Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                std::uint16_t dx = 0, std::uint16_t es = 0) {
     return call_int(m, kMouse, ax, bx, cx, dx, es);
 }
 
@@ -51,7 +51,7 @@ Position where(Machine& m) {
 }
 
 class MouseTest : public ::testing::Test {
-protected:
+  protected:
     MouseTest() {
         set_video(m, 3);
         mouse(m, 0x0000);
@@ -85,7 +85,8 @@ TEST(MouseDriver, VersionTypeAndIrq) {
         const char* version;
         int type, irq;
         std::uint16_t bx, cx;
-    } cases[] = {{"8.20", 2, 4, 0x0820, 0x0204}, {"6.26", 4, 0, 0x0626, 0x0400}, {"10.05", 1, 5, 0x1005, 0x0105}};
+    } cases[] = {
+        {"8.20", 2, 4, 0x0820, 0x0204}, {"6.26", 4, 0, 0x0626, 0x0400}, {"10.05", 1, 5, 0x1005, 0x0105}};
     for (const Case& c : cases) {
         MachineConfig config = testing::test_config();
         config.mouse.version = c.version;
@@ -105,7 +106,8 @@ TEST_F(MouseTest, ResetCentresThePointerInTheVirtualScreenAndPositionsAreClamped
     struct Case {
         std::int16_t x, y;
         std::uint16_t cx, dx;
-    } cases[] = {{3, 3, 3, 3}, {639, 199, 639, 199}, {700, 300, 639, 199}, {-5, -1, 0, 0}, {635, 195, 635, 195}};
+    } cases[] = {
+        {3, 3, 3, 3}, {639, 199, 639, 199}, {700, 300, 639, 199}, {-5, -1, 0, 0}, {635, 195, 635, 195}};
     for (const Case& c : cases) {
         mouse(m, 0x0004, 0, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y));
         EXPECT_EQ(where(m), (Position{0, c.cx, c.dx})) << c.x;
@@ -317,9 +319,9 @@ TEST(MouseScript, ParsesEveryStep) {
     using K = drivers::MouseStep::Kind;
     auto steps = drivers::parse_mouse_script(" move 100, 50;down left; UP Left ;click right;wait 18;; ");
     std::vector<drivers::MouseStep> expected = {
-        {K::kMove, 100, 50, MouseButton::kLeft, 0},  {K::kDown, 0, 0, MouseButton::kLeft, 0},
-        {K::kUp, 0, 0, MouseButton::kLeft, 0},       {K::kDown, 0, 0, MouseButton::kRight, 0},
-        {K::kUp, 0, 0, MouseButton::kRight, 0},      {K::kWait, 0, 0, MouseButton::kLeft, 18},
+        {K::kMove, 100, 50, MouseButton::kLeft, 0}, {K::kDown, 0, 0, MouseButton::kLeft, 0},
+        {K::kUp, 0, 0, MouseButton::kLeft, 0},      {K::kDown, 0, 0, MouseButton::kRight, 0},
+        {K::kUp, 0, 0, MouseButton::kRight, 0},     {K::kWait, 0, 0, MouseButton::kLeft, 18},
     };
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(drivers::parse_mouse_script("").empty());

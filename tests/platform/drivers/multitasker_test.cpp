@@ -21,7 +21,9 @@ MachineConfig under(Kind kind, const char* version = "2.00") {
 }
 
 // DOS's answer to a set-date call with impossible values.
-void dos_stand_in(Machine&, Registers& r) { r.set_al(0xFF); }
+void dos_stand_in(Machine&, Registers& r) {
+    r.set_al(0xFF);
+}
 
 // Puts a stand-in DOS under the multitasker, as DOS is there before it loads.
 void load_over_dos(Machine& m) {
@@ -88,8 +90,8 @@ TEST(Multitasker, TheShadowBufferAndItsUpdates) {
     Memory& mem = m.memory();
     mem.write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), 0x3D4);
     mem.write16(layout::kBiosDataSegment, KEEL_BDA(video_page_size), 4000);
-    mem.write16(0xB800, 0, 0x0748);      // 'H' at the top left
-    mem.write16(0xB800, 3998, 0x0721);   // '!' at the bottom right
+    mem.write16(0xB800, 0, 0x0748);     // 'H' at the top left
+    mem.write16(0xB800, 3998, 0x0721);  // '!' at the bottom right
 
     Registers r;
     r.ax = 0xFE00;

@@ -35,7 +35,8 @@ TEST(Restart, AJumpToTheResetAddressEndsTheRunTellingWarmFromCold) {
 TEST(Restart, TheRomHoldsTheJumpToThePowerOnCode) {
     Machine m(testing::test_config());
     const std::uint8_t expected[] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.memory().read8(0xFFFF, static_cast<std::uint16_t>(i)), expected[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m.memory().read8(0xFFFF, static_cast<std::uint16_t>(i)), expected[i]);
     m.memory().write8(0xFFFF, 0, 0x90);  // ROM ignores writes
     EXPECT_EQ(m.memory().read8(0xFFFF, 0), 0xEA);
     EXPECT_EQ(m.memory().read8(0xF000, 0xFFF5), '0');  // the BIOS date still follows
