@@ -1,5 +1,6 @@
 #include "platform/config.hpp"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -75,6 +76,24 @@ Field choice(std::string key, std::string help, std::vector<std::pair<std::strin
                  }};
 }
 
+// A choice whose names look like numbers ("80286", "4.0"): a value written
+// without quotes is taken by its spelling.
+template <class E, class Ref>
+Field numbered_choice(std::string key, std::string help, std::vector<std::pair<std::string, E>> names, Ref ref) {
+    Field f = choice<E>(key, help, names, ref);
+    auto by_name = f.set;
+    f.set = [by_name](MachineConfig& c, const toml::node& n) {
+        if (auto i = n.value_exact<std::int64_t>()) return by_name(c, toml::value<std::string>(std::to_string(*i)));
+        if (auto d = n.value_exact<double>()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", *d);
+            return by_name(c, toml::value<std::string>(text));
+        }
+        by_name(c, n);
+    };
+    return f;
+}
+
 template <class Ref>
 Field boolean(std::string key, std::string help, Ref ref) {
     return Field{key, help,
@@ -127,7 +146,7 @@ std::vector<Field> fields() {
     f.push_back(text("bios.date", "BIOS release date at F000:FFF5, eight characters",
                      [](MachineConfig& c) -> std::string& { return c.bios.date; }, check_bios_date));
     using Cpu = MachineConfig::CpuSettings;
-    f.push_back(choice<Cpu::Processor>(
+    f.push_back(numbered_choice<Cpu::Processor>(
         "cpu.processor", "the processor, as PROCESSOR tells it by its flags, shifts and multiplication",
         {{"8088", Cpu::Processor::k8088},
          {"8086", Cpu::Processor::k8086},
@@ -140,9 +159,12 @@ std::vector<Field> fields() {
          {"80486", Cpu::Processor::k80486},
          {"Pentium", Cpu::Processor::kPentium}},
         [](MachineConfig& c) -> Cpu::Processor& { return c.cpu.processor; }));
-    f.push_back(choice<Cpu::Coprocessor>(
-        "cpu.coprocessor", "the numeric coprocessor; \"80487\" is the unit built into the 80486DX and later",
-        {{"none", Cpu::Coprocessor::kNone},
+    f.push_back(numbered_choice<Cpu::Coprocessor>(
+        "cpu.coprocessor",
+        "the numeric coprocessor; \"auto\" the processor's own (8087, 80287, 80387, or the unit built into the "
+        "80486DX and later, \"80487\")",
+        {{"auto", Cpu::Coprocessor::kAuto},
+         {"none", Cpu::Coprocessor::kNone},
          {"8087", Cpu::Coprocessor::k8087},
          {"80287", Cpu::Coprocessor::k80287},
          {"80387", Cpu::Coprocessor::k80387},
@@ -161,7 +183,7 @@ std::vector<Field> fields() {
                         [](MachineConfig& c) -> int& { return c.mouse.irq; }));
     f.push_back(boolean("ems.present", "an expanded memory manager on int 67h (device EMMXXXX0)",
                         [](MachineConfig& c) -> bool& { return c.ems.present; }));
-    f.push_back(choice<int>("ems.version", "version of the Expanded Memory Specification the manager follows",
+    f.push_back(numbered_choice<int>("ems.version", "version of the Expanded Memory Specification the manager follows",
                             {{"3.2", 0x32}, {"4.0", 0x40}},
                             [](MachineConfig& c) -> int& { return c.ems.version; }));
     f.push_back(integer(
@@ -211,7 +233,8 @@ void validate_drivers(const MachineConfig& config) {
     const bool x86_class = p <= P::k80186;
     bool fits = true;
     switch (config.cpu.coprocessor) {
-        case C::kNone: break;
+        case C::kNone:
+        case C::kAuto: break;
         case C::k8087: fits = x86_class; break;
         case C::k80287: fits = p == P::k80286 || p == P::k80386; break;
         case C::k80387: fits = p == P::k80386; break;

@@ -30,10 +30,11 @@ struct MachineConfig {
     } bios;
     struct CpuSettings {
         enum class Processor { k8088, k8086, kV20, kV30, k80188, k80186, k80286, k80386, k80486, kPentium };
-        // k80487 stands for the unit built into the 80486DX and later processors.
-        enum class Coprocessor { kNone, k8087, k80287, k80387, k80487 };
+        // k80487 stands for the unit built into the 80486DX and later
+        // processors; kAuto for the processor's own coprocessor.
+        enum class Coprocessor { kNone, k8087, k80287, k80387, k80487, kAuto };
         Processor processor = Processor::k80486;
-        Coprocessor coprocessor = Coprocessor::k80487;
+        Coprocessor coprocessor = Coprocessor::kAuto;
     } cpu;
     struct MouseSettings {
         bool present = true;

@@ -90,7 +90,7 @@ struct Fpu {
 };
 
 Coprocessor coprocessor(Machine& m) {
-    return m.config().cpu.coprocessor;
+    return fitted_coprocessor(m.config());
 }
 
 void reset(Machine& m, Fpu& f) {
@@ -168,6 +168,15 @@ std::uint16_t flags_as_held(Processor p, std::uint16_t value) {
 }
 
 }  // namespace
+
+Coprocessor fitted_coprocessor(const MachineConfig& config) {
+    const Processor p = config.cpu.processor;
+    if (config.cpu.coprocessor != Coprocessor::kAuto) return config.cpu.coprocessor;
+    if (is_8086_class(p)) return Coprocessor::k8087;
+    if (p == Processor::k80286) return Coprocessor::k80287;
+    if (p == Processor::k80386) return Coprocessor::k80387;
+    return Coprocessor::k80487;
+}
 
 void popf(Machine& m, std::uint16_t value) {
     const std::uint16_t v = flags_as_held(processor(m), value);

@@ -53,6 +53,11 @@ std::uint16_t shl16(Machine& m, std::uint16_t value, std::uint8_t count);
 // a non-zero one); the Intel parts leave ZF as it was.
 std::uint16_t mul8(Machine& m, std::uint8_t al, std::uint8_t operand);
 
+// The coprocessor the machine has: the configured one, or with "auto" the
+// processor's own (8087 for the 8086 class, 80287 for the 80286, 80387 for
+// the 80386, the built-in unit from the 80486 on).
+Coprocessor fitted_coprocessor(const MachineConfig& config);
+
 // The coprocessor. Every operation is a no-op without one; the stores then
 // leave memory as it was.
 bool coprocessor_present(Machine& m);

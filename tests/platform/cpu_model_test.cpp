@@ -234,6 +234,18 @@ TEST(CpuModel, EveryCoprocessorAnswersEachInstructionAsItsPartDoes) {
     }
 }
 
+TEST(CpuModel, TheAutomaticCoprocessorIsTheProcessorsOwn) {
+    struct Case {
+        Processor p;
+        int code;
+    } cases[] = {{Processor::k8088, 1},  {Processor::kV30, 1},   {Processor::k80186, 1},
+                 {Processor::k80286, 2}, {Processor::k80386, 3}, {Processor::kPentium, 3}};
+    for (const Case& c : cases) {
+        Machine m(with(c.p, Coprocessor::kAuto));
+        EXPECT_EQ(identify_coprocessor(m), c.code) << static_cast<int>(c.p);
+    }
+}
+
 TEST(CpuModel, WithoutACoprocessorNothingIsStored) {
     for (Processor p : {Processor::k8088, Processor::k80286, Processor::k80486}) {
         Machine m(with(p, Coprocessor::kNone));
@@ -294,12 +306,22 @@ TEST(CpuModel, ConfigurationNamesAndMismatchedParts) {
     EXPECT_EQ(c.cpu.coprocessor, Coprocessor::k8087);
     MachineConfig d;
     EXPECT_EQ(d.cpu.processor, Processor::k80486);
-    EXPECT_EQ(d.cpu.coprocessor, Coprocessor::k80487);
-    for (const char* bad : {"[cpu]\nprocessor = \"8086\"\n",  // with the default 80487
+    EXPECT_EQ(d.cpu.coprocessor, Coprocessor::kAuto);
+    EXPECT_EQ(cpu::fitted_coprocessor(d), Coprocessor::k80487);
+    for (const char* bad : {"[cpu]\nprocessor = \"8086\"\ncoprocessor = \"80487\"\n",
                             "[cpu]\nprocessor = \"80286\"\ncoprocessor = \"8087\"\n",
                             "[cpu]\nprocessor = \"80486\"\ncoprocessor = \"80387\"\n"})
         EXPECT_THROW(load_config(bad, "m.toml"), std::runtime_error) << bad;
     EXPECT_NO_THROW(load_config("[cpu]\nprocessor = \"8086\"\ncoprocessor = \"none\"\n", "m.toml"));
+    // Names that look like numbers can be given without quotes.
+    MachineConfig set;
+    apply_setting(set, "cpu.processor=80386");  // with its own coprocessor until the next line
+    apply_setting(set, "cpu.coprocessor=80287");
+    apply_setting(set, "ems.version=3.2");
+    EXPECT_EQ(set.cpu.processor, Processor::k80386);
+    EXPECT_EQ(set.cpu.coprocessor, Coprocessor::k80287);
+    EXPECT_EQ(set.ems.version, 0x32);
+    EXPECT_THROW(apply_setting(set, "cpu.processor=80586"), std::runtime_error);
 }
 
 }  // namespace
