@@ -1,5 +1,6 @@
 #include "platform/config.hpp"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -75,6 +76,45 @@ Field choice(std::string key, std::string help, std::vector<std::pair<std::strin
                  }};
 }
 
+// A choice whose names look like numbers ("80286", "4.0"): a value written
+// without quotes is taken by its spelling.
+template <class E, class Ref>
+Field numbered_choice(std::string key, std::string help, std::vector<std::pair<std::string, E>> names, Ref ref) {
+    Field f = choice<E>(key, help, names, ref);
+    auto by_name = f.set;
+    f.set = [by_name](MachineConfig& c, const toml::node& n) {
+        if (auto i = n.value_exact<std::int64_t>()) return by_name(c, toml::value<std::string>(std::to_string(*i)));
+        if (auto d = n.value_exact<double>()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", *d);
+            return by_name(c, toml::value<std::string>(text));
+        }
+        by_name(c, n);
+    };
+    return f;
+}
+
+template <class Ref>
+Field boolean(std::string key, std::string help, Ref ref) {
+    return Field{key, help,
+                 [ref](const MachineConfig& c, toml::table& t, const std::string& name) {
+                     t.insert(name, static_cast<bool>(ref(const_cast<MachineConfig&>(c))));
+                 },
+                 [key, ref](MachineConfig& c, const toml::node& n) {
+                     if (!n.is_boolean()) throw ConfigError(key + " must be true or false");
+                     ref(c) = *n.value<bool>();
+                 }};
+}
+
+// "M.mm": a version of one or two digits, a point and two digits.
+void check_version(const std::string& key, const std::string& v) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    auto point = v.find('.');
+    bool ok = point != std::string::npos && (point == 1 || point == 2) && v.size() == point + 3;
+    for (std::size_t i = 0; ok && i < v.size(); ++i) ok = i == point || digit(v[i]);
+    if (!ok) throw ConfigError(key + " must be a version such as \"2.00\"");
+}
+
 void check_bios_date(const std::string& v) {
     if (v.size() != 8) throw ConfigError("bios.date must be eight characters, such as \"06/10/92\"");
 }
@@ -105,6 +145,62 @@ std::vector<Field> fields() {
         [](MachineConfig& c) -> int& { return c.bios.model; }, true));
     f.push_back(text("bios.date", "BIOS release date at F000:FFF5, eight characters",
                      [](MachineConfig& c) -> std::string& { return c.bios.date; }, check_bios_date));
+    using Cpu = MachineConfig::CpuSettings;
+    f.push_back(numbered_choice<Cpu::Processor>(
+        "cpu.processor", "the processor, as PROCESSOR tells it by its flags, shifts and multiplication",
+        {{"8088", Cpu::Processor::k8088},
+         {"8086", Cpu::Processor::k8086},
+         {"V20", Cpu::Processor::kV20},
+         {"V30", Cpu::Processor::kV30},
+         {"80188", Cpu::Processor::k80188},
+         {"80186", Cpu::Processor::k80186},
+         {"80286", Cpu::Processor::k80286},
+         {"80386", Cpu::Processor::k80386},
+         {"80486", Cpu::Processor::k80486},
+         {"Pentium", Cpu::Processor::kPentium}},
+        [](MachineConfig& c) -> Cpu::Processor& { return c.cpu.processor; }));
+    f.push_back(numbered_choice<Cpu::Coprocessor>(
+        "cpu.coprocessor",
+        "the numeric coprocessor; \"auto\" the processor's own (8087, 80287, 80387, or the unit built into the "
+        "80486DX and later, \"80487\")",
+        {{"auto", Cpu::Coprocessor::kAuto},
+         {"none", Cpu::Coprocessor::kNone},
+         {"8087", Cpu::Coprocessor::k8087},
+         {"80287", Cpu::Coprocessor::k80287},
+         {"80387", Cpu::Coprocessor::k80387},
+         {"80487", Cpu::Coprocessor::k80487}},
+        [](MachineConfig& c) -> Cpu::Coprocessor& { return c.cpu.coprocessor; }));
+    f.push_back(boolean("mouse.present", "a mouse driver on int 33h; false leaves the vector's segment 0",
+                        [](MachineConfig& c) -> bool& { return c.mouse.present; }));
+    f.push_back(integer("mouse.buttons", "buttons of the mouse", 2, 3,
+                        [](MachineConfig& c) -> int& { return c.mouse.buttons; }));
+    f.push_back(text("mouse.version", "driver version that int 33h function 24h reports",
+                     [](MachineConfig& c) -> std::string& { return c.mouse.version; },
+                     [](const std::string& v) { check_version("mouse.version", v); }));
+    f.push_back(integer("mouse.type", "mouse type of function 24h: 1 bus, 2 serial, 3 InPort, 4 PS/2, 5 HP", 1, 5,
+                        [](MachineConfig& c) -> int& { return c.mouse.type; }));
+    f.push_back(integer("mouse.irq", "interrupt request line of function 24h (0 for PS/2)", 0, 15,
+                        [](MachineConfig& c) -> int& { return c.mouse.irq; }));
+    f.push_back(boolean("ems.present", "an expanded memory manager on int 67h (device EMMXXXX0)",
+                        [](MachineConfig& c) -> bool& { return c.ems.present; }));
+    f.push_back(numbered_choice<int>("ems.version", "version of the Expanded Memory Specification the manager follows",
+                            {{"3.2", 0x32}, {"4.0", 0x40}},
+                            [](MachineConfig& c) -> int& { return c.ems.version; }));
+    f.push_back(integer(
+        "ems.frame", "page frame segment (D000h or E000h)", 0xD000, 0xE000,
+        [](MachineConfig& c) -> int& { return c.ems.frame; }, true));
+    f.push_back(integer("ems.size_kib", "expanded memory in KiB, a multiple of 16", 0, 32768,
+                        [](MachineConfig& c) -> int& { return c.ems.size_kib; }));
+    f.push_back(integer("ems.handles", "handles the manager has, its own handle 0 included", 2, 255,
+                        [](MachineConfig& c) -> int& { return c.ems.handles; }));
+    using Mt = MachineConfig::MultitaskerSettings;
+    f.push_back(choice<Mt::Kind>(
+        "multitasker.kind", "a multitasker the program runs under: none, DESQview (TopView-compatible) or TopView",
+        {{"none", Mt::Kind::kNone}, {"desqview", Mt::Kind::kDesqview}, {"topview", Mt::Kind::kTopview}},
+        [](MachineConfig& c) -> Mt::Kind& { return c.multitasker.kind; }));
+    f.push_back(text("multitasker.version", "the multitasker's version (DESQview 2.00 answers BX = 0002h)",
+                     [](MachineConfig& c) -> std::string& { return c.multitasker.version; },
+                     [](const std::string& v) { check_version("multitasker.version", v); }));
     return f;
 }
 
@@ -126,6 +222,28 @@ void apply_table(MachineConfig& config, const std::vector<Field>& all, const tom
         if (!f) throw ConfigError("unknown configuration key " + key);
         f->set(config, node);
     }
+}
+
+// The processor and coprocessor must be parts that work together, and the
+// expanded memory manager's settings must be ones it can have.
+void validate_drivers(const MachineConfig& config) {
+    using P = MachineConfig::CpuSettings::Processor;
+    using C = MachineConfig::CpuSettings::Coprocessor;
+    const P p = config.cpu.processor;
+    const bool x86_class = p <= P::k80186;
+    bool fits = true;
+    switch (config.cpu.coprocessor) {
+        case C::kNone:
+        case C::kAuto: break;
+        case C::k8087: fits = x86_class; break;
+        case C::k80287: fits = p == P::k80286 || p == P::k80386; break;
+        case C::k80387: fits = p == P::k80386; break;
+        case C::k80487: fits = p >= P::k80486; break;
+    }
+    if (!fits) throw ConfigError("cpu.coprocessor does not work with that cpu.processor");
+    if (config.ems.frame != 0xD000 && config.ems.frame != 0xE000)
+        throw ConfigError("ems.frame must be 0xD000 or 0xE000");
+    if (config.ems.size_kib % 16 != 0) throw ConfigError("ems.size_kib must be a multiple of 16");
 }
 
 }  // namespace
@@ -192,6 +310,7 @@ std::string print_config(const MachineConfig& config) {
 void validate(const MachineConfig& config) {
     if (config.memory.conventional_kib % 16 != 0)
         throw std::runtime_error("memory.conventional_kib must be a multiple of 16");
+    validate_drivers(config);
 }
 
 }  // namespace keel

@@ -87,7 +87,7 @@ TEST(Interrupts, AnEmptyVectorIsAMachineFault) {
     }
     m.set_vector(kUserVector, FarAddress{0x1234, 0x5000});
     EXPECT_THROW(m.interrupt(kUserVector, r), MachineFault);
-    EXPECT_THROW(m.execute(FarAddress{0, 0xFFFF}, r), MachineFault);
+    EXPECT_THROW(m.execute(FarAddress{0, 0x9000}, r), MachineFault);
     EXPECT_TRUE(m.interrupts_enabled());
 }
 
