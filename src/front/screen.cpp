@@ -19,7 +19,7 @@ CursorKind cursor_kind(const TextScreen& s) {
         return CursorKind::kHidden;
     const int start = s.cursor_start & kCursorLineMask;
     const int end = s.cursor_end & kCursorLineMask;
-    const int height = s.char_height > 0 ? s.char_height : 8;
+    const int height = s.cursor_scale > 0 ? s.cursor_scale : 8;
     if (start > end || start >= height) return CursorKind::kHidden;
     return start * 2 >= height ? CursorKind::kUnderline : CursorKind::kBlock;
 }

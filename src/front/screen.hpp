@@ -48,9 +48,11 @@ struct TextScreen {
     std::vector<Cell> cells = std::vector<Cell>(80 * 25);  // row by row
     CellPosition cursor;
     // The cursor's scan lines as the BIOS keeps them (0040:0061 start, with
-    // bit 5 meaning hidden, and 0040:0060 end) and the height of a
-    // character in scan lines that they refer to.
+    // bit 5 meaning hidden, and 0040:0060 end), the number of lines they
+    // count in (8 on a CGA and under the EGA/VGA cursor emulation, 14 on
+    // the MDA), and the height of the characters on the screen.
     std::uint8_t cursor_start = 6, cursor_end = 7;
+    int cursor_scale = 8;
     int char_height = 8;
     bool blink = true;  // attribute bit 7 blinks; otherwise bright background
     bool mono = false;  // MDA attributes (underline, intensity, reverse)

@@ -83,7 +83,7 @@ TEST(Renderer, AttributeBitSevenBlinksOrBrightensTheBackground) {
 TEST(Renderer, MonochromeAttributesAndTheMousePointer) {
     TextScreen s = small_screen(4, 1);
     s.mono = true;
-    s.char_height = 14;
+    s.cursor_scale = 14;
     s.cursor_start = 0x20;
     put(s, 0, 0, "abcd", 0x07);
     s.at(0, 1).attr = 0x01;  // underline
@@ -115,7 +115,7 @@ TEST(Renderer, CursorShapeFromTheBiosScanLines) {
     };
     for (const Case& c : cases) {
         TextScreen s;
-        s.cursor_start = c.start, s.cursor_end = c.end, s.char_height = c.height;
+        s.cursor_start = c.start, s.cursor_end = c.end, s.cursor_scale = c.height;
         EXPECT_EQ(cursor_kind(s), c.kind) << int(c.start) << "-" << int(c.end);
     }
     TextScreen off;
