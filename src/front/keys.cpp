@@ -241,6 +241,12 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
               false);
         return used + 3;
     }
+    if (!ss3 && fin == '[' && body.empty()) {  // Linux console: CSI [ A to E are F1 to F5
+        if (b.size() < used + 1) return final ? b.size() : 0;
+        const char f = b[used];
+        if (f >= 'A' && f <= 'E') key(out, KeyStroke{function_key(f - 'A' + 1)});
+        return used + 1;
+    }
     const std::uint8_t mods = modifiers_of(param(1, 1));
     auto emit = [&](std::uint8_t code, bool extended, std::uint8_t m) { key(out, KeyStroke{code, extended, m}); };
     switch (fin) {

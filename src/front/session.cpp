@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "front/screenshot.hpp"
 #include "platform/devices/keyboard.hpp"
 
 namespace keel::front {
@@ -190,14 +191,7 @@ void TerminalSession::stop() {
     if (!running_) return;
     running_ = false;
     *alive_ = false;
-    if (machine_) {
-        try {
-            draw(*machine_);
-        } catch (...) {
-            // The last frame is a courtesy; giving the terminal back is not.
-        }
-        machine_->set_input_source(nullptr);
-    }
+    if (machine_) machine_->set_input_source(nullptr);
     SignalRestore* r = signal_record_.get();
     g_active.compare_exchange_strong(r, nullptr);
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &signal_record_->previous[i], nullptr);
@@ -288,15 +282,9 @@ void TerminalSession::frame_tick(Machine& m) {
 }
 
 std::filesystem::path TerminalSession::screenshot(Machine& m) {
-    const Screen screen = snapshot(m);
-    Image image;
-    if (const auto* text = std::get_if<TextScreen>(&screen)) {
-        std::optional<Font> font = hooks_.font ? hooks_.font(m, text->char_height) : std::nullopt;
-        if (!font) throw std::runtime_error("no font of height " + std::to_string(text->char_height) + " to draw the screen with");
-        image = draw_text(*text, *font);
-    } else {
-        image = draw_pixels(std::get<PixelScreen>(screen));
-    }
+    FontSource fonts;
+    if (hooks_.font) fonts = [&](int height) { return hooks_.font(m, height); };
+    const Image image = screen_image(snapshot(m), fonts);
     const std::filesystem::path path = numbered_screenshot(options_.screenshot_base, ++screenshots_);
     write_png(path, image);
     return path;

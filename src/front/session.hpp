@@ -90,7 +90,7 @@ public:
     // Takes over the terminal and starts the frame loop on the machine;
     // throws std::runtime_error (terminal untouched) when it cannot.
     void start(Machine& m);
-    // Draws the last frame and gives the terminal back; safe to call twice.
+    // Gives the terminal back; safe to call twice.
     void stop();
     bool running() const { return running_; }
 

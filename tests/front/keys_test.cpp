@@ -60,6 +60,7 @@ TEST(KeyDecoder, XtermSequencesBecomePcScanCodes) {
         {"F1", "\x1bOP", {0x3B, 0xBB}},
         {"Shift+F4", "\x1b[1;2S", {0x2A, 0x3E, 0xBE, 0xAA}},
         {"F5", "\x1b[15~", {0x3F, 0xBF}},
+        {"F3, Linux console", "\x1b[[C", {0x3D, 0xBD}},
         {"F11", "\x1b[23~", {0x57, 0xD7}},
         {"F12", "\x1b[24~", {0x58, 0xD8}},
         {"Alt+F10 (7100h)", "\x1b[21;3~", {0x38, 0x44, 0xC4, 0xB8}},

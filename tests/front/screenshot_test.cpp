@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "front/png.hpp"
+#include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
@@ -280,6 +281,29 @@ TEST_F(Screenshot, DefaultVgaDacAndNumberedNames) {
                  std::runtime_error);
     const std::vector<std::uint8_t> short_font(100);
     EXPECT_THROW(draw_text(TextScreen{}, Font{16, short_font}), std::invalid_argument);
+}
+
+TEST_F(Screenshot, WholeScreenAsFileOrText) {
+    text_mode(3, 80, 25, 16, false);
+    for (int i = 0; i < 2000; ++i) mem.write16(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), 0x0720);
+    const char row[] = "\x01 box \xC9\xCD";
+    for (int i = 0; row[i]; ++i)
+        mem.write8(layout::kColourTextSegment, static_cast<std::uint16_t>(160 + 2 * i), static_cast<std::uint8_t>(row[i]));
+    const std::string text = screen_text(take_snapshot(mem, adapter));
+    EXPECT_EQ(text.rfind("\n\xE2\x98\xBA box \xE2\x95\x94\xE2\x95\x90\n\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+
+    const std::vector<std::uint8_t> glyphs = random_font(16);
+    const FontSource fonts = [&](int height) {
+        return height == 16 ? std::optional<Font>(Font{16, glyphs}) : std::nullopt;
+    };
+    save_screenshot(mem, adapter, fonts, std::nullopt, dir / "end.png");
+    EXPECT_EQ(testing::read_png((dir / "end.png").string()).height, 400);
+    bda16(KEEL_BDA(char_height), 14);
+    EXPECT_THROW(save_screenshot(mem, adapter, fonts, std::nullopt, dir / "none.png"), std::runtime_error);
+
+    bda8(KEEL_BDA(video_mode), 0x12);
+    EXPECT_EQ(screen_text(take_snapshot(mem, adapter)), "(graphics mode 12h, VGA 640x480 16 colours: see --screenshot)\n");
 }
 
 }  // namespace
