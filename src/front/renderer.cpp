@@ -71,6 +71,11 @@ int nearest_pc_colour(Rgb c) {
     return best;
 }
 
+int TextRenderer::first_row(const TextScreen& s, TerminalSize size) {
+    if (s.rows <= size.rows) return 0;
+    return std::clamp(s.cursor.row - size.rows + 1, 0, s.rows - size.rows);
+}
+
 TerminalSize TextRenderer::picture_cells(const PixelScreen& p, TerminalSize size) {
     // The PC's display is 4:3 whatever its pixel count; half-block pixels
     // are about square, so the picture is 4 wide for 3 high in them.
@@ -90,8 +95,10 @@ std::vector<TextRenderer::Glyph> TextRenderer::layout(const Screen& screen, Term
     if (const auto* text = std::get_if<TextScreen>(&screen)) {
         const int rows = std::min(text->rows, size.rows);
         const int columns = std::min(text->columns, size.columns);
+        const int top = first_row(*text, size);
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c) put(r, c, Glyph{kCp437[text->at(r, c).ch], cell_look(*text, r, c)});
+            for (int c = 0; c < columns; ++c)
+                put(r, c, Glyph{kCp437[text->at(top + r, c).ch], cell_look(*text, top + r, c)});
         return cells;
     }
     const auto& pic = std::get<PixelScreen>(screen);
@@ -218,6 +225,7 @@ void TextRenderer::place_cursor(std::string& out, const Screen& screen, Terminal
     if (const auto* text = std::get_if<TextScreen>(&screen)) {
         kind = cursor_kind(*text);
         where = text->cursor;
+        where.row -= first_row(*text, size);
         if (where.row >= size.rows || where.column >= size.columns) kind = CursorKind::kHidden;
     }
     if (kind == CursorKind::kHidden) {

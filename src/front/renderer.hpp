@@ -51,6 +51,9 @@ public:
     // The terminal cells a screen becomes at a terminal size (exposed for
     // tests and for the mouse mapping of graphics pictures).
     std::vector<Glyph> layout(const Screen& screen, TerminalSize size) const;
+    // The first text row shown when the terminal has fewer rows than the
+    // page: the rows are scrolled just enough to keep the cursor's in view.
+    static int first_row(const TextScreen& s, TerminalSize size);
     // The size in cells of the graphics picture inside a terminal.
     static TerminalSize picture_cells(const PixelScreen& p, TerminalSize size);
 

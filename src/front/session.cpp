@@ -257,7 +257,7 @@ void TerminalSession::draw(Machine& m) {
     const Screen screen = snapshot(m);
     last_size_ = terminal_size();
     if (const auto* text = std::get_if<TextScreen>(&screen)) {
-        geometry_ = Geometry{true, text->columns, text->rows, {}};
+        geometry_ = Geometry{true, text->columns, text->rows, {}, TextRenderer::first_row(*text, last_size_)};
     } else {
         const auto& p = std::get<PixelScreen>(screen);
         geometry_ = Geometry{false, p.width, p.height, TextRenderer::picture_cells(p, last_size_)};
@@ -298,7 +298,8 @@ void TerminalSession::handle(Machine& m, const InputEvent& e) {
         MouseInput in{*mouse, 0, 0};
         const Geometry& g = *geometry_;
         if (g.text) {
-            const int column = std::min(mouse->column, g.width - 1), row = std::min(mouse->row, g.height - 1);
+            const int column = std::min(mouse->column, g.width - 1);
+            const int row = std::min(mouse->row + g.first_row, g.height - 1);
             in.x = column * (640 / std::max(g.width, 1));
             in.y = row * 8;
         } else {

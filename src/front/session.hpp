@@ -144,6 +144,7 @@ private:
         bool text = true;
         int width = 80, height = 25;  // columns and rows, or pixels
         TerminalSize cells;           // the picture's cells in the terminal
+        int first_row = 0;            // the text row at the terminal's top
     };
     std::optional<Geometry> geometry_;
     std::unique_ptr<SignalRestore> signal_record_;

@@ -169,6 +169,21 @@ TEST(Renderer, GraphicsAsHalfBlocksWithAStatusLine) {
     EXPECT_LT(g[0].look.fg.r, 255);
 }
 
+TEST(Renderer, ATerminalShorterThanThePageKeepsTheCursorRowInView) {
+    TextScreen s;  // 25 rows
+    put(s, 0, 0, "top", 0x07);
+    put(s, 24, 0, "bottom", 0x07);
+    s.cursor = {24, 6};
+    TextRenderer r(ColourDepth::k16);
+    const std::vector<TextRenderer::Glyph> cells = r.layout(s, {80, 24});
+    EXPECT_EQ(cells[23 * 80].ch, U'b');
+    EXPECT_EQ(cells[0].ch, U' ');
+    const std::string bytes = r.frame(s, {80, 24});
+    EXPECT_NE(bytes.find("\x1b[24;7H\x1b[3 q\x1b[?25h"), std::string::npos) << "the cursor on the terminal's last row";
+    s.cursor = {0, 0};
+    EXPECT_EQ(r.layout(s, {80, 24})[0].ch, U't');
+}
+
 TEST(Renderer, ModeChangeOrResizeRedrawsEverything) {
     TextScreen s;
     TextRenderer r(ColourDepth::k256);
