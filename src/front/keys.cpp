@@ -134,9 +134,9 @@ std::vector<std::uint8_t> scan_bytes(const KeyStroke& k) {
     return out;
 }
 
-KeyStroke parse_key_spec(std::string_view spec) {
+KeyStroke parse_key_name(std::string_view name) {
     std::string s;
-    for (char c : spec) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : name) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::uint8_t mods = 0;
     for (;;) {
         const std::size_t plus = s.find('+');
@@ -145,7 +145,7 @@ KeyStroke parse_key_spec(std::string_view spec) {
         if (m == "ctrl" || m == "control") mods |= modifier::kCtrl;
         else if (m == "alt" || m == "meta") mods |= modifier::kAlt;
         else if (m == "shift") mods |= modifier::kShift;
-        else throw std::invalid_argument("unknown modifier '" + m + "' in key " + std::string(spec));
+        else throw std::invalid_argument("unknown modifier '" + m + "' in key " + std::string(name));
         s.erase(0, plus + 1);
     }
     struct Named {
@@ -173,7 +173,7 @@ KeyStroke parse_key_spec(std::string_view spec) {
         const CharKey k = kCharKeys[static_cast<unsigned char>(s[0])];
         return KeyStroke{k.code, false, static_cast<std::uint8_t>(mods | (k.shift ? modifier::kShift : 0))};
     }
-    throw std::invalid_argument("unknown key '" + std::string(spec) + "'");
+    throw std::invalid_argument("unknown key '" + std::string(name) + "'");
 }
 
 void KeyDecoder::key(std::vector<InputEvent>& out, KeyStroke k) const {

@@ -69,14 +69,14 @@ using InputEvent = std::variant<KeyStroke, MouseReport, Command>;
 // ctrl, alt, shift joined by '+', then one character or a key name (esc,
 // tab, enter, backspace, space, ins, del, home, end, pgup, pgdn, up, down,
 // left, right, f1-f12); case does not matter. Throws std::invalid_argument.
-KeyStroke parse_key_spec(std::string_view spec);
+KeyStroke parse_key_name(std::string_view name);
 
 class KeyDecoder {
 public:
     static constexpr std::string_view kDefaultLeave = "ctrl+]";
     static constexpr std::string_view kDefaultScreenshot = "ctrl+f12";
 
-    KeyDecoder() : KeyDecoder(parse_key_spec(kDefaultLeave), parse_key_spec(kDefaultScreenshot)) {}
+    KeyDecoder() : KeyDecoder(parse_key_name(kDefaultLeave), parse_key_name(kDefaultScreenshot)) {}
     KeyDecoder(KeyStroke leave, KeyStroke screenshot) : leave_(leave), screenshot_(screenshot) {}
 
     // Decodes bytes as they arrive; a sequence cut between two reads is

@@ -103,12 +103,12 @@ std::uint64_t cycles_per_frame(double fps) {
 
 }  // namespace
 
-std::string key_label(std::string_view spec) {
+std::string key_label(std::string_view name) {
     // "ctrl+f12" is shown as "Ctrl+F12": each part capitalised, function
     // keys in capitals.
     std::string out;
     bool part_start = true;
-    for (char c : spec) {
+    for (char c : name) {
         const bool fkey = part_start && (c == 'f' || c == 'F');
         out += static_cast<char>(part_start || fkey ? std::toupper(static_cast<unsigned char>(c)) : c);
         part_start = (c == '+');
@@ -124,7 +124,7 @@ TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalCapabilities cap
       options_(std::move(options)),
       hooks_(std::move(hooks)),
       host_(host),
-      decoder_(parse_key_spec(options_.leave_key), parse_key_spec(options_.screenshot_key)),
+      decoder_(parse_key_name(options_.leave_key), parse_key_name(options_.screenshot_key)),
       renderer_(caps_.depth) {
     frame_cycles_ = cycles_per_frame(options_.frames_per_second);
     renderer_.set_graphics_hint(key_label(options_.screenshot_key) + " saves a full screenshot");

@@ -32,7 +32,7 @@
 namespace keel::front {
 
 // How a key name is shown to the user: "ctrl+f12" as "Ctrl+F12".
-std::string key_label(std::string_view spec);
+std::string key_label(std::string_view name);
 
 // The user pressed the leave key: the run ends at once.
 class DisplayLeft : public std::exception {

@@ -99,7 +99,7 @@ TEST(KeyDecoder, SequencesCutBetweenReadsAreJoined) {
 }
 
 TEST(KeyDecoder, ConfiguredLeaveAndScreenshotKeys) {
-    KeyDecoder d(parse_key_spec("Ctrl+Q"), parse_key_spec("f12"));
+    KeyDecoder d(parse_key_name("Ctrl+Q"), parse_key_name("f12"));
     EXPECT_EQ(strokes(d, "\x11\x1d\x1b[24~"), (Bytes{0xF1, 0x1D, 0x1B, 0x9B, 0x9D, 0xF2}));
 }
 
@@ -122,9 +122,9 @@ TEST(KeyDecoder, SgrMouseReportsTrackTheButtons) {
     for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(std::get<MouseReport>(e[i]), want[i]) << i;
 }
 
-TEST(KeyDecoder, KeySpecs) {
+TEST(KeyDecoder, KeyNames) {
     struct Case {
-        const char* spec;
+        const char* name;
         KeyStroke key;
     } cases[] = {{"ctrl+]", {0x1B, false, modifier::kCtrl}},
                  {"Ctrl+F12", {0x58, false, modifier::kCtrl}},
@@ -132,9 +132,9 @@ TEST(KeyDecoder, KeySpecs) {
                  {"ctrl++", {0x0D, false, modifier::kCtrl | modifier::kShift}},
                  {"del", {0x53, true, 0}},
                  {"A", {0x1E, false, 0}}};  // case does not matter
-    for (const Case& c : cases) EXPECT_EQ(parse_key_spec(c.spec), c.key) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(parse_key_name(c.name), c.key) << c.name;
     for (const char* bad : {"", "hyper+x", "f13", "ctrl+", "f1x", "\xC3\xA9"})
-        EXPECT_THROW(parse_key_spec(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(parse_key_name(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace
