@@ -154,15 +154,13 @@ void TerminalSession::start(Machine& m) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
 
-    auto record = std::make_unique<SignalRestore>();
-    SignalRestore* expected = nullptr;
-    if (!g_active.compare_exchange_strong(expected, record.get()))
+    if (g_active.load() != nullptr)
         throw std::runtime_error("the live display cannot run: another session holds the terminal");
-    if (::tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
-        g_active.store(nullptr);
+    if (::tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0)
         throw std::runtime_error(std::string("the live display cannot run: ") + std::strerror(errno));
-    }
     redirect_diagnostics();
+    // The record is complete before a handler can see it.
+    auto record = std::make_unique<SignalRestore>();
     record->in_fd = in_fd_;
     record->out_fd = out_fd_;
     record->saved = saved_termios_;
@@ -170,6 +168,12 @@ void TerminalSession::start(Machine& m) {
     record->saved_stderr = saved_stderr_;
     record->log_fd = log_fd_;
     record->log_is_temporary = log_is_temporary_;
+    SignalRestore* expected = nullptr;
+    if (!g_active.compare_exchange_strong(expected, record.get())) {
+        ::tcsetattr(in_fd_, TCSAFLUSH, &saved_termios_);
+        restore_diagnostics();
+        throw std::runtime_error("the live display cannot run: another session holds the terminal");
+    }
     struct sigaction action{};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
@@ -177,6 +181,7 @@ void TerminalSession::start(Machine& m) {
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &action, &record->previous[i]);
     signal_record_ = std::move(record);
 
+    alive_ = std::make_shared<bool>(true);
     write_all(std::string(kEnterDisplay));
     running_ = true;
     machine_ = &m;

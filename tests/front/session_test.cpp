@@ -78,6 +78,20 @@ TEST_F(Session, TakesTheTerminalAndGivesItBack) {
     EXPECT_EQ(pty.drawn(), "");
 }
 
+TEST_F(Session, StartsAgainAfterAStop) {
+    auto s = session();
+    s->start(m);
+    s->stop();
+    s->start(m);
+    EXPECT_TRUE(raw(pty.modes()));
+    host.step = 100'000'000;
+    const std::uint64_t before = s->frames_drawn(), at = m.clock().now();
+    while (m.clock().now() < at + Clock::kHz / 5) m.idle();
+    EXPECT_GE(s->frames_drawn() - before, 5u) << "the frame loop runs again";
+    s->stop();
+    EXPECT_FALSE(raw(pty.modes()));
+}
+
 TEST_F(Session, ErrorsAndFaultsUnwindingGiveTheTerminalBack) {
     try {
         auto s = session();
