@@ -1,0 +1,100 @@
+#include "front/png.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace keel::front {
+namespace {
+
+constexpr int kCellWidth = 8;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+Image draw_text(const TextScreen& s, const Font& font) {
+    if (font.height < 1 || font.glyphs.size() < static_cast<std::size_t>(256 * font.height))
+        throw std::invalid_argument("the font does not hold 256 glyphs of its height");
+    Image img;
+    img.width = s.columns * kCellWidth;
+    img.height = s.rows * font.height;
+    img.pixels.resize(static_cast<std::size_t>(img.width * img.height));
+    const CursorKind cursor = cursor_kind(s);
+    const int bios_height = s.cursor_scale > 0 ? s.cursor_scale : 8;
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < s.columns; ++c) {
+            const CellLook look = cell_look(s, r, c);
+            const std::uint8_t* glyph = font.glyphs.data() + s.at(r, c).ch * font.height;
+            const bool has_cursor = cursor != CursorKind::kHidden && s.cursor == CellPosition{r, c};
+            const int first = (s.cursor_start & 0x1F) * font.height / bios_height;
+            const int last = ((s.cursor_end & 0x1F) + 1) * font.height / bios_height - 1;
+            for (int y = 0; y < font.height; ++y) {
+                std::uint8_t bits = glyph[y];
+                if (look.underline && y == font.height - 1) bits = 0xFF;
+                if (has_cursor && y >= first && y <= last) bits = 0xFF;
+                Rgb* row = img.pixels.data() + (r * font.height + y) * img.width + c * kCellWidth;
+                for (int x = 0; x < kCellWidth; ++x) row[x] = (bits & (0x80 >> x)) ? look.fg : look.bg;
+            }
+        }
+    return img;
+}
+
+Image draw_pixels(const PixelScreen& p) {
+    Image img;
+    img.width = p.width;
+    img.height = p.height;
+    img.pixels.reserve(p.pixels.size());
+    for (std::uint8_t v : p.pixels) img.pixels.push_back(p.palette[v]);
+    return img;
+}
+
+void write_png(const std::filesystem::path& path, const Image& image) {
+    if (image.width <= 0 || image.height <= 0) throw std::runtime_error("cannot write " + path.string() + ": empty picture");
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) throw std::runtime_error("cannot write " + path.string() + ": libpng failed to start");
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    static_assert(sizeof(Rgb) == 3, "Rgb rows are handed to libpng as they are");
+    // libpng reports errors by longjmp; nothing with a destructor is created
+    // between here and the end of the writing.
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("cannot write " + path.string() + ": libpng failed");
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        rows[static_cast<std::size_t>(y)] =
+            reinterpret_cast<png_bytep>(const_cast<Rgb*>(image.pixels.data() + y * image.width));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    const bool failed = std::ferror(file.get()) != 0;
+    if (std::fclose(file.release()) != 0 || failed)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+std::filesystem::path numbered_screenshot(const std::filesystem::path& base, int n) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d", n);
+    std::filesystem::path p = base;
+    const std::string ext = base.has_extension() ? base.extension().string() : ".png";
+    p.replace_extension();
+    p += number;
+    p += ext;
+    return p;
+}
+
+}  // namespace keel::front

@@ -1,0 +1,54 @@
+#pragma once
+// Pictures of the machine's display taken from its memory with peeks only:
+// the BIOS data area says which mode and page are shown (IBM PC AT Technical
+// Reference, BIOS data area: 0049h mode, 004Ah columns, 004Eh page start,
+// 0050h cursor positions, 0060h cursor shape, 0062h active page, 0063h CRT
+// port, 0065h mode control, 0066h CGA colour select, 0084h rows - 1, 0085h
+// character height), video memory holds the cells or the pixels. What only
+// the adapter knows (EGA/VGA bit planes, palette registers and DAC, the
+// Hercules card's graphics switch) comes through VideoHardware.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "front/screen.hpp"
+
+namespace keel {
+class Memory;
+}
+
+namespace keel::front {
+
+class VideoHardware {
+public:
+    virtual ~VideoHardware() = default;
+    // A byte of EGA/VGA bit plane 0-3 as the plane holds it (no latches,
+    // no side effects).
+    virtual std::uint8_t plane_byte(int plane, std::uint16_t offset) const;
+    // The colour shown for a 4-bit colour value (text colours, 16-colour
+    // pixels): through the EGA palette registers, or the VGA attribute
+    // controller and DAC.
+    virtual Rgb colour16(int value) const;
+    // The colour shown for a value of the 256-colour mode (the VGA DAC).
+    virtual Rgb colour256(int value) const;
+    // The Hercules card in graphics mode (port 3B8h bit 1), and its page.
+    virtual bool hercules_graphics() const { return false; }
+    virtual int hercules_page() const { return 0; }
+};
+
+// The VGA DAC's colours after a mode set (the 16 EGA colours, 16 greys, then
+// 24 hues at three intensities and three saturations, and 8 black).
+Rgb default_vga_dac(int index);
+
+// Planes that read zero, and the standard colours: what a machine without
+// the adapter's state connected shows.
+class StandardVideo final : public VideoHardware {};
+
+// The screen the machine shows now. pointer is where the mouse driver shows
+// its text pointer, if it does (the renderer and the PNG writer invert the
+// cell's colours there).
+Screen take_snapshot(const Memory& mem, const VideoHardware& video,
+                     std::optional<CellPosition> pointer = std::nullopt);
+
+}  // namespace keel::front
