@@ -1,0 +1,123 @@
+// SCRUNCH and UNSCRUNCH: a saved 80x25 screen as a run-length coded byte
+// stream and back. Programs store the stream, so its format is fixed: the
+// 2000 character bytes, then the 2000 attribute bytes, each part a run of
+// items
+//
+//   b        (b != FFh)  the value b
+//   FFh 00h              the value FFh
+//   FFh n    (n 1-255)   n more copies of the value before
+//
+// with no header and nothing between the parts. The encoder writes repeats
+// of 3 to 255 only, so each part starts with a literal.
+
+#include <array>
+
+#include "frame/routines/vidt.hpp"
+#include "vidt/screen.hpp"
+
+namespace keel {
+namespace {
+
+using namespace vidt;
+
+constexpr std::uint8_t kEscape = 0xFF;
+constexpr std::uint8_t kEscapedLiteral = 0x00;
+constexpr std::uint8_t kMaxRepeat = 255;
+constexpr std::uint8_t kShortestRepeat = 3;
+constexpr std::size_t kMaxStream = 2 * kScreenBytes;
+
+class Encoder {
+public:
+    explicit Encoder(std::array<std::uint8_t, kMaxStream>& out) : out_(out) {}
+
+    // One part: every second byte of the screen from the first.
+    void part(const std::uint8_t* first) {
+        bool have_previous = false;
+        std::uint8_t previous = 0;
+        unsigned run = 0;
+        for (std::size_t i = 0; i < kScreenCells; ++i) {
+            const std::uint8_t v = first[2 * i];
+            if (have_previous && v == previous) {
+                if (++run == kMaxRepeat) {
+                    put(kEscape);
+                    put(kMaxRepeat);
+                    run = 0;
+                }
+                continue;
+            }
+            end_run(previous, run);
+            literal(v);
+            previous = v;
+            have_previous = true;
+        }
+        end_run(previous, run);
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    void put(std::uint8_t b) { out_[size_++] = b; }
+    void literal(std::uint8_t b) {
+        put(b);
+        if (b == kEscape) put(kEscapedLiteral);
+    }
+    void end_run(std::uint8_t previous, unsigned& run) {
+        if (run >= kShortestRepeat) {
+            put(kEscape);
+            put(static_cast<std::uint8_t>(run));
+        } else {
+            for (unsigned i = 0; i < run; ++i) literal(previous);
+        }
+        run = 0;
+    }
+
+    std::array<std::uint8_t, kMaxStream>& out_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+void SCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, IntegerRef output_segment,
+             IntegerRef output_offset, IntegerRef length) {
+    // The whole screen is read before the stream is written, so a stream
+    // written over its own screen still encodes the screen as it was.
+    std::array<std::uint8_t, kScreenBytes> screen;
+    m.memory().read_block(screen_segment.word(m), screen_offset.word(m), screen);
+    std::array<std::uint8_t, kMaxStream> stream;
+    Encoder e(stream);
+    e.part(screen.data());
+    e.part(screen.data() + 1);
+    m.memory().write_block(output_segment.word(m), output_offset.word(m), std::span(stream.data(), e.size()));
+    length.set_word(m, static_cast<std::uint16_t>(e.size()));
+}
+
+void UNSCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, IntegerRef input_segment,
+               IntegerRef input_offset) {
+    Memory& mem = m.memory();
+    const std::uint16_t in_segment = input_segment.word(m);
+    std::uint16_t in = input_offset.word(m);
+    auto next = [&] { return mem.read8(in_segment, in++); };
+    // The screen is built here and stored whole. A repeat that would run
+    // past the end of its part stops there instead of writing beyond the
+    // 4000 bytes.
+    std::array<std::uint8_t, kScreenBytes> screen{};
+    for (std::size_t part = 0; part < 2; ++part) {
+        std::uint8_t previous = 0;
+        std::size_t stored = 0;
+        while (stored < kScreenCells) {
+            const std::uint8_t b = next();
+            if (b != kEscape) {
+                screen[2 * stored++ + part] = previous = b;
+                continue;
+            }
+            const std::uint8_t n = next();
+            if (n == kEscapedLiteral) {
+                screen[2 * stored++ + part] = previous = kEscape;
+                continue;
+            }
+            for (unsigned i = 0; i < n && stored < kScreenCells; ++i) screen[2 * stored++ + part] = previous;
+        }
+    }
+    mem.write_block(screen_segment.word(m), screen_offset.word(m), screen);
+}
+
+}  // namespace keel
