@@ -26,53 +26,49 @@ constexpr std::uint8_t kMaxRepeat = 255;
 constexpr std::uint8_t kShortestRepeat = 3;
 constexpr std::size_t kMaxStream = 2 * kScreenBytes;
 
-class Encoder {
-public:
-    explicit Encoder(std::array<std::uint8_t, kMaxStream>& out) : out_(out) {}
+// Writes a literal: FFh as the escaped pair.
+std::uint8_t* literal(std::uint8_t* out, std::uint8_t b) {
+    *out++ = b;
+    if (b == kEscape) *out++ = kEscapedLiteral;
+    return out;
+}
 
-    // One part: every second byte of the screen from the first.
-    void part(const std::uint8_t* first) {
-        bool have_previous = false;
-        std::uint8_t previous = 0;
-        unsigned run = 0;
-        for (std::size_t i = 0; i < kScreenCells; ++i) {
-            const std::uint8_t v = first[2 * i];
-            if (have_previous && v == previous) {
-                if (++run == kMaxRepeat) {
-                    put(kEscape);
-                    put(kMaxRepeat);
-                    run = 0;
-                }
-                continue;
+// The pending run of k further copies of the previous value: as literals
+// when there are 1 or 2, as a repeat from 3 up.
+std::uint8_t* end_run(std::uint8_t* out, std::uint8_t previous, unsigned k) {
+    if (k >= kShortestRepeat) {
+        *out++ = kEscape;
+        *out++ = static_cast<std::uint8_t>(k);
+    } else {
+        for (unsigned i = 0; i < k; ++i) out = literal(out, previous);
+    }
+    return out;
+}
+
+// Encodes one part, every second byte of the screen from the first, and
+// returns the end of what it wrote. The previous value starts out as none,
+// so the part begins with a literal.
+std::uint8_t* encode_part(const std::uint8_t* first, std::uint8_t* out) {
+    std::uint8_t previous = first[0];
+    out = literal(out, previous);
+    unsigned k = 0;
+    for (std::size_t i = 1; i < kScreenCells; ++i) {
+        const std::uint8_t v = first[2 * i];
+        if (v == previous) {
+            if (++k == kMaxRepeat) {
+                *out++ = kEscape;
+                *out++ = kMaxRepeat;
+                k = 0;
             }
-            end_run(previous, run);
-            literal(v);
-            previous = v;
-            have_previous = true;
+            continue;
         }
-        end_run(previous, run);
+        out = end_run(out, previous, k);
+        k = 0;
+        out = literal(out, v);
+        previous = v;
     }
-    std::size_t size() const { return size_; }
-
-private:
-    void put(std::uint8_t b) { out_[size_++] = b; }
-    void literal(std::uint8_t b) {
-        put(b);
-        if (b == kEscape) put(kEscapedLiteral);
-    }
-    void end_run(std::uint8_t previous, unsigned& run) {
-        if (run >= kShortestRepeat) {
-            put(kEscape);
-            put(static_cast<std::uint8_t>(run));
-        } else {
-            for (unsigned i = 0; i < run; ++i) literal(previous);
-        }
-        run = 0;
-    }
-
-    std::array<std::uint8_t, kMaxStream>& out_;
-    std::size_t size_ = 0;
-};
+    return end_run(out, previous, k);
+}
 
 }  // namespace
 
@@ -83,11 +79,11 @@ void SCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, In
     std::array<std::uint8_t, kScreenBytes> screen;
     m.memory().read_block(screen_segment.word(m), screen_offset.word(m), screen);
     std::array<std::uint8_t, kMaxStream> stream;
-    Encoder e(stream);
-    e.part(screen.data());
-    e.part(screen.data() + 1);
-    m.memory().write_block(output_segment.word(m), output_offset.word(m), std::span(stream.data(), e.size()));
-    length.set_word(m, static_cast<std::uint16_t>(e.size()));
+    std::uint8_t* end = encode_part(screen.data(), stream.data());
+    end = encode_part(screen.data() + 1, end);
+    const auto size = static_cast<std::size_t>(end - stream.data());
+    m.memory().write_block(output_segment.word(m), output_offset.word(m), std::span(stream.data(), size));
+    length.set_word(m, static_cast<std::uint16_t>(size));
 }
 
 void UNSCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, IntegerRef input_segment,
