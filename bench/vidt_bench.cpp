@@ -119,7 +119,6 @@ BENCHMARK(BM_Qprint80);
 void BM_ScrunchTypical(benchmark::State& state) {
     Screen s;
     for (auto _ : state) SCRUNCH(s.m, s.video, s.page, s.out_segment, s.page, s.length);
-    state.counters["stream_bytes"] = s.length.word(s.m);
 }
 BENCHMARK(BM_ScrunchTypical);
 

@@ -11,6 +11,8 @@
 // of 3 to 255 only, so each part starts with a literal.
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "frame/routines/vidt.hpp"
 #include "vidt/screen.hpp"
@@ -45,29 +47,41 @@ std::uint8_t* end_run(std::uint8_t* out, std::uint8_t previous, unsigned k) {
     return out;
 }
 
-// Encodes one part, every second byte of the screen from the first, and
-// returns the end of what it wrote. The previous value starts out as none,
-// so the part begins with a literal.
-std::uint8_t* encode_part(const std::uint8_t* first, std::uint8_t* out) {
-    std::uint8_t previous = first[0];
-    out = literal(out, previous);
-    unsigned k = 0;
-    for (std::size_t i = 1; i < kScreenCells; ++i) {
-        const std::uint8_t v = first[2 * i];
-        if (v == previous) {
-            if (++k == kMaxRepeat) {
-                *out++ = kEscape;
-                *out++ = kMaxRepeat;
-                k = 0;
-            }
-            continue;
+// The number of bytes equal to values[i] from i on, at most to the end.
+std::size_t run_length(const std::uint8_t* values, std::size_t i, std::size_t end) {
+    const std::uint8_t v = values[i];
+    std::size_t j = i + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t all_v = 0x0101010101010101ull * v;
+        for (; j + 8 <= end; j += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, values + j, 8);
+            if (const std::uint64_t diff = w ^ all_v) return j + static_cast<std::size_t>(std::countr_zero(diff) / 8) - i;
         }
-        out = end_run(out, previous, k);
-        k = 0;
-        out = literal(out, v);
-        previous = v;
     }
-    return end_run(out, previous, k);
+    while (j < end && values[j] == v) ++j;
+    return j - i;
+}
+
+// Encodes one part of 2000 values and returns the end of what it wrote.
+// Each run of equal values is its first value as a literal, then its
+// further copies as repeats of 255 as long as they last, and the rest as a
+// repeat of 3 or more or as 1 or 2 literals: what counting the copies one by
+// one, a repeat of 255 written each time the count reaches it, gives.
+std::uint8_t* encode_part(const std::uint8_t* values, std::uint8_t* out) {
+    for (std::size_t i = 0; i < kScreenCells;) {
+        const std::uint8_t v = values[i];
+        const std::size_t n = run_length(values, i, kScreenCells);
+        out = literal(out, v);
+        std::size_t more = n - 1;
+        for (; more >= kMaxRepeat; more -= kMaxRepeat) {
+            *out++ = kEscape;
+            *out++ = kMaxRepeat;
+        }
+        out = end_run(out, v, static_cast<unsigned>(more));
+        i += n;
+    }
+    return out;
 }
 
 }  // namespace
@@ -79,8 +93,13 @@ void SCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, In
     std::array<std::uint8_t, kScreenBytes> screen;
     m.memory().read_block(screen_segment.word(m), screen_offset.word(m), screen);
     std::array<std::uint8_t, kMaxStream> stream;
-    std::uint8_t* end = encode_part(screen.data(), stream.data());
-    end = encode_part(screen.data() + 1, end);
+    std::array<std::uint8_t, kScreenCells> characters, attributes;
+    for (std::size_t k = 0; k < kScreenCells; ++k) {
+        characters[k] = screen[2 * k];
+        attributes[k] = screen[2 * k + 1];
+    }
+    std::uint8_t* end = encode_part(characters.data(), stream.data());
+    end = encode_part(attributes.data(), end);
     const auto size = static_cast<std::size_t>(end - stream.data());
     m.memory().write_block(output_segment.word(m), output_offset.word(m), std::span(stream.data(), size));
     length.set_word(m, static_cast<std::uint16_t>(size));

@@ -13,29 +13,39 @@ constexpr std::uint16_t kStreamSegment = 0x6000;
 constexpr std::uint16_t kOutSegment = 0x7000;
 constexpr std::uint8_t kCanaryByte = 0xCC;
 
-// The format written out independently: each part as runs of equal values;
-// a run is its value, then its further copies as full repeats of 255 and a
-// rest, the rest as a repeat when it is 3 or more and as literals otherwise.
+// The encoder as the format describes it, value by value: a count of
+// further copies of the previous value, a repeat of 255 written whenever it
+// reaches 255, and the pending count written when the value changes and at
+// the end of each part.
 Bytes reference_stream(const Bytes& screen) {
     Bytes out;
     auto literal = [&](std::uint8_t v) {
         out.push_back(v);
         if (v == 0xFF) out.push_back(0);
     };
-    for (int part = 0; part < 2; ++part) {
-        for (std::size_t k = 0; k < 2000;) {
-            const std::uint8_t v = screen[2 * k + static_cast<std::size_t>(part)];
-            std::size_t n = 1;
-            while (k + n < 2000 && screen[2 * (k + n) + static_cast<std::size_t>(part)] == v) ++n;
-            k += n;
-            literal(v);
-            std::size_t more = n - 1;
-            for (; more >= 255; more -= 255) out.insert(out.end(), {0xFF, 0xFF});
-            if (more >= 3)
-                out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(more)});
+    for (std::size_t part = 0; part < 2; ++part) {
+        int previous = -1;
+        unsigned k = 0;
+        auto flush = [&] {
+            if (k >= 3) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(k)});
             else
-                for (std::size_t j = 0; j < more; ++j) literal(v);
+                for (unsigned j = 0; j < k; ++j) literal(static_cast<std::uint8_t>(previous));
+            k = 0;
+        };
+        for (std::size_t c = 0; c < 2000; ++c) {
+            const std::uint8_t v = screen[2 * c + part];
+            if (v == previous) {
+                if (++k == 255) {
+                    out.insert(out.end(), {0xFF, 0xFF});
+                    k = 0;
+                }
+            } else {
+                flush();
+                literal(v);
+                previous = v;
+            }
         }
+        flush();
     }
     return out;
 }
