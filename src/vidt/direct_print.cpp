@@ -53,11 +53,11 @@ void print(Machine& m, StringRef text, std::uint8_t row, std::uint16_t column, s
         return;
     }
 
-    const std::uint16_t port = status_port(m);
+    RetraceWait retrace(m, status_port(m), WaitCli::kBeforeWait);
     for (std::uint32_t i = 0; i < t.length; ++i, at = static_cast<std::uint16_t>(at + 2)) {
         const std::uint8_t c = mem.read8(t.segment, static_cast<std::uint16_t>(t.offset + i));
         if (store == Store::kCellsOverBlanks && c == kBlank) continue;
-        after_retrace(m, port, WaitCli::kBeforeWait, [&] {
+        retrace.cell([&] {
             if (store == Store::kCharacters)
                 mem.write8(s.segment, at, c);
             else
@@ -92,10 +92,10 @@ void HILITE(Machine& m, IntegerRef row, IntegerRef first_column, IntegerRef last
     const auto cell = static_cast<std::uint16_t>((row.byte(m) - 1) * kFixedColumns + (first - 1));
     const std::uint16_t active = m.memory().read16(kBda, KEEL_BDA(video_page_start));
     auto at = static_cast<std::uint16_t>(2 * cell + active + 1);
-    const std::uint16_t port = status_port(m);
+    RetraceWait retrace(m, status_port(m), WaitCli::kBetweenHalves);
     for (unsigned i = 0; i < count; ++i, at = static_cast<std::uint16_t>(at + 2)) {
         if (s.colour)
-            after_retrace(m, port, WaitCli::kBetweenHalves, [&] { m.memory().write8(s.segment, at, a); });
+            retrace.cell([&] { m.memory().write8(s.segment, at, a); });
         else
             m.memory().write8(s.segment, at, a);
     }

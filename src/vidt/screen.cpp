@@ -16,12 +16,6 @@ constexpr std::uint16_t kSpareRowFrom = 26;
 // changed by then never will.
 constexpr std::uint64_t kRetraceTimeout = Clock::kHz / 30;
 
-void poll_until(Machine& m, std::uint16_t port, bool set) {
-    const std::uint64_t deadline = m.clock().now() + kRetraceTimeout;
-    while (((m.in8(port) & kRetraceBit) != 0) != set)
-        if (m.clock().now() >= deadline) return;
-}
-
 }  // namespace
 
 ScreenRows SCREENROWS(Machine& m) {
@@ -32,11 +26,18 @@ ScreenRows SCREENROWS(Machine& m) {
     return {rows, columns};
 }
 
-void retrace_wait(Machine& m, std::uint16_t port, WaitCli cli) {
-    if (cli == WaitCli::kBeforeWait) m.cli();
-    poll_until(m, port, false);
-    if (cli == WaitCli::kBetweenHalves) m.cli();
-    poll_until(m, port, true);
+bool RetraceWait::poll_until(bool set) {
+    const std::uint64_t deadline = m_.clock().now() + kRetraceTimeout;
+    while (((m_.in8(port_) & kRetraceBit) != 0) != set)
+        if (m_.clock().now() >= deadline) return false;
+    return true;
+}
+
+void RetraceWait::wait() {
+    if (cli_ == WaitCli::kBeforeWait) m_.cli();
+    if (answering_) answering_ = poll_until(false);
+    if (cli_ == WaitCli::kBetweenHalves) m_.cli();
+    if (answering_) answering_ = poll_until(true);
 }
 
 Registers video_bios(Machine& m, Registers r) {

@@ -86,19 +86,32 @@ ScreenRows SCREENROWS(Machine& m);
 // direct printers keep them off across both halves) or between the halves.
 enum class WaitCli : std::uint8_t { kBeforeWait, kBetweenHalves };
 
-// Waits until the display has just entered retrace: the status bit clear,
-// then set. Returns with interrupts disabled; the caller makes its one video
-// access and then calls m.sti(). A status port that never changes (no
-// adapter there) ends each half after two frames' worth of machine time.
-void retrace_wait(Machine& m, std::uint16_t status_port, WaitCli cli);
+// The wait for the display's retrace before each cell access of one call:
+// the status bit clear, then set, interrupts off for the access and back on
+// after it. A status port that does not change within two frames' worth of
+// machine time (no adapter there) ends that wait, and the rest of the call
+// goes on without waiting.
+class RetraceWait {
+public:
+    RetraceWait(Machine& m, std::uint16_t status_port, WaitCli cli) : m_(m), port_(status_port), cli_(cli) {}
 
-// One cell access after the retrace wait, then interrupts back on.
-template <class Access>
-void after_retrace(Machine& m, std::uint16_t port, WaitCli cli, Access&& access) {
-    retrace_wait(m, port, cli);
-    access();
-    m.sti();
-}
+    template <class Access>
+    void cell(Access&& access) {
+        wait();
+        access();
+        m_.sti();
+    }
+
+private:
+    // Returns with interrupts disabled.
+    void wait();
+    bool poll_until(bool set);
+
+    Machine& m_;
+    std::uint16_t port_;
+    WaitCli cli_;
+    bool answering_ = true;
+};
 
 // Interrupt 10h with AH = function and the other registers as given.
 Registers video_bios(Machine& m, Registers r);

@@ -37,7 +37,8 @@ Page find_page(Machine& m, IntegerRef page, IntegerRef fast) {
 }
 
 // Copies count cells between the screen at screen_at and the buffer.
-void copy_cells(Machine& m, const Page& p, std::uint16_t screen_at, Buffer b, std::uint16_t count, Direction d) {
+void copy_cells(Machine& m, const Page& p, RetraceWait& retrace, std::uint16_t screen_at, Buffer b,
+                std::uint16_t count, Direction d) {
     Memory& mem = m.memory();
     if (!p.wait) {
         if (d == Direction::kSave)
@@ -49,7 +50,7 @@ void copy_cells(Machine& m, const Page& p, std::uint16_t screen_at, Buffer b, st
     for (std::uint16_t i = 0; i < count; ++i) {
         const auto s = static_cast<std::uint16_t>(screen_at + 2 * i);
         const auto o = static_cast<std::uint16_t>(b.offset + 2 * i);
-        after_retrace(m, p.port, WaitCli::kBetweenHalves, [&] {
+        retrace.cell([&] {
             if (d == Direction::kSave)
                 mem.write16(b.segment, o, mem.read16(p.screen.segment, s));
             else
@@ -60,7 +61,8 @@ void copy_cells(Machine& m, const Page& p, std::uint16_t screen_at, Buffer b, st
 
 void full_screen(Machine& m, Buffer b, IntegerRef page, IntegerRef fast, Direction d) {
     const Page p = find_page(m, page, fast);
-    copy_cells(m, p, p.start, b, kScreenCells, d);
+    RetraceWait retrace(m, p.port, WaitCli::kBetweenHalves);
+    copy_cells(m, p, retrace, p.start, b, kScreenCells, d);
 }
 
 // Rectangles use 160-byte screen rows whatever the mode. Heights and widths
@@ -73,8 +75,9 @@ void rectangle(Machine& m, Buffer b, IntegerRef r1, IntegerRef c1, IntegerRef r2
     const Page p = find_page(m, page, fast);
     auto row = static_cast<std::uint16_t>(p.start + (top - 1) * kFixedRowBytes + (left - 1) * 2);
     if (w == 0) return;
+    RetraceWait retrace(m, p.port, WaitCli::kBetweenHalves);
     for (unsigned y = 0; y < h; ++y) {
-        copy_cells(m, p, row, b, w, d);
+        copy_cells(m, p, retrace, row, b, w, d);
         b.offset = static_cast<std::uint16_t>(b.offset + 2 * w);
         row = static_cast<std::uint16_t>(row + kFixedRowBytes);
     }

@@ -95,11 +95,14 @@ TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
     EXPECT_TRUE(status.reads().empty());
 }
 
+// A status port with nothing behind it reads FFh: the first wait gives up
+// after two frames' time and the rest of the text goes out without waiting.
 TEST_P(DirectPrint, SlowPathEndsWhenNoStatusPortAnswers) {
     remove_status_port();
-    xqprint("XQPRINT", "ok", 1, 1, 0x70, 0, 0);
-    EXPECT_EQ(cell(1, 1), 0x7000 | 'o');
-    EXPECT_EQ(cell(1, 2), 0x7000 | 'k');
+    const std::uint64_t before = m.clock().now();
+    xqprint("XQPRINT", std::string(80, 'k'), 1, 1, 0x70, 0, 0);
+    EXPECT_LT(m.clock().now() - before, Clock::kHz / 10);
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(1, c), 0x7000 | 'k');
     EXPECT_TRUE(m.interrupts_enabled());
 }
 
