@@ -26,11 +26,13 @@ struct Screen {
     DataSegment& ds = host.data();
     HostArray array = ds.new_far_array(2, 2000);
     IntegerRef page = ds.new_integer(0), fast = ds.new_integer(1);
-    IntegerRef segment = ds.new_integer(static_cast<std::int16_t>(kBufferSegment)), offset = ds.new_integer(0);
+    IntegerRef segment = ds.new_integer(static_cast<std::int16_t>(kBufferSegment)),
+               offset = ds.new_integer(0);
     IntegerRef one = ds.new_integer(1), rows = ds.new_integer(25), columns = ds.new_integer(80);
     IntegerRef video = ds.new_integer(static_cast<std::int16_t>(layout::kColourTextSegment));
     IntegerRef out_segment = ds.new_integer(0x6000), length = ds.new_integer();
-    StringRef text = ds.new_string("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!!");
+    StringRef text =
+        ds.new_string("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!!");
 
     static MachineConfig config() {
         MachineConfig c;
@@ -60,7 +62,8 @@ struct Screen {
                 std::uint8_t ch = ' ', a = 0x1F;
                 if (r == 0 || r == 24) {
                     a = 0x70;
-                    if (c > 1 && c - 2 < 40) ch = static_cast<std::uint8_t>("KEEL Demo  F1 Help  F2 Save  F10 Quit    "[c - 2]);
+                    if (c > 1 && c - 2 < 40)
+                        ch = static_cast<std::uint8_t>("KEEL Demo  F1 Help  F2 Save  F10 Quit    "[c - 2]);
                 } else if (r == 3 || r == 20) {
                     ch = (c == 5 || c == 74) ? (r == 3 ? 0xC9 : 0xC8) : (c > 5 && c < 74 ? 0xCD : ' ');
                 } else if (r > 3 && r < 20 && (c == 5 || c == 74)) {

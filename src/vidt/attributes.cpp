@@ -28,7 +28,8 @@ void UNCALCATTR(Machine& m, IntegerRef foreground, IntegerRef background, Intege
     background.set_word(m, static_cast<std::uint16_t>((a >> 4) & kBackgroundBits));
 }
 
-void CALCSIZE(Machine& m, IntegerRef top, IntegerRef left, IntegerRef bottom, IntegerRef right, IntegerRef cells) {
+void CALCSIZE(Machine& m, IntegerRef top, IntegerRef left, IntegerRef bottom, IntegerRef right,
+              IntegerRef cells) {
     const auto rows = static_cast<std::uint16_t>(bottom.word(m) - top.word(m) + 1);
     const auto columns = static_cast<std::uint16_t>(right.word(m) - left.word(m) + 1);
     cells.set_word(m, static_cast<std::uint16_t>(rows * columns));

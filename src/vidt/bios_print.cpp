@@ -26,7 +26,8 @@ void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t co
 
 }  // namespace
 
-void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, IntegerRef column, IntegerRef attribute) {
+void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, IntegerRef column,
+              IntegerRef attribute) {
     const TextBlock t = text.text(m);
     if (t.length == 0) return;
     Memory& mem = m.memory();
@@ -42,8 +43,8 @@ void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, Int
             const std::uint8_t code = mem.read8(t.segment, static_cast<std::uint16_t>(t.offset + i));
             // Codes above 127 address past the table, within the ROM's
             // segment, as the 16-bit offset arithmetic gives.
-            const std::uint8_t pattern =
-                mem.read8(layout::kBiosSegment, static_cast<std::uint16_t>(kRomFont + kPatternRows * code + r));
+            const std::uint8_t pattern = mem.read8(
+                layout::kBiosSegment, static_cast<std::uint16_t>(kRomFont + kPatternRows * code + r));
             for (int bit = 7; bit >= 0; --bit, ++x) {
                 if (!(pattern & (1u << bit))) continue;
                 const std::uint8_t page = video_bios(m, kGetVideoState).bh();

@@ -39,7 +39,8 @@ bool ega_bios_present(Machine& m) {
 
 }  // namespace
 
-void CURSORINFO(Machine& m, IntegerRef visible, IntegerRef start_line, IntegerRef end_line, IntegerRef max_line) {
+void CURSORINFO(Machine& m, IntegerRef visible, IntegerRef start_line, IntegerRef end_line,
+                IntegerRef max_line) {
     std::uint8_t height;
     if (ega_bios_present(m)) {
         const bool real_lines = m.memory().read8(kBda, KEEL_BDA(ega_info)) & kNoCursorEmulation;

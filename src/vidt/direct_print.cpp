@@ -34,7 +34,8 @@ void print(Machine& m, StringRef text, std::uint8_t row, std::uint16_t column, s
         std::array<std::uint8_t, kPiece> chars;
         for (std::uint32_t done = 0; done < t.length;) {
             const auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPiece, t.length - done));
-            mem.read_block(t.segment, static_cast<std::uint16_t>(t.offset + done), std::span(chars.data(), n));
+            mem.read_block(t.segment, static_cast<std::uint16_t>(t.offset + done),
+                           std::span(chars.data(), n));
             std::size_t k = 0;  // byte of the piece's cells, across spans
             mem.modify(s.segment, at, 2u * n, [&](std::span<std::uint8_t> span) {
                 for (std::uint8_t& b : span) {
@@ -72,9 +73,10 @@ void QPRINT(Machine& m, StringRef text, IntegerRef row, WordValue column, Intege
     print(m, text, row.byte(m), column.value, 0, page.word(m), fast.word(m) != 0, Store::kCharacters);
 }
 
-void XQPRINT(Machine& m, StringRef text, IntegerRef row, IntegerRef column, IntegerRef attribute, IntegerRef page,
-             IntegerRef fast) {
-    print(m, text, row.byte(m), column.word(m), attribute.byte(m), page.word(m), fast.word(m) != 0, Store::kCells);
+void XQPRINT(Machine& m, StringRef text, IntegerRef row, IntegerRef column, IntegerRef attribute,
+             IntegerRef page, IntegerRef fast) {
+    print(m, text, row.byte(m), column.word(m), attribute.byte(m), page.word(m), fast.word(m) != 0,
+          Store::kCells);
 }
 
 void XQPRINTOVER(Machine& m, StringRef text, IntegerRef row, IntegerRef column, IntegerRef attribute,
@@ -83,7 +85,8 @@ void XQPRINTOVER(Machine& m, StringRef text, IntegerRef row, IntegerRef column, 
           Store::kCellsOverBlanks);
 }
 
-void HILITE(Machine& m, IntegerRef row, IntegerRef first_column, IntegerRef last_column, IntegerRef attribute) {
+void HILITE(Machine& m, IntegerRef row, IntegerRef first_column, IntegerRef last_column,
+            IntegerRef attribute) {
     const std::uint8_t first = first_column.byte(m);
     // A byte count of cells; 0 (last column before the first) stores none.
     const auto count = static_cast<std::uint8_t>(last_column.byte(m) - (first - 1));

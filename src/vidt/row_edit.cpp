@@ -23,13 +23,14 @@ void shift(Machine& m, std::uint16_t segment, std::uint16_t from_cell, std::uint
     }
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t i = right ? n - 1 - k : k;
-        mem.write16(segment, static_cast<std::uint16_t>(dst + 2 * i), mem.read16(segment, static_cast<std::uint16_t>(src + 2 * i)));
+        mem.write16(segment, static_cast<std::uint16_t>(dst + 2 * i),
+                    mem.read16(segment, static_cast<std::uint16_t>(src + 2 * i)));
     }
 }
 
 struct RowCell {
     std::uint16_t segment;
-    std::uint16_t cell;  // cell offset of (row, column) in page 0
+    std::uint16_t cell;   // cell offset of (row, column) in page 0
     std::uint16_t right;  // cells right of it in the row
 };
 

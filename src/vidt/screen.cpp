@@ -45,8 +45,10 @@ Registers video_bios(Machine& m, Registers r) {
     return r;
 }
 
-void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count, std::uint16_t cell) {
-    const std::array<std::uint8_t, 2> bytes_of{static_cast<std::uint8_t>(cell), static_cast<std::uint8_t>(cell >> 8)};
+void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count,
+                std::uint16_t cell) {
+    const std::array<std::uint8_t, 2> bytes_of{static_cast<std::uint8_t>(cell),
+                                               static_cast<std::uint8_t>(cell >> 8)};
     std::uint32_t bytes = count * 2;
     std::size_t k = 0;  // position in the cell pattern, across spans
     while (bytes > 0) {

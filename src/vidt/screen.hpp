@@ -26,7 +26,7 @@ constexpr std::uint8_t kRetraceBit = 0x01;
 
 constexpr std::uint16_t kFixedRowBytes = 160;  // 80 cells of 2 bytes
 constexpr std::uint16_t kFixedColumns = 80;
-constexpr std::uint16_t kScreenCells = 2000;   // 80 x 25
+constexpr std::uint16_t kScreenCells = 2000;  // 80 x 25
 constexpr std::uint16_t kScreenBytes = 4000;
 constexpr std::uint8_t kBlank = 0x20;
 
@@ -37,17 +37,29 @@ constexpr std::uint8_t kGetCursor = 0x03;
 constexpr std::uint8_t kWriteCharAttr = 0x09;
 constexpr std::uint8_t kTeletype = 0x0E;
 constexpr std::uint8_t kGetVideoState = 0x0F;
-constexpr std::uint8_t kPalette = 0x10;         // AL = 03h: blink or intensity
+constexpr std::uint8_t kPalette = 0x10;          // AL = 03h: blink or intensity
 constexpr std::uint8_t kAlternateSelect = 0x12;  // BL = 10h: EGA information
 constexpr std::uint8_t kDisplayCombination = 0x1A;
-constexpr std::uint8_t kEgaInfoRequest = 0x10;   // BL of function 12h
+constexpr std::uint8_t kEgaInfoRequest = 0x10;  // BL of function 12h
 
-inline std::uint16_t crt_port(Machine& m) { return m.memory().read16(kBda, KEEL_BDA(crt_port)); }
-inline std::uint8_t crt_port_low(Machine& m) { return static_cast<std::uint8_t>(crt_port(m)); }
-inline std::uint16_t status_port(Machine& m) { return static_cast<std::uint16_t>(crt_port(m) + kStatusPortOffset); }
-inline std::uint16_t page_size(Machine& m) { return m.memory().read16(kBda, KEEL_BDA(video_page_size)); }
-inline std::uint16_t column_word(Machine& m) { return m.memory().read16(kBda, KEEL_BDA(video_columns)); }
-inline std::uint8_t column_byte(Machine& m) { return m.memory().read8(kBda, KEEL_BDA(video_columns)); }
+inline std::uint16_t crt_port(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(crt_port));
+}
+inline std::uint8_t crt_port_low(Machine& m) {
+    return static_cast<std::uint8_t>(crt_port(m));
+}
+inline std::uint16_t status_port(Machine& m) {
+    return static_cast<std::uint16_t>(crt_port(m) + kStatusPortOffset);
+}
+inline std::uint16_t page_size(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(video_page_size));
+}
+inline std::uint16_t column_word(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(video_columns));
+}
+inline std::uint8_t column_byte(Machine& m) {
+    return m.memory().read8(kBda, KEEL_BDA(video_columns));
+}
 
 // Where a routine writes the screen. The routines choose the segment by one
 // of two tests of the CRT port's low byte; for the two values the BIOS
@@ -92,7 +104,7 @@ enum class WaitCli : std::uint8_t { kBeforeWait, kBetweenHalves };
 // machine time (no adapter there) ends that wait, and the rest of the call
 // goes on without waiting.
 class RetraceWait {
-public:
+  public:
     RetraceWait(Machine& m, std::uint16_t status_port, WaitCli cli) : m_(m), port_(status_port), cli_(cli) {}
 
     template <class Access>
@@ -102,7 +114,7 @@ public:
         m_.sti();
     }
 
-private:
+  private:
     // Returns with interrupts disabled.
     void wait();
     bool poll_until(bool set);
@@ -123,7 +135,8 @@ inline Registers video_bios(Machine& m, std::uint8_t function) {
 
 // Fills count cells (up to 65536 x 2 bytes, wrapping inside the segment)
 // with one character-and-attribute word.
-void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count, std::uint16_t cell);
+void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count,
+                std::uint16_t cell);
 
 inline std::uint16_t cell_word(std::uint8_t character, std::uint8_t attribute) {
     return static_cast<std::uint16_t>(character | (attribute << 8));

@@ -67,8 +67,8 @@ void full_screen(Machine& m, Buffer b, IntegerRef page, IntegerRef fast, Directi
 
 // Rectangles use 160-byte screen rows whatever the mode. Heights and widths
 // are byte counts; a rectangle whose corners give 0 copies nothing.
-void rectangle(Machine& m, Buffer b, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef page,
-               IntegerRef fast, Direction d) {
+void rectangle(Machine& m, Buffer b, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2,
+               IntegerRef page, IntegerRef fast, Direction d) {
     const std::uint8_t top = r1.byte(m), left = c1.byte(m);
     const auto h = static_cast<std::uint8_t>(r2.byte(m) - (top - 1));
     const auto w = static_cast<std::uint8_t>(c2.byte(m) - (left - 1));
@@ -83,7 +83,9 @@ void rectangle(Machine& m, Buffer b, IntegerRef r1, IntegerRef c1, IntegerRef r2
     }
 }
 
-Buffer far_buffer(Machine& m, IntegerRef segment, IntegerRef offset) { return {segment.word(m), offset.word(m)}; }
+Buffer far_buffer(Machine& m, IntegerRef segment, IntegerRef offset) {
+    return {segment.word(m), offset.word(m)};
+}
 
 }  // namespace
 
@@ -100,20 +102,20 @@ void DSCRREST(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef page
     full_screen(m, far_buffer(m, segment, offset), page, fast, Direction::kRestore);
 }
 
-void GETSCREEN(Machine& m, ArrayRef array, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef page,
-               IntegerRef fast) {
+void GETSCREEN(Machine& m, ArrayRef array, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2,
+               IntegerRef page, IntegerRef fast) {
     rectangle(m, array_buffer(m, array), r1, c1, r2, c2, page, fast, Direction::kSave);
 }
-void PUTSCREEN(Machine& m, ArrayRef array, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef page,
-               IntegerRef fast) {
+void PUTSCREEN(Machine& m, ArrayRef array, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2,
+               IntegerRef page, IntegerRef fast) {
     rectangle(m, array_buffer(m, array), r1, c1, r2, c2, page, fast, Direction::kRestore);
 }
-void DGETSCREEN(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1, IntegerRef r2,
-                IntegerRef c2, IntegerRef page, IntegerRef fast) {
+void DGETSCREEN(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1,
+                IntegerRef r2, IntegerRef c2, IntegerRef page, IntegerRef fast) {
     rectangle(m, far_buffer(m, segment, offset), r1, c1, r2, c2, page, fast, Direction::kSave);
 }
-void DPUTSCREEN(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1, IntegerRef r2,
-                IntegerRef c2, IntegerRef page, IntegerRef fast) {
+void DPUTSCREEN(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1,
+                IntegerRef r2, IntegerRef c2, IntegerRef page, IntegerRef fast) {
     rectangle(m, far_buffer(m, segment, offset), r1, c1, r2, c2, page, fast, Direction::kRestore);
 }
 

@@ -56,7 +56,8 @@ std::size_t run_length(const std::uint8_t* values, std::size_t i, std::size_t en
         for (; j + 8 <= end; j += 8) {
             std::uint64_t w;
             std::memcpy(&w, values + j, 8);
-            if (const std::uint64_t diff = w ^ all_v) return j + static_cast<std::size_t>(std::countr_zero(diff) / 8) - i;
+            if (const std::uint64_t diff = w ^ all_v)
+                return j + static_cast<std::size_t>(std::countr_zero(diff) / 8) - i;
         }
     }
     while (j < end && values[j] == v) ++j;

@@ -23,9 +23,13 @@ void GETVIDMODE(Machine& m, IntegerRef mode, IntegerRef columns, IntegerRef page
     page.set_word(m, r.bh());
 }
 
-void GETCRT(Machine& m, IntegerRef colour) { colour.set(m, crt_port_low(m) == kColourCrtLow ? -1 : 0); }
+void GETCRT(Machine& m, IntegerRef colour) {
+    colour.set(m, crt_port_low(m) == kColourCrtLow ? -1 : 0);
+}
 
-void GETROWS(Machine& m, IntegerRef rows) { rows.set_word(m, SCREENROWS(m).rows); }
+void GETROWS(Machine& m, IntegerRef rows) {
+    rows.set_word(m, SCREENROWS(m).rows);
+}
 
 void GETEGA(Machine& m, IntegerRef kind, IntegerRef memory) {
     Registers r = m.cpu();

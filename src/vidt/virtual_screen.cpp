@@ -21,8 +21,8 @@ void DCLEARSS(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef attr
     fill_cells(m, segment.word(m), offset.word(m), cells, cell_word(kBlank, attribute.byte(m)));
 }
 
-void DXQPRINT(Machine& m, IntegerRef segment, IntegerRef offset, StringRef text, IntegerRef row, IntegerRef column,
-              IntegerRef attribute) {
+void DXQPRINT(Machine& m, IntegerRef segment, IntegerRef offset, StringRef text, IntegerRef row,
+              IntegerRef column, IntegerRef attribute) {
     const TextBlock t = text.text(m);
     if (t.length == 0) return;
     Memory& mem = m.memory();
@@ -46,8 +46,8 @@ void DRECOLOR(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef old_
     });
 }
 
-void DRECOLORAREA(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1, IntegerRef r2,
-                  IntegerRef c2, IntegerRef attribute) {
+void DRECOLORAREA(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef r1, IntegerRef c1,
+                  IntegerRef r2, IntegerRef c2, IntegerRef attribute) {
     const std::uint8_t top = r1.byte(m), left = c1.byte(m);
     // Height in 16 bits, width a byte; corners that give 0 change nothing.
     const auto h = static_cast<std::uint16_t>(r2.byte(m) - (top - 1));
@@ -57,10 +57,12 @@ void DRECOLORAREA(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef 
     const std::uint8_t a = attribute.byte(m);
     auto row = static_cast<std::uint16_t>(offset.word(m) + ((top - 1) * kFixedColumns + (left - 1)) * 2 + 1);
     for (std::uint16_t y = 0; y < h; ++y, row = static_cast<std::uint16_t>(row + kFixedRowBytes))
-        for (std::uint16_t x = 0; x < w; ++x) m.memory().write8(seg, static_cast<std::uint16_t>(row + 2 * x), a);
+        for (std::uint16_t x = 0; x < w; ++x)
+            m.memory().write8(seg, static_cast<std::uint16_t>(row + 2 * x), a);
 }
 
-void GETLINE(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef row, StringRef text, IntegerRef length) {
+void GETLINE(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef row, StringRef text,
+             IntegerRef length) {
     const TextBlock t = text.text(m);
     const std::uint16_t n = t.length;
     if (n == 0) {
@@ -70,7 +72,9 @@ void GETLINE(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef row, 
     Memory& mem = m.memory();
     const std::uint16_t seg = segment.word(m);
     const auto start = static_cast<std::uint16_t>(offset.word(m) + (row.byte(m) - 1) * 2 * n);
-    auto char_at = [&](std::uint32_t cell) { return mem.read8(seg, static_cast<std::uint16_t>(start + 2 * cell)); };
+    auto char_at = [&](std::uint32_t cell) {
+        return mem.read8(seg, static_cast<std::uint16_t>(start + 2 * cell));
+    };
     std::uint32_t last = n;  // cells up to and including the last character above a blank
     while (last > 0 && char_at(last - 1) <= kBlank) --last;
     for (std::uint32_t i = 0; i < last; ++i)

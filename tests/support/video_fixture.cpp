@@ -7,16 +7,20 @@ namespace {
 
 constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
-std::uint16_t bda16(Machine& m, std::uint16_t at) { return m.memory().read16(kBda, at); }
+std::uint16_t bda16(Machine& m, std::uint16_t at) {
+    return m.memory().read16(kBda, at);
+}
 
 // Where a cell of a page lies, as the BIOS addresses it.
 std::uint16_t bios_cell(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t column) {
     const bool colour = m.memory().read8(kBda, KEEL_BDA(crt_port)) == 0xD4;
-    const std::uint16_t start = colour ? static_cast<std::uint16_t>(page * bda16(m, KEEL_BDA(video_page_size))) : 0;
+    const std::uint16_t start =
+        colour ? static_cast<std::uint16_t>(page * bda16(m, KEEL_BDA(video_page_size))) : 0;
     return static_cast<std::uint16_t>(start + (row * bda16(m, KEEL_BDA(video_columns)) + column) * 2);
 }
 std::uint16_t bios_segment(Machine& m) {
-    return m.memory().read8(kBda, KEEL_BDA(crt_port)) == 0xD4 ? layout::kColourTextSegment : layout::kMonoTextSegment;
+    return m.memory().read8(kBda, KEEL_BDA(crt_port)) == 0xD4 ? layout::kColourTextSegment
+                                                              : layout::kMonoTextSegment;
 }
 std::uint16_t cursor_field(std::uint8_t page) {
     return static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * (page & 7));
@@ -27,7 +31,9 @@ void video_bios_stub(Machine& m, Registers& r) {
     VideoBiosStub& s = m.state<VideoBiosStub>();
     Memory& mem = m.memory();
     switch (r.ah()) {
-        case 0x02: mem.write16(kBda, cursor_field(r.bh()), static_cast<std::uint16_t>(r.dh() << 8 | r.dl())); break;
+        case 0x02:
+            mem.write16(kBda, cursor_field(r.bh()), static_cast<std::uint16_t>(r.dh() << 8 | r.dl()));
+            break;
         case 0x03: {
             const std::uint16_t pos = mem.read16(kBda, cursor_field(r.bh()));
             r.dx = pos;
@@ -76,7 +82,8 @@ void video_bios_stub(Machine& m, Registers& r) {
                 r.set_bl(0x08);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -109,16 +116,19 @@ void VideoTest::power_on_video(Adapter adapter) {
     // The mode set clears the adapter's text memory to white-on-black blanks.
     const std::uint16_t seg = c ? layout::kColourTextSegment : layout::kMonoTextSegment;
     const std::uint16_t size = c ? 0x4000 : 0x1000;
-    for (std::uint16_t at = 0; at < size; at = static_cast<std::uint16_t>(at + 2)) mem.write16(seg, at, 0x0720);
+    for (std::uint16_t at = 0; at < size; at = static_cast<std::uint16_t>(at + 2))
+        mem.write16(seg, at, 0x0720);
     // The stand-in ROM font, codes 0-127.
     for (int code = 0; code < 128; ++code)
         for (int r = 0; r < 8; ++r)
-            *mem.storage(linear(layout::kBiosSegment, static_cast<std::uint16_t>(kRomFontOffset + 8 * code + r))) =
+            *mem.storage(
+                linear(layout::kBiosSegment, static_cast<std::uint16_t>(kRomFontOffset + 8 * code + r))) =
                 font_row(static_cast<std::uint8_t>(code), r);
 
     const std::uint16_t base = c ? 0x3D4 : 0x3B4;
     status.set_base(base);
-    const PortRange ports[] = {{static_cast<std::uint16_t>(base + 4), 1}, {static_cast<std::uint16_t>(base + 6), 1}};
+    const PortRange ports[] = {{static_cast<std::uint16_t>(base + 4), 1},
+                               {static_cast<std::uint16_t>(base + 6), 1}};
     m.ports().attach(&status, ports);
     install_video_bios_stub(m);
 }

@@ -32,7 +32,7 @@ constexpr std::uint16_t kRomFontOffset = 0xFA6E;
 // The CRT status register at base + 6 and the mode control register at
 // base + 4. Bit 0 of the status reads 0, 1, 0, 1, ... from power-on.
 class StatusPortStub : public PortDevice {
-public:
+  public:
     struct Read {
         bool interrupts_enabled;
         std::uint32_t changed_cells;  // watched cells that differ from their first contents
@@ -64,7 +64,7 @@ public:
     const std::vector<std::uint8_t>& mode_control_writes() const { return mode_control_writes_; }
     void clear() { reads_.clear(); }
 
-private:
+  private:
     std::uint32_t changed() const {
         std::uint32_t n = 0;
         for (std::size_t i = 0; i < watched_.size(); i += 2) {
@@ -85,17 +85,17 @@ private:
 
 // What the stand-in video BIOS answers and what it was asked.
 struct VideoBiosStub {
-    bool ega = false;               // answers int 10h 12h, BL = 10h
-    std::uint8_t ega_monitor = 0;   // BH: 0 colour, 1 monochrome
-    std::uint8_t ega_memory = 3;    // BL: 0-3, 64 KiB steps
-    bool vga = false;               // answers int 10h 1A00h
+    bool ega = false;                          // answers int 10h 12h, BL = 10h
+    std::uint8_t ega_monitor = 0;              // BH: 0 colour, 1 monochrome
+    std::uint8_t ega_memory = 3;               // BL: 0-3, 64 KiB steps
+    bool vga = false;                          // answers int 10h 1A00h
     std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
 };
 
 void install_video_bios_stub(Machine& m);
 
 class VideoTest : public HostTest {
-protected:
+  protected:
     StatusPortStub status{m};
 
     // The machine as the BIOS leaves it after setting the text mode.
@@ -143,7 +143,7 @@ protected:
 
     Argument i(int value) { return Argument::integer(integer(static_cast<std::int16_t>(value))); }
 
-private:
+  private:
     Adapter adapter_ = Adapter::kColour;
 };
 

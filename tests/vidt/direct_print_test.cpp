@@ -9,16 +9,17 @@ using testing::Adapter;
 constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 class DirectPrint : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
-protected:
+  protected:
     void SetUp() override {
         power_on_video(GetParam());
         scramble_screen(7);
     }
     void qprint(std::string_view text, int row, int column, int page, int fast) {
-        host.call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)), i(page),
-                             i(fast)});
+        host.call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)),
+                             i(page), i(fast)});
     }
-    void xqprint(const char* routine, std::string_view text, int row, int column, int attribute, int page, int fast) {
+    void xqprint(const char* routine, std::string_view text, int row, int column, int attribute, int page,
+                 int fast) {
         host.call(routine, {A::string(str(text)), i(row), i(column), i(attribute), i(page), i(fast)});
     }
     // Where a page starts on this adapter.
@@ -35,8 +36,8 @@ TEST_P(DirectPrint, PrintersStoreOnlyTheirCells) {
             int row, column, page;
         } cases[] = {
             {"QPRINT", "Hello", 3, 10, 0},
-            {"QPRINT", "AB", 1, 80, 0},   // runs on into row 2, column 1
-            {"QPRINT", "xyz", 25, 78, 1},  // page 1 on colour, ignored on monochrome
+            {"QPRINT", "AB", 1, 80, 0},            // runs on into row 2, column 1
+            {"QPRINT", "xyz", 25, 78, 1},          // page 1 on colour, ignored on monochrome
             {"XQPRINT", "Hello", 3 + 256, 10, 0},  // the row is read as a byte
             {"XQPRINT", "AB", 1, 80, 2},
             {"XQPRINTOVER", "A B", 4, 1, 1},  // the blank leaves its cell alone
@@ -46,7 +47,8 @@ TEST_P(DirectPrint, PrintersStoreOnlyTheirCells) {
             std::vector<std::uint8_t> expected = video_snapshot();
             const int row = c.row & 0xFF;
             for (std::size_t k = 0; k < c.text.size(); ++k) {
-                const auto at = static_cast<std::uint16_t>(cell_offset(row, c.column, page_used(c.page)) + 2 * k);
+                const auto at =
+                    static_cast<std::uint16_t>(cell_offset(row, c.column, page_used(c.page)) + 2 * k);
                 const auto ch = static_cast<std::uint8_t>(c.text[k]);
                 if (std::string_view(c.routine) == "QPRINT")
                     expect_byte(expected, at, ch);
@@ -204,7 +206,8 @@ TEST_P(DirectPrint, InschrAndDelchrShiftTheRow) {
     struct Case {
         const char* routine;
         int column;
-    } cases[] = {{"INSCHR", 1}, {"INSCHR", 40}, {"INSCHR", 80}, {"DELCHR", 1}, {"DELCHR", 40}, {"DELCHR", 80}};
+    } cases[] = {{"INSCHR", 1}, {"INSCHR", 40}, {"INSCHR", 80},
+                 {"DELCHR", 1}, {"DELCHR", 40}, {"DELCHR", 80}};
     for (const Case& c : cases) {
         for (int k = 1; k <= 80; ++k) put_cell(3, k, original[k - 1]);
         std::vector<std::uint8_t> expected = video_snapshot();

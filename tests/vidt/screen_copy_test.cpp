@@ -13,7 +13,7 @@ constexpr std::uint16_t kBufferOffset = 0x0100;
 constexpr std::uint16_t kCanary = 0xA55A;
 
 class ScreenCopy : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
-protected:
+  protected:
     void SetUp() override {
         power_on_video(GetParam());
         scramble_screen(11);
@@ -35,7 +35,9 @@ protected:
         m.memory().peek_block(segment, offset, v);
         return v;
     }
-    std::vector<std::uint8_t> page_bytes(int page) { return bytes(video_segment(), cell_offset(1, 1, page_used(page)), 4000); }
+    std::vector<std::uint8_t> page_bytes(int page) {
+        return bytes(video_segment(), cell_offset(1, 1, page_used(page)), 4000);
+    }
     Argument seg(std::uint16_t s) { return i(static_cast<std::int16_t>(s)); }
 };
 
@@ -70,7 +72,8 @@ TEST_P(ScreenCopy, FullScreenSaveAndRestore) {
             EXPECT_EQ(page_bytes(page), shown);
             std::vector<std::uint8_t> expected = scrambled;
             for (std::uint16_t k = 0; k < 4000; ++k)
-                expect_byte(expected, static_cast<std::uint16_t>(cell_offset(1, 1, page_used(page)) + k), shown[k]);
+                expect_byte(expected, static_cast<std::uint16_t>(cell_offset(1, 1, page_used(page)) + k),
+                            shown[k]);
             EXPECT_TRUE(video_snapshot() == expected);
             if (far_form) expect_guards(bseg, boff, 2000);
 
@@ -102,7 +105,8 @@ TEST_P(ScreenCopy, FarBufferWrapsInsideItsSegment) {
     const std::vector<std::uint8_t> rest = bytes(kBufferSegment, 0, 4000 - 256);
     got.insert(got.end(), rest.begin(), rest.end());
     EXPECT_EQ(got, shown);
-    EXPECT_EQ(m.memory().read8(linear(kBufferSegment + 0x1000, 0)), 0);  // nothing carried into the next segment
+    EXPECT_EQ(m.memory().read8(linear(kBufferSegment + 0x1000, 0)),
+              0);  // nothing carried into the next segment
 }
 
 TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
@@ -116,13 +120,16 @@ TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
                 const auto cells = static_cast<std::uint32_t>(h * w);
                 HostArray array = ds().new_far_array(2, cells + 2);
                 const std::uint16_t bseg = far_form ? kBufferSegment : array.data.segment;
-                const std::uint16_t boff = static_cast<std::uint16_t>(far_form ? kBufferOffset : array.data.offset + 2);
+                const std::uint16_t boff =
+                    static_cast<std::uint16_t>(far_form ? kBufferOffset : array.data.offset + 2);
                 guard_buffer(bseg, boff, cells);
                 const HostArray view{array.record, {boff, bseg}, 2, cells};
                 m.memory().write16(ds().segment(), view.record.offset, boff);  // element 0 after the guard
 
                 status.clear();
-                auto corners = [&](int r1, int c1) { return std::vector<Argument>{i(r1), i(c1), i(r1 + h - 1), i(c1 + w - 1), i(1), i(fast)}; };
+                auto corners = [&](int r1, int c1) {
+                    return std::vector<Argument>{i(r1), i(c1), i(r1 + h - 1), i(c1 + w - 1), i(1), i(fast)};
+                };
                 std::vector<Argument> get_args = far_form ? std::vector<Argument>{seg(bseg), seg(boff)}
                                                           : std::vector<Argument>{A::array(view)};
                 std::vector<Argument> put_args = get_args;
@@ -133,7 +140,8 @@ TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
                 for (int r = 0; r < h; ++r)
                     for (int k = 0; k < w; ++k) block.push_back(cell(c.r1 + r, c.c1 + k, page_used(1)));
                 for (std::uint32_t k = 0; k < cells; ++k)
-                    ASSERT_EQ(m.memory().read16(bseg, static_cast<std::uint16_t>(boff + 2 * k)), block[k]) << k;
+                    ASSERT_EQ(m.memory().read16(bseg, static_cast<std::uint16_t>(boff + 2 * k)), block[k])
+                        << k;
                 expect_guards(bseg, boff, cells);
 
                 std::vector<std::uint8_t> expected = video_snapshot();
@@ -142,7 +150,8 @@ TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
                         expect_cell(expected, cell_offset(c.to_r + r, c.to_c + k, page_used(1)),
                                     block[static_cast<std::size_t>(r * w + k)]);
                 host.call(far_form ? "DPUTSCREEN" : "PUTSCREEN", put_args);
-                EXPECT_TRUE(video_snapshot() == expected) << c.r1 << "," << c.c1 << " to " << c.to_r << "," << c.to_c;
+                EXPECT_TRUE(video_snapshot() == expected)
+                    << c.r1 << "," << c.c1 << " to " << c.to_r << "," << c.to_c;
                 EXPECT_EQ(status.reads().size(), colour() && fast == 0 ? 4 * cells : 0);
                 ds().free_far_array(array);
             }
@@ -153,7 +162,8 @@ TEST_P(ScreenCopy, RectanglesUse160ByteRowsWhateverTheMode) {
     HostArray array = ds().new_far_array(2, 4);
     host.call("GETSCREEN", {A::array(array), i(2), i(1), i(3), i(2), i(0), i(1)});
     EXPECT_EQ(m.memory().read16(array.data.segment, 0 + array.data.offset), cell(2, 1));
-    EXPECT_EQ(m.memory().read16(array.data.segment, static_cast<std::uint16_t>(array.data.offset + 4)), cell(3, 1));
+    EXPECT_EQ(m.memory().read16(array.data.segment, static_cast<std::uint16_t>(array.data.offset + 4)),
+              cell(3, 1));
 }
 
 TEST_P(ScreenCopy, RectangleOfNoRowsOrColumnsCopiesNothing) {

@@ -27,7 +27,8 @@ Bytes reference_stream(const Bytes& screen) {
         int previous = -1;
         unsigned k = 0;
         auto flush = [&] {
-            if (k >= 3) out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(k)});
+            if (k >= 3)
+                out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(k)});
             else
                 for (unsigned j = 0; j < k; ++j) literal(static_cast<std::uint8_t>(previous));
             k = 0;
@@ -62,7 +63,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 class Scrunch : public testing::VideoTest {
-protected:
+  protected:
     void SetUp() override { power_on_video(Adapter::kColour); }
 
     void put_screen(std::uint16_t segment, std::uint16_t offset, const Bytes& screen) {
@@ -150,7 +151,8 @@ TEST_F(Scrunch, RandomScreensRoundTripAndMatchTheReferenceEncoder) {
                 for (std::size_t k = 0; k < 2000;) {
                     const std::uint8_t v = alphabet[rng() % std::size(alphabet)];
                     std::size_t len = 1 + rng() % (style == 1 ? 6 : 700);
-                    for (; len > 0 && k < 2000; --len, ++k) screen[2 * k + static_cast<std::size_t>(part)] = v;
+                    for (; len > 0 && k < 2000; --len, ++k)
+                        screen[2 * k + static_cast<std::size_t>(part)] = v;
                 }
         }
         put_screen(kScreenSegment, 0x0010, screen);

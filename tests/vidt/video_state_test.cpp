@@ -9,12 +9,12 @@ using testing::Adapter;
 constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 class VideoState : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
-protected:
+  protected:
     void SetUp() override { power_on_video(GetParam()); }
 };
 
 class Attributes : public testing::VideoTest {
-protected:
+  protected:
     void SetUp() override { power_on_video(Adapter::kColour); }
     int calcattr(int fg, int bg) {
         IntegerRef a = integer(-1);
@@ -32,12 +32,10 @@ TEST_F(Attributes, CalcattrComposesTheByte) {
     struct Case {
         int fg, bg, attribute;
     } cases[] = {
-        {30, 1, 0x9E},       // foreground 16-31 blinks
-        {7, 9, 0x97},        // background AND 0Fh: bit 3 lands in the blink bit
-        {15, 7, 0x7F},
-        {0, 0, 0x00},
-        {7 + 256, 1 + 512, 0x17},  // only the low bytes count
-        {0x3F, 0x1F, 0xFF},        // bit 5 of the foreground and bit 4 of the background are dropped
+        {30, 1, 0x9E},  // foreground 16-31 blinks
+        {7, 9, 0x97},   // background AND 0Fh: bit 3 lands in the blink bit
+        {15, 7, 0x7F},      {0, 0, 0x00}, {7 + 256, 1 + 512, 0x17},  // only the low bytes count
+        {0x3F, 0x1F, 0xFF},  // bit 5 of the foreground and bit 4 of the background are dropped
     };
     for (const Case& c : cases) EXPECT_EQ(calcattr(c.fg, c.bg), c.attribute) << c.fg << "," << c.bg;
 }
@@ -68,9 +66,9 @@ TEST_F(Attributes, GetrowsFollowsPageSizeAndColumns) {
         std::uint16_t page_size, columns;
         int rows;
     } cases[] = {
-        {4096, 80, 25}, {2048, 40, 25}, {7040, 80, 43}, {8160, 80, 50}, {4000, 80, 25},
-        {4096, 0x150, 25},  // the low byte of the column count (50h) is used
-        {4096, 0, 0},       // no columns: no rows, not a division by zero
+        {4096, 80, 25}, {2048, 40, 25}, {7040, 80, 43},
+        {8160, 80, 50}, {4000, 80, 25}, {4096, 0x150, 25},  // the low byte of the column count (50h) is used
+        {4096, 0, 0},                                       // no columns: no rows, not a division by zero
     };
     for (const Case& c : cases) {
         m.memory().write16(kBda, KEEL_BDA(video_page_size), c.page_size);
@@ -123,8 +121,8 @@ TEST_P(VideoState, Cursorinfo) {
     };
     const int plain_max = colour() ? 7 : 13;
     const Case cases[] = {
-        {"BIOS mode cursor", false, 0, 8, 0xFC, std::uint8_t(colour() ? 6 : 11), std::uint8_t(colour() ? 7 : 12), 1,
-         colour() ? 6 : 11, colour() ? 7 : 12, plain_max},
+        {"BIOS mode cursor", false, 0, 8, 0xFC, std::uint8_t(colour() ? 6 : 11),
+         std::uint8_t(colour() ? 7 : 12), 1, colour() ? 6 : 11, colour() ? 7 : 12, plain_max},
         {"hidden by bit 5", false, 0, 8, 0xFC, 0x26, 7, 0, 6, 7, plain_max},
         {"end line past the maximum", false, 0, 8, 0xFC, 2, 15, 1, 2, 15, 15},
         {"portable with 14-line characters", false, 0, 8, 0x2D, 1, 2, 1, 1, 2, 13},

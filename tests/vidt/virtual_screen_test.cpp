@@ -13,7 +13,7 @@ constexpr std::uint16_t kSegment = 0x5000;
 constexpr std::uint16_t kOffset = 0x0200;
 
 class VirtualScreen : public testing::VideoTest {
-protected:
+  protected:
     void SetUp() override {
         power_on_video(Adapter::kColour);
         // The buffer's whole segment holds random bytes, so that any store
@@ -55,7 +55,8 @@ TEST_F(VirtualScreen, DclearssFillsRowsTimesColumnsCells) {
     } cases[] = {{43, 80}, {1, 1}, {0, 80}, {5, 7}};
     for (const Case& c : cases) {
         Bytes expected = segment_bytes();
-        for (std::size_t k = 0; k < static_cast<std::size_t>(c.rows * c.columns); ++k) set_cell(expected, k, 0x7020);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(c.rows * c.columns); ++k)
+            set_cell(expected, k, 0x7020);
         host.call("DCLEARSS", {seg(), off(), i(0x70), i(c.rows), i(c.columns)});
         EXPECT_TRUE(segment_bytes() == expected) << c.rows << "x" << c.columns;
     }
@@ -70,7 +71,8 @@ TEST_F(VirtualScreen, DxqprintWritesCellsAcrossRowEnds) {
         Bytes expected = segment_bytes();
         const std::size_t first = static_cast<std::size_t>(((c.row & 0xFF) - 1) * 80 + c.column - 1);
         for (std::size_t k = 0; k < c.text.size(); ++k)
-            set_cell(expected, first + k, static_cast<std::uint16_t>(0x4F00 | static_cast<std::uint8_t>(c.text[k])));
+            set_cell(expected, first + k,
+                     static_cast<std::uint16_t>(0x4F00 | static_cast<std::uint8_t>(c.text[k])));
         host.call("DXQPRINT", {seg(), off(), A::string(str(c.text)), i(c.row), i(c.column), i(0x4F)});
         EXPECT_TRUE(segment_bytes() == expected) << c.text;
     }

@@ -23,6 +23,8 @@ static_assert(std::size(kTable) == 34);
 
 }  // namespace
 
-std::span<const Routine> vidt_routines() { return kTable; }
+std::span<const Routine> vidt_routines() {
+    return kTable;
+}
 
 }  // namespace keel
