@@ -1,0 +1,145 @@
+#pragma once
+// The text-screen model the VIDT routines share: where the video segment,
+// the page and the rows are, the status port and the wait for the display's
+// retrace, and the row count SCREENROWS. The places follow the IBM PC AT
+// Technical Reference (BIOS data area, CRT controller ports) and the IBM
+// Color/Graphics Monitor Adapter manual (status register at 3DAh, bit 0 set
+// while the display is not showing pixels).
+
+#include <cstdint>
+
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::vidt {
+
+constexpr std::uint16_t kBda = layout::kBiosDataSegment;
+
+// Low bytes of the CRT controller base port word at 0040:0063.
+constexpr std::uint8_t kColourCrtLow = 0xD4;  // 3D4h
+constexpr std::uint8_t kMonoCrtLow = 0xB4;    // 3B4h
+// Offsets from the CRT controller base port.
+constexpr std::uint16_t kStatusPortOffset = 6;       // 3DAh, 3BAh
+constexpr std::uint16_t kModeControlPortOffset = 4;  // 3D8h, 3B8h
+constexpr std::uint8_t kRetraceBit = 0x01;
+
+constexpr std::uint16_t kFixedRowBytes = 160;  // 80 cells of 2 bytes
+constexpr std::uint16_t kFixedColumns = 80;
+constexpr std::uint16_t kScreenCells = 2000;  // 80 x 25
+constexpr std::uint16_t kScreenBytes = 4000;
+constexpr std::uint8_t kBlank = 0x20;
+
+// Video BIOS (int 10h) functions, in AH.
+constexpr std::uint8_t kVideoInterrupt = 0x10;
+constexpr std::uint8_t kSetCursor = 0x02;
+constexpr std::uint8_t kGetCursor = 0x03;
+constexpr std::uint8_t kWriteCharAttr = 0x09;
+constexpr std::uint8_t kTeletype = 0x0E;
+constexpr std::uint8_t kGetVideoState = 0x0F;
+constexpr std::uint8_t kPalette = 0x10;          // AL = 03h: blink or intensity
+constexpr std::uint8_t kAlternateSelect = 0x12;  // BL = 10h: EGA information
+constexpr std::uint8_t kDisplayCombination = 0x1A;
+constexpr std::uint8_t kEgaInfoRequest = 0x10;  // BL of function 12h
+
+inline std::uint16_t crt_port(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(crt_port));
+}
+inline std::uint8_t crt_port_low(Machine& m) {
+    return static_cast<std::uint8_t>(crt_port(m));
+}
+inline std::uint16_t status_port(Machine& m) {
+    return static_cast<std::uint16_t>(crt_port(m) + kStatusPortOffset);
+}
+inline std::uint16_t page_size(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(video_page_size));
+}
+inline std::uint16_t column_word(Machine& m) {
+    return m.memory().read16(kBda, KEEL_BDA(video_columns));
+}
+inline std::uint8_t column_byte(Machine& m) {
+    return m.memory().read8(kBda, KEEL_BDA(video_columns));
+}
+
+// Where a routine writes the screen. The routines choose the segment by one
+// of two tests of the CRT port's low byte; for the two values the BIOS
+// stores (B4h, D4h) they agree.
+struct Screen {
+    std::uint16_t segment;
+    bool colour;
+};
+// D4h selects B800h, anything else B000h.
+inline Screen screen_by_colour_port(Machine& m) {
+    const bool colour = crt_port_low(m) == kColourCrtLow;
+    return {colour ? layout::kColourTextSegment : layout::kMonoTextSegment, colour};
+}
+// B4h selects B000h, anything else B800h.
+inline Screen screen_by_mono_port(Machine& m) {
+    const bool colour = crt_port_low(m) != kMonoCrtLow;
+    return {colour ? layout::kColourTextSegment : layout::kMonoTextSegment, colour};
+}
+
+// The start of a page on a colour adapter: page x page size, in 16 bits.
+inline std::uint16_t page_start(Machine& m, const Screen& s, std::uint16_t page) {
+    return s.colour ? static_cast<std::uint16_t>(page * page_size(m)) : 0;
+}
+
+// SCREENROWS: the number of text rows, from the page size and the low byte
+// of the column count. 26 or more means the BIOS's page size holds a spare
+// row (EGA 43 lines: 7040 bytes, VGA 50 lines: 8160 bytes), so one is taken
+// off. A column count of 0 gives 0 rows.
+struct ScreenRows {
+    std::uint16_t rows;
+    std::uint8_t columns;
+};
+ScreenRows SCREENROWS(Machine& m);
+
+// When interrupts go off during the retrace wait: before its first half (the
+// direct printers keep them off across both halves) or between the halves.
+enum class WaitCli : std::uint8_t { kBeforeWait, kBetweenHalves };
+
+// The wait for the display's retrace before each cell access of one call:
+// the status bit clear, then set, interrupts off for the access and back on
+// after it. A status port that does not change within two frames' worth of
+// machine time (no adapter there) ends that wait, and the rest of the call
+// goes on without waiting.
+class RetraceWait {
+  public:
+    RetraceWait(Machine& m, std::uint16_t status_port, WaitCli cli) : m_(m), port_(status_port), cli_(cli) {}
+
+    template <class Access>
+    void cell(Access&& access) {
+        wait();
+        access();
+        m_.sti();
+    }
+
+  private:
+    // Returns with interrupts disabled.
+    void wait();
+    bool poll_until(bool set);
+
+    Machine& m_;
+    std::uint16_t port_;
+    WaitCli cli_;
+    bool answering_ = true;
+};
+
+// Interrupt 10h with AH = function and the other registers as given.
+Registers video_bios(Machine& m, Registers r);
+inline Registers video_bios(Machine& m, std::uint8_t function) {
+    Registers r = m.cpu();
+    r.set_ah(function);
+    return video_bios(m, r);
+}
+
+// Fills count cells (up to 65536 x 2 bytes, wrapping inside the segment)
+// with one character-and-attribute word.
+void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count,
+                std::uint16_t cell);
+
+inline std::uint16_t cell_word(std::uint8_t character, std::uint8_t attribute) {
+    return static_cast<std::uint16_t>(character | (attribute << 8));
+}
+
+}  // namespace keel::vidt

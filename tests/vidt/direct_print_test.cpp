@@ -1,0 +1,234 @@
+#include "support/video_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using A = Argument;
+using testing::Adapter;
+
+constexpr std::uint16_t kBda = layout::kBiosDataSegment;
+
+class DirectPrint : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
+  protected:
+    void SetUp() override {
+        power_on_video(GetParam());
+        scramble_screen(7);
+    }
+    void qprint(std::string_view text, int row, int column, int page, int fast) {
+        host.call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)),
+                             i(page), i(fast)});
+    }
+    void xqprint(const char* routine, std::string_view text, int row, int column, int attribute, int page,
+                 int fast) {
+        host.call(routine, {A::string(str(text)), i(row), i(column), i(attribute), i(page), i(fast)});
+    }
+    // Where a page starts on this adapter.
+    int page_used(int page) const { return colour() ? page : 0; }
+};
+
+// Each printer, on both paths, changes exactly the cells it names: the whole
+// of both text segments is compared with what is expected.
+TEST_P(DirectPrint, PrintersStoreOnlyTheirCells) {
+    for (int fast : {1, 0}) {
+        struct Case {
+            const char* routine;
+            std::string text;
+            int row, column, page;
+        } cases[] = {
+            {"QPRINT", "Hello", 3, 10, 0},
+            {"QPRINT", "AB", 1, 80, 0},            // runs on into row 2, column 1
+            {"QPRINT", "xyz", 25, 78, 1},          // page 1 on colour, ignored on monochrome
+            {"XQPRINT", "Hello", 3 + 256, 10, 0},  // the row is read as a byte
+            {"XQPRINT", "AB", 1, 80, 2},
+            {"XQPRINTOVER", "A B", 4, 1, 1},  // the blank leaves its cell alone
+            {"XQPRINTOVER", "  x  ", 12, 40, 0},
+        };
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> expected = video_snapshot();
+            const int row = c.row & 0xFF;
+            for (std::size_t k = 0; k < c.text.size(); ++k) {
+                const auto at =
+                    static_cast<std::uint16_t>(cell_offset(row, c.column, page_used(c.page)) + 2 * k);
+                const auto ch = static_cast<std::uint8_t>(c.text[k]);
+                if (std::string_view(c.routine) == "QPRINT")
+                    expect_byte(expected, at, ch);
+                else if (std::string_view(c.routine) == "XQPRINT" || ch != ' ')
+                    expect_cell(expected, at, static_cast<std::uint16_t>(ch | 0x4E00));
+            }
+            if (std::string_view(c.routine) == "QPRINT")
+                qprint(c.text, c.row, c.column, c.page, fast);
+            else
+                xqprint(c.routine, c.text, c.row, c.column, 0x4E, c.page, fast);
+            ASSERT_TRUE(video_snapshot() == expected) << c.routine << " \"" << c.text << "\" fast " << fast;
+        }
+    }
+}
+
+TEST_P(DirectPrint, EmptyTextChangesNothingAndReadsNoPort) {
+    const std::vector<std::uint8_t> before = video_snapshot();
+    qprint("", 1, 1, 0, 0);
+    xqprint("XQPRINT", "", 1, 1, 0x1F, 0, 0);
+    xqprint("XQPRINTOVER", "", 1, 1, 0x1F, 0, 0);
+    EXPECT_TRUE(video_snapshot() == before);
+    EXPECT_TRUE(status.reads().empty());
+}
+
+// With the fast flag 0 every cell store follows its own retrace wait, with
+// interrupts off across both halves; on both adapter kinds.
+TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
+    const std::string text = "retrace";
+    status.watch(video_segment(), cell_offset(5, 1), 80);
+    xqprint("XQPRINT", text, 5, 1, 0x1F, 0, 0);
+    const auto& reads = status.reads();
+    ASSERT_EQ(reads.size(), 2 * text.size());
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        EXPECT_EQ(reads[k].changed_cells, k / 2) << k;  // no cell stored before its wait
+        EXPECT_FALSE(reads[k].interrupts_enabled) << k;
+    }
+    EXPECT_TRUE(m.interrupts_enabled());
+
+    status.clear();
+    xqprint("XQPRINTOVER", "a b c", 6, 1, 0x1F, 0, 0);
+    EXPECT_EQ(status.reads().size(), 2u * 3);  // no wait for a skipped blank
+
+    status.clear();
+    qprint(text, 7, 1, 0, 1);
+    xqprint("XQPRINT", text, 7, 1, 0x1F, 0, 256);  // the whole word is tested
+    EXPECT_TRUE(status.reads().empty());
+}
+
+// A status port with nothing behind it reads FFh: the first wait gives up
+// after two frames' time and the rest of the text goes out without waiting.
+TEST_P(DirectPrint, SlowPathEndsWhenNoStatusPortAnswers) {
+    remove_status_port();
+    const std::uint64_t before = m.clock().now();
+    xqprint("XQPRINT", std::string(80, 'k'), 1, 1, 0x70, 0, 0);
+    EXPECT_LT(m.clock().now() - before, Clock::kHz / 10);
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(1, c), 0x7000 | 'k');
+    EXPECT_TRUE(m.interrupts_enabled());
+}
+
+TEST_P(DirectPrint, WhatTheBiosReadsBack) {
+    xqprint("XQPRINT", "BIOS", 10, 20, 0x2F, 0, 1);
+    for (int k = 0; k < 4; ++k) {
+        Registers r = m.cpu();
+        r.ax = 0x0200;
+        r.dx = static_cast<std::uint16_t>(9 << 8 | (19 + k));
+        m.interrupt(0x10, r);
+        r.ax = 0x0800;
+        m.interrupt(0x10, r);
+        EXPECT_EQ(r.al(), "BIOS"[k]);
+        EXPECT_EQ(r.ah(), 0x2F);
+    }
+}
+
+TEST_P(DirectPrint, HiliteSetsAttributesOfTheActivePage) {
+    if (colour()) m.memory().write16(kBda, KEEL_BDA(video_page_start), 4096);  // page 1 shown
+    const int page = colour() ? 1 : 0;
+    status.watch(video_segment(), cell_offset(8, 1, page), 80);
+    std::vector<std::uint8_t> expected = video_snapshot();
+    for (int c = 5; c <= 15; ++c)
+        expect_byte(expected, static_cast<std::uint16_t>(cell_offset(8, c, page) + 1), 0x5A);
+    host.call("HILITE", {i(8), i(5), i(15), i(0x5A)});
+    EXPECT_TRUE(video_snapshot() == expected);
+    // On colour each attribute store waits, interrupts going off between the
+    // two halves of the wait; monochrome never waits.
+    const auto& reads = status.reads();
+    if (colour()) {
+        ASSERT_EQ(reads.size(), 2u * 11);
+        for (std::size_t k = 0; k < reads.size(); ++k) {
+            EXPECT_EQ(reads[k].changed_cells, k / 2);
+            EXPECT_EQ(reads[k].interrupts_enabled, k % 2 == 0) << k;
+        }
+    } else {
+        EXPECT_TRUE(reads.empty());
+    }
+    // Last column before the first: no cells.
+    const std::vector<std::uint8_t> before = video_snapshot();
+    host.call("HILITE", {i(8), i(15), i(14), i(0x11)});
+    EXPECT_TRUE(video_snapshot() == before);
+}
+
+TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
+    const std::vector<std::uint8_t> before = video_snapshot();
+    host.call("BIGPRINT", {A::string(str("A\x01")), A::string(str("*#")), i(3), i(5), i(0x1E)});
+    std::vector<std::uint8_t> expected = before;
+    int last_row = 0, last_column = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 2; ++k)
+            for (int bit = 0; bit < 8; ++bit)
+                if (testing::font_row(k == 0 ? 'A' : 1, r) & (0x80 >> bit)) {
+                    const int row = 3 + r, column = 5 + 8 * k + bit;
+                    expect_cell(expected, cell_offset(row, column), 0x1E00 | '*');
+                    last_row = row, last_column = column;
+                }
+    EXPECT_TRUE(video_snapshot() == expected);
+    // The cursor stays on the last cell drawn.
+    EXPECT_EQ(m.memory().read16(kBda, KEEL_BDA(cursor_position)), (last_row - 1) << 8 | (last_column - 1));
+
+    host.call("BIGPRINT", {A::string(str("A")), A::string(str("")), i(3), i(5), i(0x1E)});
+    for (int bit = 0; bit < 8; ++bit)
+        if (testing::font_row('A', 0) & (0x80 >> bit)) {
+            EXPECT_EQ(cell(3, 5 + bit), 0x1E00 | 0xDB);
+        }
+
+    const std::vector<std::uint8_t> now = video_snapshot();
+    host.call("BIGPRINT", {A::string(str("")), A::string(str("*")), i(3), i(5), i(0x1E)});
+    EXPECT_TRUE(video_snapshot() == now);
+}
+
+TEST_P(DirectPrint, BkspaceErasesBeforeTheCursor) {
+    struct Case {
+        int cursor_row, cursor_column;  // BIOS, 0-based
+        int row, column;                // reported, 1-based
+    } cases[] = {{4, 9, 5, 9}, {4, 0, 4, 80}, {0, 0, 1, 1}, {24, 79, 25, 79}};
+    for (const Case& c : cases) {
+        m.memory().write16(kBda, KEEL_BDA(cursor_position),
+                           static_cast<std::uint16_t>(c.cursor_row << 8 | c.cursor_column));
+        put_cell(c.row, c.column, 0x1741);
+        IntegerRef row = integer(-1), column = integer(-1);
+        host.call("BKSPACE", {A::integer(row), A::integer(column)});
+        EXPECT_EQ(get(row), c.row);
+        EXPECT_EQ(get(column), c.column);
+        EXPECT_EQ(cell(c.row, c.column), 0x1720);  // a blank, the attribute kept
+    }
+}
+
+TEST_P(DirectPrint, InschrAndDelchrShiftTheRow) {
+    // Row 3 of page 0: cell k holds character 'A'+k with attribute k.
+    for (int k = 1; k <= 80; ++k) put_cell(3, k, static_cast<std::uint16_t>((k << 8) | ('0' + k % 64)));
+    auto row_of = [&] {
+        std::vector<std::uint16_t> v;
+        for (int k = 1; k <= 80; ++k) v.push_back(cell(3, k));
+        return v;
+    };
+    const std::vector<std::uint16_t> original = row_of();
+    struct Case {
+        const char* routine;
+        int column;
+    } cases[] = {{"INSCHR", 1}, {"INSCHR", 40}, {"INSCHR", 80},
+                 {"DELCHR", 1}, {"DELCHR", 40}, {"DELCHR", 80}};
+    for (const Case& c : cases) {
+        for (int k = 1; k <= 80; ++k) put_cell(3, k, original[k - 1]);
+        std::vector<std::uint8_t> expected = video_snapshot();
+        std::vector<std::uint16_t> row = original;
+        const std::size_t at = static_cast<std::size_t>(c.column - 1);
+        if (std::string_view(c.routine) == "INSCHR") {
+            row.insert(row.begin() + static_cast<long>(at), original[at]);
+            row.pop_back();
+            row[at] = static_cast<std::uint16_t>((row[at] & 0xFF00) | ' ');
+        } else {
+            row.erase(row.begin() + static_cast<long>(at));
+            row.push_back(static_cast<std::uint16_t>((original[79] & 0xFF00) | ' '));
+        }
+        for (int k = 1; k <= 80; ++k) expect_cell(expected, cell_offset(3, k), row[k - 1]);
+        host.call(c.routine, {i(3), i(c.column)});
+        EXPECT_TRUE(video_snapshot() == expected) << c.routine << " " << c.column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, DirectPrint, ::testing::Values(Adapter::kColour, Adapter::kMono),
+                         testing::adapter_name);
+
+}  // namespace
+}  // namespace keel
