@@ -71,7 +71,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     basic::Program program;
     std::vector<basic::KeyEvent> keys;
     try {
-        program = basic::parse(basic::source_to_cp437(options.source), options.file);
+        program = basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines);
     } catch (const basic::SyntaxError& e) {
         err << location(options, e.line()) << e.what() << "\n";
         return exit_status::kSyntaxError;

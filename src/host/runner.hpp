@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/registry.hpp"
 #include "host/basic/keys.hpp"
 #include "platform/config.hpp"
 #include "platform/machine.hpp"
@@ -33,6 +34,8 @@ struct RunOptions {
     // Runs after the machine and host exist, before the program starts
     // (tests put stand-in services in place here).
     std::function<void(Machine&, Host&)> prepare;
+    // Routines the program may CALL besides the library's (tests).
+    std::span<const Routine> extra_routines;
 };
 
 // Exit statuses other than the program's own exit code.

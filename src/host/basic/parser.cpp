@@ -99,7 +99,8 @@ struct Loop {
 
 class Parser {
 public:
-    Parser(std::string_view source, const std::string& file) : toks_(tokenize(source)) {
+    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra)
+        : toks_(tokenize(source)), extra_(extra) {
         prog_.file = file;
         for (Ty& t : deftype_) t = Ty::kSng;
     }
@@ -204,6 +205,9 @@ private:
                             (toks_[i - 1].kind == Tok::kKeyword && toks_[i - 1].text == "DECLARE");
             if (!at_start || toks_[i + 1].kind != Tok::kName) continue;
             const Token& n = toks_[i + 1];
+            // DECLARE of a library routine names no procedure of the program.
+            if (i > 0 && toks_[i - 1].kind == Tok::kKeyword && toks_[i - 1].text == "DECLARE" && find_library(n.text))
+                continue;
             int idx = proc_index(n.text);
             Procedure& p = prog_.procs[idx];
             p.is_function = t.text == "FUNCTION";
@@ -846,6 +850,8 @@ private:
 
     const Routine* find_library(const std::string& name) const {
         if (name.find('.') != std::string::npos) return nullptr;
+        for (const Routine& r : extra_)
+            if (r.name == name) return &r;
         return find_routine(name);
     }
 
@@ -1916,6 +1922,7 @@ public:
 
 private:
     std::vector<Token> toks_;
+    std::span<const Routine> extra_;
     std::size_t pos_ = 0;
     Program prog_;
     Ty deftype_[26];
@@ -1937,8 +1944,8 @@ private:
 
 }  // namespace
 
-Program parse(std::string_view source, const std::string& file) {
-    Parser p(source, file);
+Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra) {
+    Parser p(source, file, extra);
     return p.take();
 }
 

@@ -3,6 +3,7 @@
 // expressions typed, blocks flattened into jumps. Errors found here are
 // SyntaxErrors carrying their line.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,8 @@
 
 namespace keel::basic {
 
-Program parse(std::string_view source, const std::string& file);
+// Routines outside the library's tables (tests) are found in extra too.
+Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra = {});
 
 // The type a suffix character names (% & ! # $).
 Ty suffix_type(char suffix);
