@@ -56,6 +56,9 @@ TEST(RunnerErrors, StopWithQuickBasicMessageLineAndStatus) {
         {"DECLARE SUB CRC1 (a$, b%)", 2, "T.BAS:1: Argument-count mismatch: CRC1 takes 3 arguments\n"},
         {"DECLARE SUB CRC1 (a$, b&, c%)", 2, "T.BAS:1: Parameter type mismatch: argument 2 of CRC1 must be INTEGER\n"},
         {"x = 1 +* 2", 2, "T.BAS:1: Expected: expression\n"},
+        {"PRINT 1\nNEXT", 2, "T.BAS:2: NEXT without FOR\n"},
+        {"x = 1: LOOP", 2, "T.BAS:1: LOOP without DO\n"},
+        {"CONST BIG = 1E20 AND 1", 2, "T.BAS:1: Overflow\n"},
     };
     for (const ErrorCase& c : cases) {
         RunResult r = run_basic(c.source);
@@ -255,6 +258,37 @@ TEST(RunnerScreen, PrintClsLocateAndColorMeetOnTheScreen) {
 TEST(RunnerScreen, PrintScrollsAtTheBottom) {
     RunResult r = on_screen("FOR i = 1 TO 30: PRINT i: NEXT", ScreenDump::kText);
     EXPECT_EQ(r.out.substr(0, 6), " 7\n 8\n");
+}
+
+TEST(RunnerScreen, ScreenAndWidthSetModesThroughTheBios) {
+    RunResult r = on_screen("WIDTH 40: PRINT \"forty\"\nSCREEN 0: PRINT \"eighty\"", ScreenDump::kText);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, 7), "eighty\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 25);
+    EXPECT_EQ(on_screen("SCREEN 4", ScreenDump::kNone).err, "T.BAS:1: Illegal function call\n");
+    EXPECT_EQ(on_screen("LOCATE 26, 1", ScreenDump::kNone).err, "T.BAS:1: Illegal function call\n");
+    EXPECT_EQ(on_screen("COLOR 32", ScreenDump::kNone).err, "T.BAS:1: Illegal function call\n");
+}
+
+// A port device that keeps the last byte written.
+struct Latch : PortDevice {
+    std::uint8_t value = 0;
+    std::uint8_t in(std::uint16_t) override { return value; }
+    void out(std::uint16_t, std::uint8_t v) override { value = v; }
+    std::uint8_t peek(std::uint16_t) const override { return value; }
+};
+
+TEST(RunnerPorts, OutAndInpReachThePortBus) {
+    RunOptions o = stand_in_options("OUT &H300, 258 AND 255: PRINT INP(&H300); INP(&H301)");
+    Latch latch;
+    o.prepare = [&latch](Machine& m, Host&) {
+        testing::stand_in::install(m);
+        constexpr PortRange kPorts[] = {{0x300, 1}};
+        m.ports().attach(&latch, kPorts);
+    };
+    RunResult r = run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, " 2  255 \n");
 }
 
 TEST(RunnerScreen, DumpFollowsTheBiosDataArea) {

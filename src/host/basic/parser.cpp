@@ -887,7 +887,11 @@ private:
             return true;
         }
         const double x = a.number, y = b.number;
-        const auto i = [](double v) { return static_cast<std::int32_t>(std::nearbyint(v)); };
+        const auto i = [&](double v) {
+            const double r = std::nearbyint(v);
+            if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw SyntaxError(e.line, "Overflow");
+            return static_cast<std::int32_t>(r);
+        };
         double v;
         switch (e.op) {
             case Op::kAdd: v = x + y; break;
@@ -1034,6 +1038,11 @@ private:
             if (k == "SWAP") return swap_statement();
             if (k == "ERASE") return erase_statement();
             if (k == "DEF") return def_seg();
+            if (k == "NEXT") fail("NEXT without FOR");
+            if (k == "LOOP") fail("LOOP without DO");
+            if (k == "WEND") fail("WEND without WHILE");
+            if (k == "ELSE" || k == "ELSEIF") fail(k + " without IF");
+            if (k == "CASE") fail("CASE without SELECT CASE");
             if (k == "RANDOMIZE") return simple(St::kRandomize, 0, 1);
             if (k == "SLEEP") return simple(St::kSleep, 0, 1);
             if (k == "POKE") return simple(St::kPoke, 2, 2);
