@@ -6,6 +6,7 @@
 //   keel run [options] FILE | keel run [options] -e 'SOURCE'
 
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "frame/registry.hpp"
 #include "host/runner.hpp"
+#include "host/terminal.hpp"
 #include "platform/config.hpp"
 
 namespace {
@@ -153,6 +155,10 @@ int run(const std::vector<std::string>& args) {
         return 2;
     }
     keel::validate(o.config);
+    std::unique_ptr<keel::Terminal> terminal;
+    if (!o.headless) terminal = keel::make_system_terminal();
+    o.headless = terminal == nullptr;
+    o.terminal = terminal.get();
     return keel::run_program(o, std::cout, std::cerr);
 }
 

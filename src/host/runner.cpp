@@ -6,6 +6,7 @@
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
 #include "host/host.hpp"
+#include "host/live_display.hpp"
 #include "platform/bios/data_area.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/layout.hpp"
@@ -86,8 +87,14 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     Machine m(options.config);
     Host host(m);
     if (options.prepare) options.prepare(m, host);
-    basic::KeyQueue queue(std::move(keys), options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send));
+    const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
+    basic::KeyQueue queue(std::move(keys), sink);
     m.set_input_source(&queue);
+    std::unique_ptr<LiveDisplay> live;
+    if (!options.headless && options.terminal && options.print == PrintTarget::kScreen) {
+        live = std::make_unique<LiveDisplay>(m, *options.terminal, queue, sink);
+        m.set_input_source(live.get());
+    }
     std::unique_ptr<basic::Console> console;
     if (options.print == PrintTarget::kStdout)
         console = std::make_unique<basic::StreamConsole>(out);
@@ -125,6 +132,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         status = exit_status::kInputExhausted;
     }
     m.set_input_source(nullptr);
+    live.reset();
     out.flush();
     if (options.dump != ScreenDump::kNone) out << dump_screen(m, options.dump == ScreenDump::kCells);
     return status;

@@ -17,6 +17,7 @@
 namespace keel {
 
 class Host;
+class Terminal;
 
 enum class PrintTarget { kScreen, kStdout };
 enum class ScreenDump { kNone, kText, kCells };
@@ -34,6 +35,9 @@ struct RunOptions {
     // Runs after the machine and host exist, before the program starts
     // (tests put stand-in services in place here).
     std::function<void(Machine&, Host&)> prepare;
+    // The live display's terminal, used when the run is not headless and
+    // PRINT goes to the screen.
+    Terminal* terminal = nullptr;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };
