@@ -38,7 +38,7 @@ TEST(LiveDisplay, DrawsTheScreenAndDeliversTypedKeys) {
     o.dump = ScreenDump::kText;
     testing::RunResult r = testing::run_with(o);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.substr(0, 19), "hi\n 1  113\n 2  72\n");
+    EXPECT_EQ(r.out.substr(0, 18), "hi\n 1  113\n 2  72\n");
     // Bright red on blue, then the text.
     EXPECT_THAT(terminal.written, HasSubstr("\x1b[0;91;44mhi"));
 }
