@@ -120,11 +120,20 @@ const Case kLanguage[] = {
     {"peek_poke", "DEF SEG = &HB800: POKE 1, &H1F: PRINT PEEK(1): DEF SEG\nx% = 258: PRINT PEEK(VARPTR(x%)); PEEK(VARPTR(x%) + 1)",
      " 31 \n 2  1 \n"},
     {"sadd", "a$ = \"Q\": DEF SEG = VARSEG(a$): PRINT PEEK(SADD(a$))", " 81 \n"},
+    {"defint_function_before_definition", "DEFINT A-Z\nPRINT half(7)\nFUNCTION half (n)\nhalf = n / 2\nEND FUNCTION", " 4 \n"},
     {"date_time", "PRINT DATE$; \" \"; TIME$; TIMER > 37799", "03-15-1994 10:30:00-1 \n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, Programs, ::testing::ValuesIn(kLanguage),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(RunnerTime, StatementsCostMachineTimeAndRunsRepeatExactly) {
+    const char* source = "t = TIMER\nFOR i = 1 TO 20000: NEXT\nPRINT TIMER - t";
+    testing::RunResult a = run_basic(source), b = run_basic(source);
+    EXPECT_EQ(a.out, b.out);
+    // 60,003 statements of 512 cycles: about 25.7 seconds.
+    EXPECT_NEAR(std::stod(a.out), 25.7, 0.1);
+}
 
 }  // namespace
 }  // namespace keel

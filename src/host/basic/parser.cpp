@@ -197,8 +197,19 @@ private:
     // may come before definitions.
     void prescan() {
         prog_.procs.resize(1);
+        Ty saved[26];
+        std::copy(std::begin(deftype_), std::end(deftype_), saved);
         for (std::size_t i = 0; i + 1 < toks_.size(); ++i) {
             const Token& t = toks_[i];
+            // DEFtype statements before a FUNCTION decide its type.
+            if (t.kind == Tok::kKeyword && t.text.size() == 6 && t.text.rfind("DEF", 0) == 0 && t.text != "DEFSEG") {
+                pos_ = i;
+                try {
+                    deftype();
+                } catch (const SyntaxError&) {
+                }
+                continue;
+            }
             if (t.kind != Tok::kKeyword || (t.text != "SUB" && t.text != "FUNCTION")) continue;
             bool at_start = i == 0 || toks_[i - 1].kind == Tok::kNewline || toks_[i - 1].kind == Tok::kColon ||
                             toks_[i - 1].kind == Tok::kLineNumber ||
@@ -215,6 +226,8 @@ private:
             if (p.is_function && n.suffix) p.result = scalar_type(suffix_type(n.suffix));
             if (p.is_function && !n.suffix) p.result = named_type(n.text, 0);
         }
+        std::copy(std::begin(saved), std::end(saved), deftype_);
+        pos_ = 0;
     }
     int proc_index(const std::string& name) {
         auto it = proc_by_name_.find(name);
