@@ -59,12 +59,24 @@ TEST(RunnerErrors, StopWithQuickBasicMessageLineAndStatus) {
         {"PRINT 1\nNEXT", 2, "T.BAS:2: NEXT without FOR\n"},
         {"x = 1: LOOP", 2, "T.BAS:1: LOOP without DO\n"},
         {"CONST BIG = 1E20 AND 1", 2, "T.BAS:1: Overflow\n"},
+        {"x = 1E39", 2, "T.BAS:1: Overflow\n"},
     };
     for (const ErrorCase& c : cases) {
         RunResult r = run_basic(c.source);
         EXPECT_EQ(r.status, c.status) << c.source;
         EXPECT_EQ(r.err, c.err) << c.source;
     }
+}
+
+TEST(RunnerErrors, DeepNestingIsRefusedNotOverflowed) {
+    const std::string parens = "PRINT " + std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_EQ(run_basic(parens).status, 2);
+    std::string sum = "x = 1";
+    for (int i = 0; i < 5000; ++i) sum += " + 1";
+    EXPECT_EQ(run_basic(sum).err, "T.BAS:1: Expression too complex\n");
+    std::string ifs;
+    for (int i = 0; i < 5000; ++i) ifs += "IF 1 THEN\n";
+    EXPECT_EQ(run_basic(ifs).status, 2);
 }
 
 TEST(RunnerErrors, OutputBeforeAnErrorIsKept) {

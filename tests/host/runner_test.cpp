@@ -77,6 +77,7 @@ const Case kLanguage[] = {
      "onetwo-threetwo-threefour-fivefour-fivebigelse\n"},
     {"goto_gosub", "GOSUB sub1: PRINT \"back\": GOTO done\nsub1: PRINT \"in\": RETURN\ndone: PRINT \"end\"", "in\nback\nend\n"},
     {"line_numbers", "10 PRINT \"a\"\n20 GOTO 40\n30 PRINT \"b\"\n40 PRINT \"c\"", "a\nc\n"},
+    {"question_mark", "? 1; \"a\" \"b\"", " 1 ab\n"},
     {"comments", "REM nothing\n' nothing\nPRINT 1 ' trailing\nPRINT 2: REM also", " 1 \n 2 \n"},
     {"case_insensitive", "print Len(\"ab\"): X% = 1: print x%", " 2 \n 1 \n"},
     {"end_stops", "PRINT 1: END: PRINT 2", " 1 \n"},

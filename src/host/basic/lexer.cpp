@@ -58,6 +58,11 @@ public:
                 comment(i_ + 1);
                 continue;
             }
+            if (c == '?') {  // PRINT
+                push(Tok::kKeyword, "PRINT");
+                ++i_;
+                continue;
+            }
             if (c == ':') {
                 push(Tok::kColon, ":");
                 ++i_;

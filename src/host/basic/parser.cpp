@@ -362,6 +362,7 @@ private:
         return e;
     }
     ExprP number(double v, Ty t) {
+        if (std::isinf(v) || (t == Ty::kSng && std::fabs(v) > 3.402823466e38)) fail("Overflow");
         ExprP e = node(Op::kNumber, scalar_type(t));
         e->number = t == Ty::kSng ? static_cast<double>(static_cast<float>(v)) : v;
         return e;
@@ -430,12 +431,29 @@ private:
                 }
                 break;
         }
+        e->depth = std::max(a->depth, b->depth) + 1;
+        if (e->depth > kMaxExpressionDepth) throw SyntaxError(e->line, "Expression too complex");
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;
     }
 
-    ExprP parse_expr() { return parse_imp(); }
+    // Nesting of expressions and blocks is bounded, so that the parser and
+    // the interpreter never recurse without limit.
+    static constexpr int kMaxExpressionDepth = 256;
+    static constexpr int kMaxNesting = 128;
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxNesting) p.fail("Program too complex: nesting too deep");
+        }
+        ~Nest() { --p.nesting_; }
+    };
+
+    ExprP parse_expr() {
+        Nest nest(*this);
+        return parse_imp();
+    }
     ExprP parse_imp() {
         ExprP a = parse_eqv();
         while (accept_kw("IMP")) a = binary(Op::kImp, std::move(a), parse_eqv());
@@ -462,6 +480,7 @@ private:
         return a;
     }
     ExprP parse_not() {
+        Nest nest(*this);
         if (accept_kw("NOT")) {
             ExprP x = parse_not();
             need_numeric(*x);
@@ -528,6 +547,7 @@ private:
         }
     }
     ExprP parse_unary() {
+        Nest nest(*this);
         if (accept_op("-")) {
             ExprP x = parse_unary();
             need_numeric(*x);
@@ -946,6 +966,7 @@ private:
         return false;
     }
     void parse_block(const Stop& stop) {
+        Nest nest(*this);
         for (;;) {
             const Token& t = peek();
             if (t.kind == Tok::kEnd) {
@@ -997,6 +1018,7 @@ private:
     }
 
     void parse_statement() {
+        Nest nest(*this);
         stmt_line_ = line();
         const Token& t = peek();
         if (t.kind == Tok::kKeyword) {
@@ -1960,7 +1982,8 @@ private:
     std::vector<Loop> loops_;
     std::vector<Expr*> for_stack_;
     bool dynamic_ = false;
-    bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
+    bool next_pending_ = false;
+    int nesting_ = 0;  // NEXT i, j: the outer loop's NEXT is next
     int stmt_line_ = 0;
 };
 

@@ -75,6 +75,7 @@ struct Expr {
     std::vector<ExprP> args;
 
     bool parenthesized = false;  // (x): passed by value
+    int depth = 1;               // of the tree below, bounded by the parser
 
     bool is_place() const { return !parenthesized && (op == Op::kVar || op == Op::kElement || op == Op::kField); }
 };
