@@ -79,6 +79,13 @@ TEST(RunnerErrors, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(run_basic(ifs).status, 2);
 }
 
+TEST(RunnerErrors, AnErrorInAProcedureNamesItsOwnLine) {
+    RunResult r = run_basic("DECLARE FUNCTION f% ()\nPRINT f%\nFUNCTION f%\ninput$ = INKEY$\nSLEEP\nEND FUNCTION");
+    EXPECT_EQ(r.err, "T.BAS:5: waiting for a key, but no input is left\n");
+    EXPECT_EQ(run_basic("s 1\nSUB s (a)\nb$ = STRING$(30000, \"x\") + STRING$(3000, \"y\")\nEND SUB").err,
+              "T.BAS:3: String too long\n");
+}
+
 TEST(RunnerErrors, OutputBeforeAnErrorIsKept) {
     RunResult r = run_basic("PRINT \"before\"\nx% = 99999");
     EXPECT_EQ(r.out, "before\n");

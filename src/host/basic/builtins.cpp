@@ -70,6 +70,8 @@ std::string in_base(std::uint32_t v, int base) {
 }  // namespace
 
 std::string Interpreter::keyboard_read() {
+    // A look for a key without waiting, whatever the BIOS tells the source.
+    m_.input_polled();
     Registers r = bios_registers();
     r.ax = 0x0100;
     m_.interrupt(0x16, r);

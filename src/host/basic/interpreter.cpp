@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "host/basic/frames.hpp"
 #include "host/basic/text.hpp"
@@ -606,7 +607,8 @@ double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, st
         ~Restore() {
             in.frame_ = caller;
             --in.depth_;
-            in.line_ = line;
+            // An error keeps the line where it happened.
+            if (std::uncaught_exceptions() == 0) in.line_ = line;
         }
     } restore{*this, caller, caller_line};
     f->gosubs.clear();
