@@ -965,12 +965,14 @@ private:
         }
         return false;
     }
-    void parse_block(const Stop& stop) {
+    // opened: the line of the statement that opened the block, where an
+    // unended block is reported.
+    void parse_block(const Stop& stop, int opened = 0) {
         Nest nest(*this);
         for (;;) {
             const Token& t = peek();
             if (t.kind == Tok::kEnd) {
-                if (!stop.empty()) fail(block_missing(stop));
+                if (!stop.empty()) throw SyntaxError(opened ? opened : line(), block_missing(stop));
                 return;
             }
             if (t.kind == Tok::kNewline || t.kind == Tok::kColon) {
@@ -1219,9 +1221,10 @@ private:
         }
     }
     void block_if(ExprP c) {
+        const int opened = stmt_line_;
         std::vector<int> ends;
         int skip = emit_jump(St::kJumpIfFalse, std::move(c));
-        parse_block({{"ELSEIF", ""}, {"ELSE", ""}, {"END", "IF"}});
+        parse_block({{"ELSEIF", ""}, {"ELSE", ""}, {"END", "IF"}}, opened);
         for (;;) {
             stmt_line_ = line();
             if (accept_kw("ELSEIF")) {
@@ -1230,14 +1233,14 @@ private:
                 ExprP c2 = condition();
                 expect_kw("THEN");
                 skip = emit_jump(St::kJumpIfFalse, std::move(c2));
-                parse_block({{"ELSEIF", ""}, {"ELSE", ""}, {"END", "IF"}});
+                parse_block({{"ELSEIF", ""}, {"ELSE", ""}, {"END", "IF"}}, opened);
                 continue;
             }
             if (accept_kw("ELSE")) {
                 ends.push_back(emit_jump(St::kJump));
                 patch(skip, here());
                 skip = -1;
-                parse_block({{"END", "IF"}});
+                parse_block({{"END", "IF"}}, opened);
             }
             break;
         }
@@ -1255,6 +1258,7 @@ private:
     Sym hidden(Type t) { return new_scalar(t, cur_ == 0); }
 
     void for_statement() {
+        const int n_line = stmt_line_;
         next();
         const Token& n = peek();
         if (n.kind != Tok::kName) fail("Expected: variable");
@@ -1293,7 +1297,8 @@ private:
         const int exit = emit_jump(St::kJumpIfFalse, std::move(test));
         loops_.push_back(Loop{true, {}});
         for_stack_.push_back(counter.get());
-        parse_block({{"NEXT", ""}});
+        const int opened = n_line;
+        parse_block({{"NEXT", ""}}, opened);
         stmt_line_ = line();
         // NEXT [v][, w]: a second name closes the enclosing loop too.
         next();
@@ -1345,6 +1350,7 @@ private:
     }
 
     void do_statement() {
+        const int opened = stmt_line_;
         next();
         const int top = here();
         int exit = -1;
@@ -1354,7 +1360,7 @@ private:
             exit = emit_jump(St::kJumpIfFalse, negate(condition()));
         }
         loops_.push_back(Loop{false, {}});
-        parse_block({{"LOOP", ""}});
+        parse_block({{"LOOP", ""}}, opened);
         stmt_line_ = line();
         next();
         if (accept_kw("WHILE")) {
@@ -1370,11 +1376,12 @@ private:
     }
 
     void while_statement() {
+        const int opened = stmt_line_;
         next();
         const int top = here();
         int exit = emit_jump(St::kJumpIfFalse, condition());
         loops_.push_back(Loop{false, {}});
-        parse_block({{"WEND", ""}});
+        parse_block({{"WEND", ""}}, opened);
         next();
         emit_jump(St::kJump, nullptr, top);
         patch(exit, here());
@@ -1382,6 +1389,7 @@ private:
     }
 
     void select_statement() {
+        const int opened = stmt_line_;
         next();
         expect_kw("CASE");
         ExprP sel = parse_expr();
@@ -1406,7 +1414,7 @@ private:
                 skip = -1;
             }
             if (accept_kw("ELSE")) {
-                parse_block({{"END", "SELECT"}});
+                parse_block({{"END", "SELECT"}}, opened);
                 break;
             }
             ExprP cond;
@@ -1436,7 +1444,7 @@ private:
                 cond = cond ? binary(Op::kOr, std::move(cond), std::move(one)) : std::move(one);
             } while (accept_op(","));
             skip = emit_jump(St::kJumpIfFalse, std::move(cond));
-            parse_block({{"CASE", ""}, {"END", "SELECT"}});
+            parse_block({{"CASE", ""}, {"END", "SELECT"}}, opened);
         }
         expect_kw("END");
         expect_kw("SELECT");
@@ -1754,6 +1762,7 @@ private:
         if (cur_ != 0) fail((is_function ? "FUNCTION" : "SUB") + std::string(" not allowed here"));
         const Token n = next();
         const int idx = proc_index(n.text);
+        const int p_line = n.line;
         Procedure& p = prog_.procs[idx];
         if (p.defined) fail("Duplicate definition");
         p.defined = true;
@@ -1789,7 +1798,7 @@ private:
         }
         if (accept_kw("STATIC")) proc().is_static = true;
         const char* kind = is_function ? "FUNCTION" : "SUB";
-        parse_block({{"END", kind}});
+        parse_block({{"END", kind}}, p_line);
         stmt_line_ = line();
         next(), next();
         emit(St::kExitProc);
