@@ -3,15 +3,21 @@
 //   keel routines                    lists the public routines
 //   keel machine --print-default     prints the default machine configuration
 //   keel machine [--machine FILE] [--set KEY=VALUE]... --print
+//   keel run [options] FILE | keel run [options] -e 'SOURCE'
 
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "frame/registry.hpp"
+#include "host/runner.hpp"
+#include "host/terminal.hpp"
 #include "platform/config.hpp"
 
 namespace {
@@ -19,7 +25,9 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: keel routines\n"
     "       keel machine --print-default\n"
-    "       keel machine [--machine FILE.toml] [--set KEY=VALUE]... --print\n";
+    "       keel machine [--machine FILE.toml] [--set KEY=VALUE]... --print\n"
+    "       keel run [--print=screen|stdout] [--headless] [--dump-screen[=cells]] [--keys TEXT]\n"
+    "                [--machine FILE.toml] [--set KEY=VALUE]... [--drive C=DIR]... FILE | -e SOURCE\n";
 
 int list_routines() {
     for (std::span<const keel::Routine> table : keel::all_routines()) {
@@ -78,6 +86,82 @@ int machine(const std::vector<std::string>& args) {
     return 0;
 }
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int run(const std::vector<std::string>& args) {
+    keel::RunOptions o;
+    o.headless = !isatty(STDOUT_FILENO);
+    bool have_program = false;
+    std::vector<std::string> drives;
+    // An option's value follows it, or comes after "=".
+    auto value = [&](std::size_t& i, const std::string& a, std::string_view name, std::string& out) {
+        if (a == name && i + 1 < args.size()) {
+            out = args[++i];
+            return true;
+        }
+        const std::string prefix = std::string(name) + "=";
+        if (a.rfind(prefix, 0) == 0) {
+            out = a.substr(prefix.size());
+            return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--print=screen") {
+            o.print = keel::PrintTarget::kScreen;
+        } else if (a == "--print=stdout") {
+            o.print = keel::PrintTarget::kStdout;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--dump-screen") {
+            o.dump = keel::ScreenDump::kText;
+        } else if (a == "--dump-screen=cells") {
+            o.dump = keel::ScreenDump::kCells;
+        } else if (value(i, a, "--keys", v)) {
+            o.keys = v;
+        } else if (value(i, a, "--machine", v)) {
+            o.config = read_machine_file(v);
+        } else if (value(i, a, "--set", v)) {
+            keel::apply_setting(o.config, v);
+        } else if (value(i, a, "--drive", v)) {
+            drives.push_back(v);
+        } else if (a == "-e" && i + 1 < args.size() && !have_program) {
+            o.source = args[++i];
+            o.file = "-e";
+            have_program = true;
+        } else if (!a.empty() && a[0] != '-' && !have_program) {
+            o.source = read_file(a);
+            o.file = a;
+            have_program = true;
+        } else {
+            std::cerr << "keel run: unknown option " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!have_program) {
+        std::cerr << "keel run: no program given\n" << kUsage;
+        return 2;
+    }
+    if (!drives.empty()) {
+        std::cerr << "keel run: --drive needs the DOS file services, which this build does not have\n";
+        return 2;
+    }
+    keel::validate(o.config);
+    std::unique_ptr<keel::Terminal> terminal;
+    if (!o.headless) terminal = keel::make_system_terminal();
+    o.headless = terminal == nullptr;
+    o.terminal = terminal.get();
+    return keel::run_program(o, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +175,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         if (command == "routines") return list_routines();
         if (command == "machine") return machine(args);
+        if (command == "run") return run(args);
         std::cerr << "keel: unknown command " << command << "\n" << kUsage;
         return 2;
     } catch (const std::exception& e) {

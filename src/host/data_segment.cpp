@@ -172,4 +172,11 @@ HostArray DataSegment::new_far_array(std::uint16_t element_size, std::uint32_t c
 
 void DataSegment::free_far_array(const HostArray& a) { far_blocks_.erase(a.data.segment); }
 
+std::uint16_t DataSegment::new_far_block(std::uint32_t bytes) {
+    if (bytes > 0x10000) throw HostError("Out of memory");
+    const std::uint16_t seg = allocate_far(bytes);
+    m_.memory().fill(seg, 0, bytes, 0);
+    return seg;
+}
+
 }  // namespace keel

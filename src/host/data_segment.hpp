@@ -87,6 +87,10 @@ public:
     HostArray new_array(std::uint16_t element_size, std::uint32_t count);
     HostArray new_far_array(std::uint16_t element_size, std::uint32_t count);
     void free_far_array(const HostArray& a);
+    // A zeroed block of far memory in a segment of its own (offset 0), and
+    // its release.
+    std::uint16_t new_far_block(std::uint32_t bytes);
+    void free_far_block(std::uint16_t segment) { far_blocks_.erase(segment); }
 
     // Space below the variables' top is given back in stack order: what a
     // call allocated for its temporaries is released when it returns.

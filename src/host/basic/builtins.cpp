@@ -1,0 +1,291 @@
+// The built-in functions of the language. Those that meet the machine
+// (INKEY$, TIMER, DATE$, TIME$, PEEK, INP) go through its keyboard BIOS,
+// timer count, DOS and memory, as the BASIC run time does.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/basic/frames.hpp"
+#include "host/basic/text.hpp"
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
+
+namespace keel::basic {
+
+
+namespace {
+
+// VAL: the number at the start of the text; blanks are skipped anywhere.
+double value_of(const std::string& text) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n') s += c;
+    if (s.size() >= 2 && s[0] == '&') {
+        int base = 8;
+        std::size_t i = 1;
+        if (s[1] == 'H' || s[1] == 'h') base = 16, i = 2;
+        else if (s[1] == 'O' || s[1] == 'o') i = 2;
+        std::uint32_t v = 0;
+        for (; i < s.size(); ++i) {
+            int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
+                    : (base == 16 && std::isxdigit(static_cast<unsigned char>(s[i]))) ? std::toupper(s[i]) - 'A' + 10
+                                                                                       : -1;
+            if (d < 0 || d >= base) break;
+            v = v * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+        }
+        return v <= 0xFFFF ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
+    }
+    for (char& c : s)
+        if (c == 'D' || c == 'd') c = 'E';
+    // strtod would also take "INF", "NAN" and hex floats; BASIC takes digits only.
+    std::size_t n = 0;
+    if (n < s.size() && (s[n] == '+' || s[n] == '-')) ++n;
+    std::size_t digits_start = n;
+    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) ++n;
+    if (n < s.size() && s[n] == '.') ++n;
+    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) ++n;
+    if (n == digits_start) return 0;
+    if (n < s.size() && (s[n] == 'E' || s[n] == 'e')) {
+        std::size_t k = n + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+            n = k;
+        }
+    }
+    return std::strtod(s.substr(0, n).c_str(), nullptr);
+}
+
+std::string in_base(std::uint32_t v, int base) {
+    if (v == 0) return "0";
+    std::string out;
+    while (v) {
+        out.insert(out.begin(), "0123456789ABCDEF"[v % static_cast<std::uint32_t>(base)]);
+        v /= static_cast<std::uint32_t>(base);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Interpreter::keyboard_read() {
+    // A look for a key without waiting, whatever the BIOS tells the source.
+    m_.input_polled();
+    Registers r = bios_registers();
+    r.ax = 0x0100;
+    m_.interrupt(0x16, r);
+    if (r.zero()) return "";
+    r = bios_registers();
+    r.ax = 0x0000;
+    m_.interrupt(0x16, r);
+    if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) return std::string{'\0', static_cast<char>(r.ah())};
+    return std::string(1, static_cast<char>(r.al()));
+}
+
+double Interpreter::builtin_number(const Expr& e) {
+    auto arg = [&](std::size_t i) -> const Expr& { return *e.args[i]; };
+    auto illegal = [&] { fail("Illegal function call"); };
+    switch (static_cast<Builtin>(e.fn)) {
+        case Builtin::kAbs: return check(e.type.ty, std::fabs(num(arg(0))));
+        case Builtin::kSgn: {
+            const double v = num(arg(0));
+            return v > 0 ? 1 : v < 0 ? -1 : 0;
+        }
+        case Builtin::kInt: return std::floor(num(arg(0)));
+        case Builtin::kFix: return std::trunc(num(arg(0)));
+        case Builtin::kCint: return to_integer(num(arg(0)), Ty::kInt);
+        case Builtin::kClng: return to_integer(num(arg(0)), Ty::kLng);
+        case Builtin::kCsng: return check(Ty::kSng, num(arg(0)));
+        case Builtin::kCdbl: return num(arg(0));
+        case Builtin::kSqr: {
+            const double v = num(arg(0));
+            if (v < 0) illegal();
+            return check(e.type.ty, std::sqrt(v));
+        }
+        case Builtin::kSin: return check(e.type.ty, std::sin(num(arg(0))));
+        case Builtin::kCos: return check(e.type.ty, std::cos(num(arg(0))));
+        case Builtin::kTan: return check(e.type.ty, std::tan(num(arg(0))));
+        case Builtin::kAtn: return check(e.type.ty, std::atan(num(arg(0))));
+        case Builtin::kLog: {
+            const double v = num(arg(0));
+            if (v <= 0) illegal();
+            return check(e.type.ty, std::log(v));
+        }
+        case Builtin::kExp: return check(e.type.ty, std::exp(num(arg(0))));
+        case Builtin::kRnd: return rnd(e.args.empty() ? nullptr : e.args[0].get());
+        case Builtin::kLen:
+            if (arg(0).type.string()) {
+                if (arg(0).type.ty == Ty::kFix) return arg(0).type.size;
+                return static_cast<double>(str(arg(0)).size());
+            }
+            return arg(0).type.size;
+        case Builtin::kAsc: {
+            const std::string s = str(arg(0));
+            if (s.empty()) illegal();
+            return static_cast<std::uint8_t>(s[0]);
+        }
+        case Builtin::kInstr: {
+            std::size_t k = 0;
+            std::int32_t start = 1;
+            if (e.args.size() == 3) {
+                start = integer(arg(0), Ty::kLng);
+                if (start < 1 || start > 32767) illegal();
+                k = 1;
+            }
+            const std::string s = str(arg(k)), t = str(arg(k + 1));
+            if (static_cast<std::size_t>(start) > s.size()) return 0;
+            if (t.empty()) return start;
+            const std::size_t at = s.find(t, static_cast<std::size_t>(start - 1));
+            return at == std::string::npos ? 0 : static_cast<double>(at + 1);
+        }
+        case Builtin::kVal: return value_of(str(arg(0)));
+        case Builtin::kCvi:
+        case Builtin::kCvl: {
+            const std::string s = str(arg(0));
+            const bool is_long = static_cast<Builtin>(e.fn) == Builtin::kCvl;
+            if (s.size() < (is_long ? 4u : 2u)) illegal();
+            std::uint32_t v = 0;
+            for (int i = is_long ? 3 : 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)]);
+            return is_long ? static_cast<double>(static_cast<std::int32_t>(v)) : static_cast<std::int16_t>(v);
+        }
+        case Builtin::kVarptr: return static_cast<std::int16_t>(place(arg(0)).offset);
+        case Builtin::kVarseg: return static_cast<std::int16_t>(place(arg(0)).segment);
+        case Builtin::kSadd: {
+            const FarAddress a = place(arg(0));
+            return static_cast<std::int16_t>(StringRef{a.offset}.descriptor(m_).text);
+        }
+        case Builtin::kPeek: {
+            const std::int32_t at = integer(arg(0), Ty::kLng);
+            if (at < -65536 || at > 65535) illegal();
+            return m_.memory().read8(def_seg_, static_cast<std::uint16_t>(at));
+        }
+        case Builtin::kInp: {
+            const std::int32_t port = integer(arg(0), Ty::kLng);
+            if (port < -32768 || port > 65535) illegal();
+            return m_.in8(static_cast<std::uint16_t>(port));
+        }
+        case Builtin::kLbound:
+        case Builtin::kUbound: {
+            ArrayInfo& a = array(arg(0).slot);
+            const std::int32_t dim = e.args.size() > 1 ? integer(arg(1), Ty::kInt) : 1;
+            if (!a.allocated || dim < 1 || dim > a.dims) fail("Subscript out of range");
+            const std::int32_t lo = a.lo[dim - 1];
+            return static_cast<Builtin>(e.fn) == Builtin::kLbound ? lo : lo + a.extent[dim - 1] - 1;
+        }
+        case Builtin::kTimer: {
+            const std::uint32_t ticks = m_.memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count));
+            return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
+        }
+        default: fail("Type mismatch");
+    }
+}
+
+std::string Interpreter::builtin_text(const Expr& e) {
+    auto arg = [&](std::size_t i) -> const Expr& { return *e.args[i]; };
+    auto illegal = [&] { fail("Illegal function call"); };
+    auto count = [&](std::size_t i) {
+        const std::int32_t n = integer(arg(i), Ty::kLng);
+        if (n < 0 || n > 32767) illegal();
+        return static_cast<std::size_t>(n);
+    };
+    switch (static_cast<Builtin>(e.fn)) {
+        case Builtin::kChr: {
+            const std::int32_t c = integer(arg(0), Ty::kLng);
+            if (c < 0 || c > 255) illegal();
+            return std::string(1, static_cast<char>(c));
+        }
+        case Builtin::kSpace: return std::string(count(0), ' ');
+        case Builtin::kStringFn: {
+            const std::size_t n = count(0);
+            char c;
+            if (arg(1).type.string()) {
+                const std::string s = str(arg(1));
+                if (s.empty()) illegal();
+                c = s[0];
+            } else {
+                const std::int32_t v = integer(arg(1), Ty::kLng);
+                if (v < 0 || v > 255) illegal();
+                c = static_cast<char>(v);
+            }
+            return std::string(n, c);
+        }
+        case Builtin::kLeft: {
+            std::string s = str(arg(0));
+            const std::size_t n = count(1);
+            return s.substr(0, n);
+        }
+        case Builtin::kRight: {
+            std::string s = str(arg(0));
+            const std::size_t n = count(1);
+            return n >= s.size() ? s : s.substr(s.size() - n);
+        }
+        case Builtin::kMid: {
+            std::string s = str(arg(0));
+            const std::int32_t start = integer(arg(1), Ty::kLng);
+            if (start < 1 || start > 32767) illegal();
+            const std::size_t n = e.args.size() > 2 ? count(2) : s.size();
+            if (static_cast<std::size_t>(start) > s.size()) return "";
+            return s.substr(static_cast<std::size_t>(start - 1), n);
+        }
+        case Builtin::kLcase:
+        case Builtin::kUcase: {
+            std::string s = str(arg(0));
+            const bool up = static_cast<Builtin>(e.fn) == Builtin::kUcase;
+            for (char& c : s) {
+                if (up && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                if (!up && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            }
+            return s;
+        }
+        case Builtin::kLtrim: {
+            std::string s = str(arg(0));
+            const std::size_t k = s.find_first_not_of(' ');
+            return k == std::string::npos ? "" : s.substr(k);
+        }
+        case Builtin::kRtrim: {
+            std::string s = str(arg(0));
+            const std::size_t k = s.find_last_not_of(' ');
+            return k == std::string::npos ? "" : s.substr(0, k + 1);
+        }
+        case Builtin::kStr: return format_number(num(arg(0)), arg(0).type.ty);
+        case Builtin::kHex:
+        case Builtin::kOct: {
+            // An INTEGER (or a number in its range) as 16 bits, a LONG as 32.
+            const std::int32_t v = integer(arg(0), Ty::kLng);
+            const bool word = arg(0).type.ty != Ty::kLng && v >= -32768 && v < 0;
+            const std::uint32_t u = word ? static_cast<std::uint32_t>(v) & 0xFFFF : static_cast<std::uint32_t>(v);
+            return in_base(u, static_cast<Builtin>(e.fn) == Builtin::kHex ? 16 : 8);
+        }
+        case Builtin::kMki: {
+            const std::int32_t v = integer(arg(0), Ty::kInt);
+            return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+        }
+        case Builtin::kMkl: {
+            const std::int32_t v = integer(arg(0), Ty::kLng);
+            std::string s(4, '\0');
+            for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+            return s;
+        }
+        case Builtin::kInkey: return keyboard_read();
+        case Builtin::kDate: {
+            Registers r = bios_registers();
+            r.ax = 0x2A00;
+            m_.interrupt(0x21, r);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", r.dh(), r.dl(), r.cx);
+            return buf;
+        }
+        case Builtin::kTime: {
+            Registers r = bios_registers();
+            r.ax = 0x2C00;
+            m_.interrupt(0x21, r);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.ch(), r.cl(), r.dh());
+            return buf;
+        }
+        default: fail("Type mismatch");
+    }
+}
+
+}  // namespace keel::basic

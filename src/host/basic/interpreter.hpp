@@ -1,0 +1,148 @@
+#pragma once
+// Runs a parsed Program on the host data segment of a machine. Variables
+// live in the data segment (or, for dynamic arrays, in far memory) at the
+// addresses a CALLed routine sees; PRINT goes to a Console; everything that
+// touches the machine's devices goes through its BIOS and DOS interrupts.
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/basic/program.hpp"
+#include "host/host.hpp"
+
+namespace keel::basic {
+
+// A run-time error of the program ("Overflow", "Subscript out of range").
+class RuntimeError : public std::runtime_error {
+public:
+    RuntimeError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// Where PRINT writes: the emulated screen or the host's standard output.
+class Console {
+public:
+    virtual ~Console() = default;
+    // Code page 437 bytes, control characters included.
+    virtual void write(std::string_view text, std::uint8_t attribute) = 0;
+    // The column the next character goes to, from 1.
+    virtual int column() = 0;
+    virtual int width() = 0;
+};
+
+// PRINT to standard output as UTF-8.
+class StreamConsole : public Console {
+public:
+    explicit StreamConsole(std::ostream& out) : out_(out) {}
+    void write(std::string_view text, std::uint8_t attribute) override;
+    int column() override { return column_; }
+    int width() override { return 80; }
+
+private:
+    std::ostream& out_;
+    int column_ = 1;
+};
+
+// PRINT to the screen through the video BIOS (int 10h): each character with
+// the COLOR attribute (function 09h), then the teletype (function 0Eh) moves
+// the cursor, wraps and scrolls.
+class ScreenConsole : public Console {
+public:
+    explicit ScreenConsole(Machine& m) : m_(m) {}
+    void write(std::string_view text, std::uint8_t attribute) override;
+    int column() override;
+    int width() override;
+
+private:
+    Machine& m_;
+};
+
+class Interpreter {
+public:
+    // Time one statement costs under virtual time (about 0.43 ms, the pace
+    // of compiled BASIC on an early PC).
+    static constexpr std::uint64_t kStatementCycles = 512;
+
+    Interpreter(const Program& program, Host& host, Console& console);
+    ~Interpreter();
+
+    // Runs the program to its end and returns the exit code (END and
+    // SYSTEM give 0). Throws RuntimeError.
+    int run();
+    int line() const { return line_; }
+
+    struct ArrayInfo;
+    struct Frame;
+    struct Storage;
+
+private:
+    // Statements.
+    void execute(const Procedure& proc, Frame& frame);
+    void assign(const Expr& place, const Expr& value);
+    void print(const Stmt& s);
+    void dim(const Stmt& s);
+    void erase(ArrayInfo& a);
+    void read(const Stmt& s);
+    void swap(const Stmt& s);
+    void mid_assign(const Stmt& s);
+    void call_interrupt(const Stmt& s);
+    void call_library(const Routine* routine, const std::vector<ExprP>& args, const std::string& name,
+                      std::int16_t* result);
+    double call_procedure(int index, const std::vector<ExprP>& args, std::string* text_result);
+    void screen_statement(const Stmt& s);
+    void sleep(const Stmt& s);
+    void randomize(const Stmt& s);
+
+    // Expressions.
+    double num(const Expr& e);
+    std::string str(const Expr& e);
+    double builtin_number(const Expr& e);
+    std::string builtin_text(const Expr& e);
+    std::int32_t integer(const Expr& e, Ty work);
+    std::int32_t to_integer(double v, Ty work);
+    double check(Ty work, double v);
+
+    // Places.
+    FarAddress place(const Expr& e);
+    ArrayInfo& array(Slot slot);
+    FarAddress& address(Slot slot);
+    void allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo, const std::int32_t* hi, bool dynamic);
+    double read_number(FarAddress a, Ty ty);
+    void write_number(FarAddress a, Ty ty, double v);
+    std::string read_text(FarAddress a, const Type& t);
+    void write_text(FarAddress a, const Type& t, std::string_view v);
+    std::uint16_t allocate(const Type& t);
+
+    // Helpers.
+    void charge();
+    [[noreturn]] void fail(const std::string& what) const;
+    std::uint16_t ds() const { return data_.segment(); }
+    Registers bios_registers() const;
+    std::string keyboard_read();
+    double rnd(const Expr* arg);
+
+    const Program& program_;
+    Host& host_;
+    Machine& m_;
+    DataSegment& data_;
+    Console& console_;
+    std::unique_ptr<Storage> storage_;
+    Frame* frame_ = nullptr;
+    int line_ = 0;
+    int depth_ = 0;
+    std::size_t data_pointer_ = 0;
+    std::uint16_t def_seg_;
+    std::uint8_t attribute_ = 0x07;
+    std::uint32_t rnd_seed_ = 0x50000;
+    double rnd_last_ = 0;
+};
+
+}  // namespace keel::basic

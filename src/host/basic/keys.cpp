@@ -1,0 +1,207 @@
+#include "host/basic/keys.hpp"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
+
+namespace keel::basic {
+namespace {
+
+// Scan code set 1 make codes (IBM PC AT Technical Reference, "Keyboard";
+// the US layout).
+constexpr std::uint8_t kShift = 0x2A, kCtrl = 0x1D, kAlt = 0x38, kExtended = 0xE0, kBreak = 0x80;
+
+struct CharKey {
+    char c;
+    std::uint8_t scan;
+    bool shift;
+};
+constexpr CharKey kChars[] = {
+    {'1', 0x02, false}, {'!', 0x02, true}, {'2', 0x03, false}, {'@', 0x03, true}, {'3', 0x04, false},
+    {'#', 0x04, true},  {'4', 0x05, false}, {'$', 0x05, true}, {'5', 0x06, false}, {'%', 0x06, true},
+    {'6', 0x07, false}, {'^', 0x07, true}, {'7', 0x08, false}, {'&', 0x08, true}, {'8', 0x09, false},
+    {'*', 0x09, true},  {'9', 0x0A, false}, {'(', 0x0A, true}, {'0', 0x0B, false}, {')', 0x0B, true},
+    {'-', 0x0C, false}, {'_', 0x0C, true}, {'=', 0x0D, false}, {'+', 0x0D, true}, {'[', 0x1A, false},
+    {'{', 0x1A, true},  {']', 0x1B, false}, {'}', 0x1B, true}, {';', 0x27, false}, {':', 0x27, true},
+    {'\'', 0x28, false}, {'"', 0x28, true}, {'`', 0x29, false}, {'~', 0x29, true}, {'\\', 0x2B, false},
+    {'|', 0x2B, true},  {',', 0x33, false}, {'<', 0x33, true}, {'.', 0x34, false}, {'>', 0x34, true},
+    {'/', 0x35, false}, {'?', 0x35, true}, {' ', 0x39, false}, {'\t', 0x0F, false}, {'\n', 0x1C, false},
+};
+// Letters a-z in keyboard order of their make codes.
+constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                       0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+struct NamedKey {
+    std::string_view name;
+    std::uint8_t scan;
+    bool extended;
+};
+constexpr NamedKey kNamed[] = {
+    {"ENTER", 0x1C, false}, {"ESC", 0x01, false},  {"TAB", 0x0F, false},   {"BKSP", 0x0E, false},
+    {"SPACE", 0x39, false}, {"F1", 0x3B, false},   {"F2", 0x3C, false},    {"F3", 0x3D, false},
+    {"F4", 0x3E, false},    {"F5", 0x3F, false},   {"F6", 0x40, false},    {"F7", 0x41, false},
+    {"F8", 0x42, false},    {"F9", 0x43, false},   {"F10", 0x44, false},   {"F11", 0x57, false},
+    {"F12", 0x58, false},   {"UP", 0x48, true},    {"DOWN", 0x50, true},   {"LEFT", 0x4B, true},
+    {"RIGHT", 0x4D, true},  {"HOME", 0x47, true},  {"END", 0x4F, true},    {"PGUP", 0x49, true},
+    {"PGDN", 0x51, true},   {"INS", 0x52, true},   {"DEL", 0x53, true},
+};
+
+struct Stroke {
+    std::uint8_t scan;
+    bool extended;
+    bool shift;
+};
+
+bool char_stroke(char c, Stroke& s) {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+        s = Stroke{kLetters[std::tolower(static_cast<unsigned char>(c)) - 'a'], false,
+                   std::isupper(static_cast<unsigned char>(c)) != 0};
+        return true;
+    }
+    for (const CharKey& k : kChars)
+        if (k.c == c) {
+            s = Stroke{k.scan, false, k.shift};
+            return true;
+        }
+    return false;
+}
+
+void press(std::vector<std::uint8_t>& out, std::uint8_t scan, bool extended) {
+    if (extended) out.push_back(kExtended);
+    out.push_back(scan);
+}
+void release(std::vector<std::uint8_t>& out, std::uint8_t scan, bool extended) {
+    if (extended) out.push_back(kExtended);
+    out.push_back(static_cast<std::uint8_t>(scan | kBreak));
+}
+
+KeyEvent stroke_event(Stroke s, std::vector<std::uint8_t> modifiers) {
+    if (s.shift) modifiers.push_back(kShift);
+    KeyEvent e;
+    for (std::uint8_t m : modifiers) press(e.bytes, m, false);
+    press(e.bytes, s.scan, s.extended);
+    release(e.bytes, s.scan, s.extended);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) release(e.bytes, *it, false);
+    return e;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+KeyEvent braced(std::string_view inner) {
+    const std::string name = upper(inner);
+    if (name.rfind("WAIT ", 0) == 0 || name.rfind("WAIT", 0) == 0) {
+        std::string n = name.substr(4);
+        char* end = nullptr;
+        long ticks = std::strtol(n.c_str(), &end, 10);
+        if (n.empty() || *end || ticks < 0) throw std::invalid_argument("bad key {" + std::string(inner) + "}");
+        KeyEvent e;
+        e.wait_ticks = static_cast<std::uint32_t>(ticks);
+        return e;
+    }
+    std::vector<std::uint8_t> modifiers;
+    std::string rest = name;
+    std::string_view original = inner;
+    for (;;) {
+        std::size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 >= rest.size()) break;
+        std::string mod = rest.substr(0, plus);
+        if (mod == "ALT")
+            modifiers.push_back(kAlt);
+        else if (mod == "CTRL")
+            modifiers.push_back(kCtrl);
+        else if (mod == "SHIFT")
+            modifiers.push_back(kShift);
+        else
+            break;
+        rest = rest.substr(plus + 1);
+        original = original.substr(plus + 1);
+    }
+    for (const NamedKey& k : kNamed)
+        if (k.name == rest) return stroke_event(Stroke{k.scan, k.extended, false}, modifiers);
+    Stroke s;
+    if (original.size() == 1 && char_stroke(original[0], s)) {
+        // With a modifier a letter is its plain key: {CTRL+C}, {ALT+X}.
+        if (!modifiers.empty() && std::isalpha(static_cast<unsigned char>(original[0]))) s.shift = false;
+        return stroke_event(s, modifiers);
+    }
+    throw std::invalid_argument("unknown key {" + std::string(inner) + "}");
+}
+
+}  // namespace
+
+std::vector<KeyEvent> parse_keys(std::string_view text) {
+    std::vector<KeyEvent> out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '{' && i + 1 < text.size() && text[i + 1] != '{') {
+            std::size_t end = text.find('}', i + 1);
+            if (end == std::string_view::npos) throw std::invalid_argument("unclosed { in keys");
+            out.push_back(braced(text.substr(i + 1, end - i - 1)));
+            i = end;
+            continue;
+        }
+        if (c == '{') ++i;  // "{{" is a brace
+        Stroke s;
+        if (!char_stroke(c, s)) throw std::invalid_argument(std::string("no key types '") + c + "'");
+        out.push_back(stroke_event(s, {}));
+    }
+    return out;
+}
+
+KeyQueue::KeyQueue(std::vector<KeyEvent> events, KeySink sink)
+    : events_(events.begin(), events.end()), sink_(std::move(sink)) {}
+
+bool KeyQueue::buffer_empty(Machine& m) const {
+    Memory& mem = m.memory();
+    return mem.peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
+           mem.peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+}
+
+bool KeyQueue::in_flight(Machine& m) const {
+    if (!sent_) return false;
+    return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail)) == tail_at_send_ &&
+           m.clock().now() < sent_at_ + kArrivalCycles;
+}
+
+void KeyQueue::pump(Machine& m) {
+    while (!events_.empty() && events_.front().wait_ticks) {
+        hold_until_ = m.clock().now() + std::uint64_t{events_.front().wait_ticks} * Clock::kTickCycles;
+        events_.pop_front();
+        m.schedule(hold_until_, [this](Machine& mm) { pump(mm); });
+    }
+    if (events_.empty() || m.clock().now() < hold_until_ || !buffer_empty(m) || in_flight(m)) return;
+    KeyEvent e = std::move(events_.front());
+    events_.pop_front();
+    sent_ = true;
+    sent_at_ = m.clock().now();
+    tail_at_send_ = m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+    for (std::uint8_t b : e.bytes) sink_(m, b);
+}
+
+void KeyQueue::waiting(Machine& m) {
+    pump(m);
+    if (events_.empty() && buffer_empty(m) && !in_flight(m)) throw InputExhausted();
+}
+
+void KeyQueue::polled(Machine& m) {
+    pump(m);
+    if (!events_.empty() || !buffer_empty(m) || in_flight(m)) {
+        polling_ = false;
+        return;
+    }
+    const std::uint64_t now = m.clock().now();
+    if (!polling_) {
+        polling_ = true;
+        poll_start_ = now;
+    } else if (now - poll_start_ > kPollLimitCycles) {
+        throw InputExhausted();
+    }
+}
+
+}  // namespace keel::basic

@@ -1,0 +1,227 @@
+#include "host/basic/lexer.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <cctype>
+#include <cstring>
+
+namespace keel::basic {
+namespace {
+
+// The reserved words the parser treats as keywords. Function names (LEN,
+// CHR$, ...) are names, looked up by the parser.
+constexpr std::string_view kKeywords[] = {
+    "AND", "AS", "BYVAL", "CALL", "CASE", "CLS", "COLOR", "CONST", "DATA", "DECLARE", "DEF", "DEFDBL",
+    "DEFINT", "DEFLNG", "DEFSNG", "DEFSTR", "DIM", "DO", "DOUBLE", "ELSE", "ELSEIF", "END", "EQV", "ERASE",
+    "EXIT", "FOR", "FUNCTION", "GOSUB", "GOTO", "IF", "IMP", "INTEGER", "IS", "LET", "LOCATE", "LONG", "LOOP",
+    "MOD", "NEXT", "NOT", "OR", "OUT", "POKE", "PRINT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN",
+    "SCREEN", "SEG", "SELECT", "SHARED", "SINGLE", "SLEEP", "STATIC", "STEP", "STOP", "STRING", "SUB", "SWAP",
+    "SYSTEM", "THEN", "TO", "TYPE", "UNTIL", "WEND", "WHILE", "WIDTH", "XOR", "ANY",
+};
+
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view s) : s_(s) {}
+
+    std::vector<Token> run() {
+        bool line_start = true;
+        while (i_ < s_.size()) {
+            char c = s_[i_];
+            if (c == '\n') {
+                push(Tok::kNewline, "\n");
+                ++i_;
+                ++line_;
+                line_start = true;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++i_;
+                continue;
+            }
+            if (line_start && std::isdigit(static_cast<unsigned char>(c))) {
+                std::size_t j = i_;
+                while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
+                push(Tok::kLineNumber, std::string(s_.substr(i_, j - i_)));
+                i_ = j;
+                line_start = false;
+                continue;
+            }
+            line_start = false;
+            if (c == '\'') {
+                comment(i_ + 1);
+                continue;
+            }
+            if (c == '?') {  // PRINT
+                push(Tok::kKeyword, "PRINT");
+                ++i_;
+                continue;
+            }
+            if (c == ':') {
+                push(Tok::kColon, ":");
+                ++i_;
+                continue;
+            }
+            if (c == '"') {
+                std::size_t j = i_ + 1;
+                while (j < s_.size() && s_[j] != '"' && s_[j] != '\n') ++j;
+                push(Tok::kString, std::string(s_.substr(i_ + 1, j - i_ - 1)));
+                i_ = (j < s_.size() && s_[j] == '"') ? j + 1 : j;
+                continue;
+            }
+            if (std::isdigit(static_cast<unsigned char>(c)) ||
+                (c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+                number();
+                continue;
+            }
+            if (c == '&' && i_ + 1 < s_.size() && std::strchr("HhOo0123456789", s_[i_ + 1]) && s_[i_ + 1]) {
+                radix();
+                continue;
+            }
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                name();
+                continue;
+            }
+            if ((c == '<' || c == '>') && i_ + 1 < s_.size()) {
+                char d = s_[i_ + 1];
+                if (d == '=' || (c == '<' && d == '>')) {
+                    push(Tok::kOp, std::string(s_.substr(i_, 2)));
+                    i_ += 2;
+                    continue;
+                }
+            }
+            if (std::strchr("+-*/\\^=<>(),;.#", c)) {
+                push(Tok::kOp, std::string(1, c));
+                ++i_;
+                continue;
+            }
+            throw SyntaxError(line_, "Syntax error");
+        }
+        push(Tok::kNewline, "\n");
+        push(Tok::kEnd, "");
+        return std::move(out_);
+    }
+
+private:
+    void push(Tok kind, std::string text, char suffix = 0) {
+        out_.push_back(Token{kind, std::move(text), suffix, line_});
+    }
+
+    // A comment to the end of the line; a metacommand in it ('$DYNAMIC) is
+    // passed on.
+    void comment(std::size_t from) {
+        std::size_t end = s_.find('\n', from);
+        if (end == std::string_view::npos) end = s_.size();
+        std::string body = upper(s_.substr(from, end - from));
+        std::size_t k = body.find_first_not_of(" \t");
+        if (k != std::string::npos && body[k] == '$') {
+            std::size_t e = body.find_first_of(" \t:", k);
+            push(Tok::kMeta, body.substr(k, e == std::string::npos ? std::string::npos : e - k));
+        }
+        i_ = end;
+    }
+
+    // The items of a DATA statement stay as written, up to the end of the
+    // statement: one string token marked 'D'.
+    void data() {
+        std::size_t j = i_;
+        bool quoted = false;
+        while (j < s_.size() && s_[j] != '\n' && (quoted || s_[j] != ':')) {
+            if (s_[j] == '"') quoted = !quoted;
+            ++j;
+        }
+        push(Tok::kString, std::string(s_.substr(i_, j - i_)), 'D');
+        i_ = j;
+    }
+
+    void number() {
+        std::size_t j = i_;
+        while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
+        if (j < s_.size() && s_[j] == '.') {
+            ++j;
+            while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
+        }
+        if (j < s_.size() && std::strchr("EeDd", s_[j]) && s_[j]) {
+            std::size_t k = j + 1;
+            if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
+            if (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) {
+                while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
+                j = k;
+            }
+        }
+        std::string text(s_.substr(i_, j - i_));
+        char suffix = 0;
+        if (j < s_.size() && std::strchr("%&!#", s_[j]) && s_[j]) suffix = s_[j++];
+        push(Tok::kNumber, text, suffix);
+        i_ = j;
+    }
+
+    void radix() {
+        std::size_t j = i_ + 1;
+        int base = 8;
+        if (s_[j] == 'H' || s_[j] == 'h') {
+            base = 16;
+            ++j;
+        } else if (s_[j] == 'O' || s_[j] == 'o') {
+            ++j;
+        }
+        std::size_t start = j;
+        std::uint64_t v = 0;
+        while (j < s_.size()) {
+            int d = -1;
+            char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s_[j])));
+            if (c >= '0' && c <= '9') d = c - '0';
+            if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (d < 0 || d >= base) break;
+            v = v * base + static_cast<unsigned>(d);
+            if (v > 0xFFFFFFFFull) throw SyntaxError(line_, "Overflow");
+            ++j;
+        }
+        if (j == start) throw SyntaxError(line_, "Syntax error");
+        char suffix = 0;
+        if (j < s_.size() && (s_[j] == '%' || s_[j] == '&')) suffix = s_[j++];
+        Token t{Tok::kNumber, std::string(s_.substr(i_, j - i_)), suffix, line_, true, static_cast<std::uint32_t>(v)};
+        out_.push_back(std::move(t));
+        i_ = j;
+    }
+
+    void name() {
+        std::size_t j = i_;
+        while (j < s_.size() && name_char(s_[j])) ++j;
+        std::string text = upper(s_.substr(i_, j - i_));
+        char suffix = 0;
+        if (j < s_.size() && std::strchr("%&!#$", s_[j]) && s_[j]) suffix = s_[j++];
+        i_ = j;
+        if (suffix == 0 && text == "REM") {
+            comment(i_);
+            return;
+        }
+        if (suffix == 0 && is_keyword(text)) {
+            push(Tok::kKeyword, text);
+            if (text == "DATA") data();
+            return;
+        }
+        push(Tok::kName, text, suffix);
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    int line_ = 1;
+    std::vector<Token> out_;
+};
+
+}  // namespace
+
+bool is_keyword(std::string_view upper_name) {
+    return std::find(std::begin(kKeywords), std::end(kKeywords), upper_name) != std::end(kKeywords);
+}
+
+std::vector<Token> tokenize(std::string_view source) { return Lexer(source).run(); }
+
+}  // namespace keel::basic

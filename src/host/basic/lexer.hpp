@@ -1,0 +1,50 @@
+#pragma once
+// Tokens of QuickBASIC source text. Keywords and names are case-insensitive:
+// names come out in upper case with their type suffix apart, so that the
+// parser sees A%, a% and A % as the same name.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keel::basic {
+
+// An error found before the program runs; the run ends with status 2.
+class SyntaxError : public std::runtime_error {
+public:
+    SyntaxError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+enum class Tok : std::uint8_t {
+    kEnd,       // end of the source
+    kNewline,   // end of a line
+    kColon,     // statement separator
+    kName,      // text: upper-case name (may contain dots); suffix: % & ! # $ or 0
+    kKeyword,   // text: upper-case keyword
+    kNumber,    // text: the literal as written; suffix: type character or 0
+    kString,    // text: the bytes between the quotes
+    kLineNumber,// text: the digits of a line number at the start of a line
+    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE"
+    kOp,        // text: + - * / \ ^ = < > <= >= <> ( ) , ; . #
+};
+
+struct Token {
+    Tok kind;
+    std::string text;
+    char suffix = 0;
+    int line = 0;
+    // For numbers: written in &H or &O, and the value of such a literal.
+    bool radix = false;
+    std::uint32_t radix_value = 0;
+};
+
+std::vector<Token> tokenize(std::string_view source);
+bool is_keyword(std::string_view upper_name);
+
+}  // namespace keel::basic
