@@ -75,6 +75,18 @@ Field choice(std::string key, std::string help, std::vector<std::pair<std::strin
                  }};
 }
 
+template <class Ref>
+Field boolean(std::string key, std::string help, Ref ref) {
+    return Field{key, help,
+                 [ref](const MachineConfig& c, toml::table& t, const std::string& name) {
+                     t.insert(name, static_cast<bool>(ref(const_cast<MachineConfig&>(c))));
+                 },
+                 [key, ref](MachineConfig& c, const toml::node& n) {
+                     if (!n.is_boolean()) throw ConfigError(key + " must be true or false");
+                     ref(c) = *n.value<bool>();
+                 }};
+}
+
 void check_bios_date(const std::string& v) {
     if (v.size() != 8) throw ConfigError("bios.date must be eight characters, such as \"06/10/92\"");
 }
@@ -105,6 +117,47 @@ std::vector<Field> fields() {
         [](MachineConfig& c) -> int& { return c.bios.model; }, true));
     f.push_back(text("bios.date", "BIOS release date at F000:FFF5, eight characters",
                      [](MachineConfig& c) -> std::string& { return c.bios.date; }, check_bios_date));
+    using Adapter = MachineConfig::VideoSettings::Adapter;
+    f.push_back(choice<Adapter>("video.adapter", "display adapter: \"mda\", \"cga\", \"hercules\", \"ega\", \"vga\"",
+                                {{"mda", Adapter::kMda},
+                                 {"cga", Adapter::kCga},
+                                 {"hercules", Adapter::kHercules},
+                                 {"ega", Adapter::kEga},
+                                 {"vga", Adapter::kVga}},
+                                [](MachineConfig& c) -> Adapter& { return c.video.adapter; }));
+    f.push_back(boolean("video.monochrome", "EGA/VGA with a monochrome monitor: starts in mode 7 at B000h",
+                        [](MachineConfig& c) -> bool& { return c.video.monochrome; }));
+    f.push_back(integer("video.memory_kib", "EGA/VGA display memory in KiB: 64, 128, 192 or 256", 64, 256,
+                        [](MachineConfig& c) -> int& { return c.video.memory_kib; }));
+    f.push_back(boolean("keyboard.enhanced", "enhanced 101-key keyboard (false: 84-key)",
+                        [](MachineConfig& c) -> bool& { return c.keyboard.enhanced; }));
+    f.push_back(integer("keyboard.delay", "typematic delay code: 0-3 for 250, 500, 750, 1000 ms", 0, 3,
+                        [](MachineConfig& c) -> int& { return c.keyboard.delay; }));
+    f.push_back(integer("keyboard.rate", "typematic rate code: 0 (30 a second) to 31 (2 a second)", 0, 31,
+                        [](MachineConfig& c) -> int& { return c.keyboard.rate; }));
+    for (int i = 0; i < 4; ++i) {
+        std::string n = std::to_string(i + 1);
+        f.push_back(integer(
+            "serial.com" + n, "COM" + n + " base port (0: absent)", 0, 0xFFF8,
+            [i](MachineConfig& c) -> int& { return c.serial.com[i]; }, true));
+        f.push_back(boolean("serial.carrier" + n, "COM" + n + " carrier detect (MSR bit 7)",
+                            [i](MachineConfig& c) -> bool& { return c.serial.carrier[i]; }));
+    }
+    f.push_back(integer("serial.ports", "how many of com1-com4 the BIOS lists at 0040:0000 (the rest read 0)", 0, 4,
+                        [](MachineConfig& c) -> int& { return c.serial.ports; }));
+    f.push_back(boolean("serial.uart_16550", "16550A UARTs with FIFOs (false: 8250)",
+                        [](MachineConfig& c) -> bool& { return c.serial.uart_16550; }));
+    for (int i = 0; i < 3; ++i) {
+        std::string n = std::to_string(i + 1);
+        f.push_back(integer(
+            "parallel.lpt" + n, "LPT" + n + " base port (0: absent)", 0, 0xFFF8,
+            [i](MachineConfig& c) -> int& { return c.parallel.lpt[i]; }, true));
+    }
+    f.push_back(boolean("rtc.running", "the real-time clock runs (false: int 1Ah 02h-05h set carry)",
+                        [](MachineConfig& c) -> bool& { return c.rtc.running; }));
+    f.push_back(integer(
+        "rtc.diskette", "CMOS 10h diskette types: A high nibble, B low (1 360K, 2 1.2M, 3 720K, 4 1.44M)", 0, 0xFF,
+        [](MachineConfig& c) -> int& { return c.rtc.diskette; }, true));
     return f;
 }
 
@@ -192,6 +245,11 @@ std::string print_config(const MachineConfig& config) {
 void validate(const MachineConfig& config) {
     if (config.memory.conventional_kib % 16 != 0)
         throw std::runtime_error("memory.conventional_kib must be a multiple of 16");
+    if (config.video.memory_kib % 64 != 0) throw std::runtime_error("video.memory_kib must be 64, 128, 192 or 256");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < i; ++j)
+            if (config.serial.com[i] != 0 && config.serial.com[i] == config.serial.com[j])
+                throw std::runtime_error("serial.com" + std::to_string(i + 1) + " repeats another port's base");
 }
 
 }  // namespace keel

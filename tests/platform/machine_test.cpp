@@ -193,7 +193,8 @@ TEST(Machine, PowerOnStateFollowsTheConfiguration) {
     EXPECT_EQ(mem.read8(0x8000, 0), 0xFF);  // past 512 KiB: nothing there
     // The processor's and the BIOS's vectors all lead somewhere.
     Registers r;
-    for (int n = 0; n < 0x20; ++n) EXPECT_NO_THROW(m.interrupt(static_cast<std::uint8_t>(n), r)) << n;
+    // (1Fh is a data pointer: the 8x8 patterns of codes 128-255.)
+    for (int n = 0; n < 0x1F; ++n) EXPECT_NO_THROW(m.interrupt(static_cast<std::uint8_t>(n), r)) << n;
 }
 
 }  // namespace

@@ -15,4 +15,7 @@ void power_on(Machine& m);
 // at midnight and calls int 1Ch.
 void install_timer(Machine& m);
 
+// The display adapter and the video BIOS (int 10h), in the initial mode.
+void install_video(Machine& m);
+
 }  // namespace keel::bios

@@ -40,6 +40,7 @@ void power_on(Machine& m) {
     mem.write16(layout::kBiosDataSegment, KEEL_BDA(memory_kib),
                 static_cast<std::uint16_t>(config.memory.conventional_kib));
     install_timer(m);
+    install_video(m);
 }
 
 }  // namespace keel::bios
