@@ -1,6 +1,8 @@
 #pragma once
 // The ROM BIOS: what it puts in place at power-on, and its services.
 
+#include <cstdint>
+
 namespace keel {
 class Machine;
 }
@@ -17,5 +19,11 @@ void install_timer(Machine& m);
 
 // The display adapter and the video BIOS (int 10h), in the initial mode.
 void install_video(Machine& m);
+
+// The keyboard controller, int 09h and int 16h, with an empty buffer.
+void install_keyboard(Machine& m);
+// Puts a key (scan code high, character low) at the buffer's tail as int 09h
+// does; false when the buffer is full.
+bool store_key(Machine& m, std::uint16_t code);
 
 }  // namespace keel::bios

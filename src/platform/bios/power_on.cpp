@@ -41,6 +41,7 @@ void power_on(Machine& m) {
                 static_cast<std::uint16_t>(config.memory.conventional_kib));
     install_timer(m);
     install_video(m);
+    install_keyboard(m);
 }
 
 }  // namespace keel::bios
