@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <string>
 
 #include "platform/bios/bios.hpp"
 #include "platform/devices/keyboard.hpp"
@@ -224,6 +225,23 @@ TEST(Keyboard, TypematicSettingsAndPortCommands) {
     EXPECT_EQ(r.bh(), 1);
     EXPECT_EQ(r.bl(), 0x1F);
     EXPECT_TRUE(call_bios(m, 0x16, 0x1100).zero());  // the acknowledgements are no keys
+}
+
+// Every character the runner types comes back from the BIOS as itself.
+TEST(Keyboard, KeystrokesOfEveryPrintableCharacterRoundTrip) {
+    Machine m(testing::test_config());
+    std::string typed;
+    for (int c = 0x20; c < 0x7F; ++c) typed += static_cast<char>(c);
+    typed += "\r\t\b\x1b\x01\x1a";
+    for (char c : typed) {
+        auto bytes = devices::keystroke_bytes(c);
+        ASSERT_FALSE(bytes.empty()) << int(c);
+        for (std::uint8_t b : bytes) devices::keyboard_send(m, b);
+        const Registers r = call_bios(m, 0x16, 0x0000);
+        EXPECT_EQ(r.al(), static_cast<std::uint8_t>(c)) << int(c);
+    }
+    EXPECT_EQ(bda8(m, KEEL_BDA(shift_flags)) & 0x0F, 0);  // every modifier released
+    EXPECT_TRUE(devices::keystroke_bytes('\x80').empty());
 }
 
 TEST(Keyboard, CtrlBreakEmptiesTheBuffer) {

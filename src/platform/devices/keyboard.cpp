@@ -127,7 +127,59 @@ Controller& controller(Machine& m) {
 
 constexpr std::array<PortRange, 2> kPorts{{{kDataPort, 1}, {kStatusPort, 1}}};
 
+// The US layout by make code: the characters of the four letter rows,
+// unshifted and shifted, from their first make code on.
+struct LayoutRow {
+    std::uint8_t first_make;
+    const char* plain;
+    const char* shifted;
+};
+constexpr std::array<LayoutRow, 4> kLayout{{
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+}};
+constexpr std::uint8_t kMakeLeftShift = 0x2A, kMakeCtrl = 0x1D, kBreak = 0x80;
+
 }  // namespace
+
+std::vector<std::uint8_t> keystroke_bytes(char c) {
+    auto tap = [](std::uint8_t make, std::uint8_t modifier) {
+        std::vector<std::uint8_t> out;
+        if (modifier) out.push_back(modifier);
+        out.push_back(make);
+        out.push_back(static_cast<std::uint8_t>(make | kBreak));
+        if (modifier) out.push_back(static_cast<std::uint8_t>(modifier | kBreak));
+        return out;
+    };
+    switch (c) {
+        case ' ':
+            return tap(0x39, 0);
+        case '\r':
+        case '\n':
+            return tap(0x1C, 0);
+        case '\t':
+            return tap(0x0F, 0);
+        case '\b':
+            return tap(0x0E, 0);
+        case 0x1B:
+            return tap(0x01, 0);
+        default:
+            break;
+    }
+    for (const LayoutRow& row : kLayout)
+        for (int i = 0; row.plain[i]; ++i) {
+            const std::uint8_t make = static_cast<std::uint8_t>(row.first_make + i);
+            if (row.plain[i] == c) return tap(make, 0);
+            if (row.shifted[i] == c) return tap(make, kMakeLeftShift);
+        }
+    if (c >= 1 && c <= 26) {
+        const auto letter = keystroke_bytes(static_cast<char>('a' + c - 1));
+        return tap(letter[0], kMakeCtrl);
+    }
+    return {};
+}
 
 void attach_keyboard_controller(Machine& m) {
     ControllerSlot& slot = m.state<ControllerSlot>();

@@ -4,6 +4,7 @@
 // make code with bit 7 set; the extended keys send an E0h byte first).
 
 #include <cstdint>
+#include <vector>
 
 namespace keel {
 class Machine;
@@ -15,6 +16,12 @@ namespace keel::devices {
 // and requests IRQ 1, which reaches int 09h while interrupts are enabled.
 // Bytes that arrive while one is latched wait in the keyboard, in order.
 void keyboard_send(Machine& m, std::uint8_t scan_byte);
+
+// The bytes a US 101-key keyboard sends when one character is typed: the
+// key's make and break codes, with Shift or Ctrl held around them where the
+// character needs it (Enter for CR and LF, Tab, Backspace, Esc, Ctrl+letter
+// for codes 01h-1Ah). Empty for a character that no single key gives.
+std::vector<std::uint8_t> keystroke_bytes(char c);
 
 // The 8042 keyboard controller at ports 60h and 64h (IBM PC AT Technical
 // Reference, "Keyboard Controller").
