@@ -235,6 +235,33 @@ TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
     EXPECT_EQ(devices::video(cga).colour_select, 0x15);
 }
 
+// Reading the status port resets the attribute controller's index/data
+// flip-flop, so that the next write to 3C0h is an index.
+TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
+    Machine m(testing::test_config());
+    auto& v = devices::video(m);
+    m.out8(0x3C0, 0x05);  // leaves the flip-flop at "data"
+    (void)m.in8(0x3DA);
+    m.out8(0x3C0, 0x30);  // index 10h with palette access off
+    m.out8(0x3C0, 0x00);  // mode control: blink off
+    EXPECT_FALSE(v.blink_enabled());
+    EXPECT_EQ(v.attribute[0x05], 0x05);  // the stray write was an index, not data
+    m.out8(0x3C0, 0x31);                 // index 11h: overscan
+    m.out8(0x3C0, 0x3F);
+    m.out8(0x3C0, 0x11);
+    EXPECT_EQ(m.in8(0x3C1), 0x3F);
+    // The mode set restores the blink bit.
+    call_bios(m, 0x10, 0x0003);
+    EXPECT_TRUE(v.blink_enabled());
+    // The CRTC answers at 3D4h in colour modes, 3B4h in mode 7.
+    m.out8(0x3D4, 0x0E);
+    EXPECT_EQ(m.in8(0x3D5), 0x00);
+    call_bios(m, 0x10, 0x0007);
+    EXPECT_EQ(m.in8(0x3D5), 0xFF);
+    m.out8(0x3B4, 0x0A);
+    EXPECT_EQ(m.in8(0x3B5), 0x0D);  // cursor start in the 16-line cell
+}
+
 TEST(VideoBios, DacRoundTripKeepsSixBits) {
     Machine m(testing::test_config());
     call_bios(m, 0x10, 0x1010, 0x00C8, 0xFF2A, 0x3F00);  // red 3Fh, green FFh, blue 2Ah
