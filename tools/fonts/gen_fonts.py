@@ -140,27 +140,49 @@ lines = {
 
 
 def line_glyph(height, up, down, left, right):
-    """Strokes through the cell's middle column (bit 4/3) and middle row."""
-    rows = [0] * height
+    """Line graphics through the cell's centre (column 3, row height/2 - 1).
+
+    A double stroke is drawn as the outline of a three-dot band, so that
+    double strokes meet in proper corners and crossings; a single stroke is
+    a one-dot line that stops at the outer rail of a double stroke across it.
+    """
     mid = height // 2 - 1
-    vcols = {1: 0x10, 2: 0x28}
-    hrows = {1: [mid], 2: [mid - 1, mid + 1]}
-    for r in range(height):
-        if up and r <= mid + (1 if left or right else 0):
-            rows[r] |= vcols[up]
-        if down and r >= mid - (1 if left or right else 0):
-            rows[r] |= vcols[down]
-    for r in hrows.get(max(left, right), []):
-        if left:
-            rows[r] |= 0xF0 if left else 0
-        if right:
-            rows[r] |= 0x1F if right else 0
-    # A double stroke on one side only: draw both rows on that side.
-    for side, mask in ((left, 0xF0), (right, 0x1F)):
-        if side:
-            for r in hrows[side]:
-                rows[r] |= mask
-    return rows
+    band = [[False] * 8 for _ in range(height)]
+    vertical_single = 1 in (up, down)
+    horizontal_single = 1 in (left, right)
+    vertical_double = 2 in (up, down)
+    horizontal_double = 2 in (left, right)
+
+    def fill(x0, x1, y0, y1, grid):
+        for y in range(max(0, y0), min(height - 1, y1) + 1):
+            for x in range(max(0, x0), min(7, x1) + 1):
+                grid[y][x] = True
+
+    if up == 2:
+        fill(2, 4, 0, mid if horizontal_single else mid + 1, band)
+    if down == 2:
+        fill(2, 4, mid if horizontal_single else mid - 1, height - 1, band)
+    if left == 2:
+        fill(0, 3 if vertical_single else 4, mid - 1, mid + 1, band)
+    if right == 2:
+        fill(3 if vertical_single else 2, 7, mid - 1, mid + 1, band)
+
+    def filled(x, y):
+        if x < 0 or x > 7 or y < 0 or y >= height:
+            return True  # the stroke goes on into the next cell
+        return band[y][x]
+
+    on = [[band[y][x] and not all(filled(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+           for x in range(8)] for y in range(height)]
+    if up == 1:
+        fill(3, 3, 0, mid - 1 if horizontal_double else mid, on)
+    if down == 1:
+        fill(3, 3, mid + 1 if horizontal_double else mid, height - 1, on)
+    if left == 1:
+        fill(0, 2 if vertical_double else 3, mid, mid, on)
+    if right == 1:
+        fill(4 if vertical_double else 3, 7, mid, mid, on)
+    return [sum(0x80 >> x for x in range(8) if on[y][x]) for y in range(height)]
 
 
 def scaled(rows8, height):
