@@ -415,8 +415,15 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
 // The status port follows machine time: a retrace wait always ends, and
 // vertical retrace comes at the frame rate.
 TEST(VideoStatus, RetraceFollowsTheClock) {
-    for (Adapter a : {Adapter::kCga, Adapter::kVga, Adapter::kEga, Adapter::kMda}) {
-        Machine m(config_with(a));
+    struct Case {
+        Adapter adapter;
+        std::uint8_t mode;
+        int frames;
+    } cases[] = {{Adapter::kCga, 3, 60}, {Adapter::kVga, 3, 70}, {Adapter::kVga, 0x12, 60},
+                 {Adapter::kEga, 3, 60}, {Adapter::kMda, 7, 50}};
+    for (const Case& c : cases) {
+        Machine m(config_with(c.adapter));
+        call_bios(m, 0x10, c.mode);
         const std::uint16_t status = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(crt_port)) + 6);
         int reads = 0;
         while ((m.in8(status) & 1) && reads < 100000) ++reads;
@@ -431,8 +438,7 @@ TEST(VideoStatus, RetraceFollowsTheClock) {
             if (now && !was) ++frames;
             was = now;
         }
-        const int expected = a == Adapter::kVga ? 70 : (a == Adapter::kMda ? 50 : 60);
-        EXPECT_NEAR(frames, expected, 2) << static_cast<int>(a);
+        EXPECT_NEAR(frames, c.frames, 2) << static_cast<int>(c.adapter) << " mode " << int(c.mode);
     }
 }
 

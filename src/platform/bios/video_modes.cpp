@@ -256,6 +256,7 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
         info |= mem.read8(bda, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
         mem.write8(bda, KEEL_BDA(ega_info), info);
         program_ega(m, v, mode, mono_text);
+        v.select_timing(text ? (cfg.adapter == Adapter::kVga ? 400 : 350) : mode.height);
     } else {
         v.mode_control = mode.mode_control;
         if (v.adapter() == Adapter::kCga) v.colour_select = mode.colour_select;

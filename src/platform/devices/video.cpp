@@ -21,6 +21,7 @@ constexpr DisplayTiming kCgaTiming{14318180, 912, 640, 262, 200, 224, 16};
 constexpr DisplayTiming kMdaTiming{16257000, 882, 720, 370, 350, 354, 16};
 constexpr DisplayTiming kEgaTiming{16257000, 744, 640, 366, 350, 350, 2};
 constexpr DisplayTiming kVgaTiming{28322000, 900, 720, 449, 400, 412, 2};
+constexpr DisplayTiming kVga480Timing{25175000, 800, 640, 525, 480, 490, 2};
 
 constexpr std::uint32_t kWindowStart = layout::kVideoStart;  // A0000h
 constexpr std::uint32_t kWindowSize = 0x10000;
@@ -62,6 +63,11 @@ VideoDevice::VideoDevice(Machine& m, Adapter adapter) : m_(m), adapter_(adapter)
     sequencer[seq::kMapMask] = 0x0F;
     graphics[gc::kBitMask] = 0xFF;
     graphics[gc::kDontCare] = 0x0F;
+}
+
+void VideoDevice::select_timing(int visible_lines) {
+    if (adapter_ == Adapter::kVga) timing_ = visible_lines == 480 ? kVga480Timing : kVgaTiming;
+    if (adapter_ == Adapter::kEga) timing_ = visible_lines == 200 ? kCgaTiming : kEgaTiming;
 }
 
 std::uint16_t VideoDevice::crtc_base() const {

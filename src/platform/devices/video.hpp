@@ -121,7 +121,10 @@ public:
     std::uint16_t crtc_base() const;
     // The status port's value at a moment of machine time.
     std::uint8_t status_at(std::uint64_t cycles) const;
-    void set_timing(const DisplayTiming& t) { timing_ = t; }
+    // The scanning a mode of this many visible lines uses: the VGA scans
+    // 480-line modes at 60 Hz and the rest at 70 Hz; the EGA scans its
+    // 200-line modes at the CGA's rate.
+    void select_timing(int visible_lines);
     // Hercules configuration switch: maps or unmaps page 1 at B800h.
     void apply_hercules_config();
 
