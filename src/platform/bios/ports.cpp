@@ -28,7 +28,7 @@ constexpr std::uint8_t kStatusTimeout = 0x01;
 constexpr std::uint8_t kStatusFailure = 0x29;  // time-out, I/O error, out of paper
 
 std::uint16_t printer_base(Machine& m, std::uint16_t printer) {
-    if (printer > 2) return 0;
+    if (printer > 3) return 0;  // the table has four words, 0040:0008-000F
     return m.memory().read16(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * printer));
 }
 
