@@ -370,6 +370,21 @@ TEST_F(Planar, ReadModes) {
     EXPECT_EQ(v.latch[0], 1);
 }
 
+// Characters in a planar mode are drawn from the int 43h font of the
+// mode's height, in the colour BL, one byte a glyph line in each plane.
+TEST_F(Planar, CharactersFromTheModesFont) {
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0102);       // row 1, column 2
+    call_bios(m, 0x10, 0x0941, 0x000E, 1);          // 'A' in yellow
+    const auto font = bios::font8x14();
+    for (int r = 0; r < 14; ++r) {
+        const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
+        const std::uint8_t want = font['A' * 14 + r];
+        EXPECT_EQ(v.planes[0][off], 0) << r;
+        for (int p = 1; p < 4; ++p) EXPECT_EQ(v.planes[p][off], want) << r << " plane " << p;
+    }
+    EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
+}
+
 TEST(Mode13, LinearBytesRoundTrip) {
     Machine m(testing::test_config());
     call_bios(m, 0x10, 0x0013);
