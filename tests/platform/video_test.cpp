@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/bios/fonts.hpp"
+#include "platform/bios/video_modes.hpp"
 #include "platform/devices/video.hpp"
 #include "support/bios_fixture.hpp"
 
@@ -171,6 +174,19 @@ TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
     call_bios(m, 0x10, 0x0200, 0, 0, 0x0500);
     call_bios(m, 0x10, 0x0E0A);
     EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0600);
+}
+
+TEST(VideoBios, ScreenTextShowsTheActivePage) {
+    Machine m(config_with(Adapter::kCga));
+    call_bios(m, 0x10, 0x0001);  // 40 columns
+    call_bios(m, 0x10, 0x0501);
+    for (char c : std::string("Hi\r\nthere")) call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
+    const auto rows = bios::screen_text(m);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], "Hi" + std::string(38, ' '));
+    EXPECT_EQ(rows[1].substr(0, 6), "there ");
+    call_bios(m, 0x10, 0x0004);
+    EXPECT_TRUE(bios::screen_text(m).empty());
 }
 
 TEST(VideoBios, ScrollWindows) {
