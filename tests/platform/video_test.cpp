@@ -441,6 +441,17 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     m.out8(0x3B4, 0x01);
     m.out8(0x3B5, 45);
     EXPECT_EQ(m.in8(0x3B5), 45);
+    // Bit 7 of the status port changes within a frame on a Hercules card
+    // and never on an MDA.
+    auto bit7_changes = [](Machine& mm) {
+        const std::uint8_t first = mm.in8(0x3BA) & 0x80;
+        for (int i = 0; i < 20000; ++i)
+            if ((mm.in8(0x3BA) & 0x80) != first) return true;
+        return false;
+    };
+    EXPECT_TRUE(bit7_changes(m));
+    Machine mda(config_with(Adapter::kMda));
+    EXPECT_FALSE(bit7_changes(mda));
 }
 
 // The status port follows machine time: a retrace wait always ends, and

@@ -100,11 +100,14 @@ std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
     std::uint8_t v = 0;
     if (adapter_ == Adapter::kMda || adapter_ == Adapter::kHercules) {
         // Bit 0: horizontal drive; bit 3: the video signal (taken as the
-        // frame's vertical retrace here); Hercules bit 7 low in vertical sync.
+        // frame's vertical retrace here). The MDA's high bits read as 1;
+        // the Hercules card's bit 7 goes low in vertical sync (how programs
+        // tell it from an MDA) and bits 4-6 give its model, 000 for the HGC.
         if (hblank) v |= kStatusRetrace;
         if (vsync) v |= kStatusVertical;
+        if (adapter_ == Adapter::kMda) v |= 0xF0;
         if (adapter_ == Adapter::kHercules && !vsync) v |= kStatusHerculesVsync;
-        return static_cast<std::uint8_t>(v | 0x70 * (adapter_ == Adapter::kMda));
+        return v;
     }
     if (hblank || vblank) v |= kStatusRetrace;
     if (vsync) v |= kStatusVertical;
@@ -139,10 +142,7 @@ std::uint8_t VideoDevice::peek(std::uint16_t port) const {
     if (port == base) return crtc_index;
     if (port == base + 1) return crtc[crtc_index & 0x1F];
     if (port == base + video_port::kStatusOffset) return status_at(const_cast<Machine&>(m_).clock().now());
-    if (!ega_class()) {
-        if (port == base + video_port::kModeControlOffset) return PortBus::kOpenBus;  // write-only
-        return PortBus::kOpenBus;
-    }
+    if (!ega_class()) return PortBus::kOpenBus;  // mode control and colour select are write-only
     switch (port) {
         case video_port::kAttribute:
             return attribute_index;
