@@ -19,7 +19,9 @@ using testing::call_bios;
 struct TickCount {
     int calls = 0;
 };
-void count_tick(Machine& m, Registers&) { ++m.state<TickCount>().calls; }
+void count_tick(Machine& m, Registers&) {
+    ++m.state<TickCount>().calls;
+}
 
 TEST(Timer, TicksReachAHandlerOnInt1C) {
     Machine m(testing::test_config());  // 10:30:00
@@ -122,11 +124,11 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
 TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
     Machine m(testing::test_config());
     const std::uint16_t eq = call_bios(m, 0x11, 0).ax;
-    EXPECT_EQ(eq & 1, 1);                 // a diskette drive
-    EXPECT_EQ((eq >> 6) & 3, 0);          // one of them
-    EXPECT_EQ((eq >> 9) & 7, 2);          // COM1, COM2
-    EXPECT_EQ((eq >> 14) & 3, 1);         // LPT1
-    EXPECT_EQ((eq >> 12) & 1, 0);         // no game port
+    EXPECT_EQ(eq & 1, 1);          // a diskette drive
+    EXPECT_EQ((eq >> 6) & 3, 0);   // one of them
+    EXPECT_EQ((eq >> 9) & 7, 2);   // COM1, COM2
+    EXPECT_EQ((eq >> 14) & 3, 1);  // LPT1
+    EXPECT_EQ((eq >> 12) & 1, 0);  // no game port
     EXPECT_EQ(call_bios(m, 0x12, 0).ax, 640);
     Registers r = call_bios(m, 0x15, 0x8800);
     EXPECT_EQ(r.ax, 15360);
@@ -195,9 +197,9 @@ TEST(Printer, Int17PrintsInitialisesAndReportsStatus) {
 TEST(Printer, PrintScreenSendsTheTextScreen) {
     MachineConfig c = testing::test_config();
     Machine m(c);
-    m.memory().write16(0xB800, 0, 0x0748);      // "H"
-    m.memory().write16(0xB800, 2, 0x0700);      // NUL prints as a blank
-    m.memory().write16(0xB800, 4, 0x0769);      // "i"
+    m.memory().write16(0xB800, 0, 0x0748);  // "H"
+    m.memory().write16(0xB800, 2, 0x0700);  // NUL prints as a blank
+    m.memory().write16(0xB800, 4, 0x0769);  // "i"
     call_bios(m, 0x10, 0x0200, 0, 0, 0x0A0A);
     call_bios(m, 0x05, 0);
     const auto& out = *devices::printer_output(m, 0);

@@ -1,3 +1,5 @@
+#include "platform/devices/keyboard.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "platform/bios/bios.hpp"
-#include "platform/devices/keyboard.hpp"
 #include "support/bios_fixture.hpp"
 
 namespace keel {
@@ -28,7 +29,7 @@ void tap(Machine& m, std::uint8_t make, bool grey = false) {
 
 // The runner's side: keys that arrive when a program waits or looks.
 class QueuedKeys : public InputSource {
-public:
+  public:
     std::deque<std::uint8_t> bytes;
     int waits = 0, polls = 0;
     void waiting(Machine& m) override {
@@ -41,7 +42,7 @@ public:
         deliver(m);
     }
 
-private:
+  private:
     void deliver(Machine& m) {
         while (!bytes.empty()) {
             devices::keyboard_send(m, bytes.front());

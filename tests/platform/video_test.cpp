@@ -1,10 +1,11 @@
+#include "platform/devices/video.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
-#include "platform/devices/video.hpp"
 #include "support/bios_fixture.hpp"
 
 namespace keel {
@@ -43,7 +44,8 @@ TEST(VideoModes, DataAreaAfterModeSet) {
         {Adapter::kHercules, false, 0x07, 80, 0x1000, 0x3B4, 24, 14, 0x29},
     };
     for (const ModeCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "adapter " << static_cast<int>(c.adapter) << " mode " << int(c.mode));
+        SCOPED_TRACE(::testing::Message()
+                     << "adapter " << static_cast<int>(c.adapter) << " mode " << int(c.mode));
         Machine m(config_with(c.adapter, c.mono));
         call_bios(m, 0x10, 0x0200, 0, 0, 0x0505);  // cursor away from home
         call_bios(m, 0x10, c.mode);
@@ -98,8 +100,11 @@ TEST(VideoBios, AdapterAnswers) {
         Adapter adapter;
         std::uint8_t bl_after_12h;
         std::uint8_t al_after_1a00h;
-    } cases[] = {{Adapter::kVga, 3, 0x1A}, {Adapter::kEga, 3, 0x00}, {Adapter::kCga, 0x10, 0x00},
-                 {Adapter::kMda, 0x10, 0x00}, {Adapter::kHercules, 0x10, 0x00}};
+    } cases[] = {{Adapter::kVga, 3, 0x1A},
+                 {Adapter::kEga, 3, 0x00},
+                 {Adapter::kCga, 0x10, 0x00},
+                 {Adapter::kMda, 0x10, 0x00},
+                 {Adapter::kHercules, 0x10, 0x00}};
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
         EXPECT_EQ(call_bios(m, 0x10, 0x1200, 0x0010).bl(), c.bl_after_12h);
@@ -180,7 +185,8 @@ TEST(VideoBios, ScreenTextShowsTheActivePage) {
     Machine m(config_with(Adapter::kCga));
     call_bios(m, 0x10, 0x0001);  // 40 columns
     call_bios(m, 0x10, 0x0501);
-    for (char c : std::string("Hi\r\nthere")) call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
+    for (char c : std::string("Hi\r\nthere"))
+        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
     const auto rows = bios::screen_text(m);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[0], "Hi" + std::string(38, ' '));
@@ -192,7 +198,8 @@ TEST(VideoBios, ScreenTextShowsTheActivePage) {
 TEST(VideoBios, ScrollWindows) {
     Machine m(testing::test_config());
     Memory& mem = m.memory();
-    for (int row = 0; row < 25; ++row) mem.write16(kB800, static_cast<std::uint16_t>(row * 160 + 20), 0x0700 | ('A' + row));
+    for (int row = 0; row < 25; ++row)
+        mem.write16(kB800, static_cast<std::uint16_t>(row * 160 + 20), 0x0700 | ('A' + row));
     // Up by 2 in rows 1-5, columns 5-15.
     call_bios(m, 0x10, 0x0602, 0x1F00, 0x0105, 0x050F);
     EXPECT_EQ(mem.read8(kB800, 1 * 160 + 20), 'D');
@@ -307,11 +314,13 @@ TEST(VideoBios, DacRoundTripKeepsSixBits) {
 // --- Planar memory -------------------------------------------------------------
 
 class Planar : public ::testing::Test {
-protected:
+  protected:
     Machine m{testing::test_config()};
     devices::VideoDevice& v = devices::video(m);
     void SetUp() override { call_bios(m, 0x10, 0x0010); }
-    void gc(std::uint8_t index, std::uint8_t value) { m.out16(0x3CE, static_cast<std::uint16_t>(index | (value << 8))); }
+    void gc(std::uint8_t index, std::uint8_t value) {
+        m.out16(0x3CE, static_cast<std::uint16_t>(index | (value << 8)));
+    }
     void map_mask(std::uint8_t value) { m.out16(0x3C4, static_cast<std::uint16_t>(0x02 | (value << 8))); }
     std::uint8_t read(std::uint16_t off) { return m.memory().read8(layout::kGraphicsSegment, off); }
     void write(std::uint16_t off, std::uint8_t v8) { m.memory().write8(layout::kGraphicsSegment, off, v8); }
@@ -389,8 +398,8 @@ TEST_F(Planar, ReadModes) {
 // Characters in a planar mode are drawn from the int 43h font of the
 // mode's height, in the colour BL, one byte a glyph line in each plane.
 TEST_F(Planar, CharactersFromTheModesFont) {
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0102);       // row 1, column 2
-    call_bios(m, 0x10, 0x0941, 0x000E, 1);          // 'A' in yellow
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0102);  // row 1, column 2
+    call_bios(m, 0x10, 0x0941, 0x000E, 1);     // 'A' in yellow
     const auto font = bios::font8x14();
     for (int r = 0; r < 14; ++r) {
         const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
@@ -404,7 +413,8 @@ TEST_F(Planar, CharactersFromTheModesFont) {
 TEST(Mode13, LinearBytesRoundTrip) {
     Machine m(testing::test_config());
     call_bios(m, 0x10, 0x0013);
-    for (std::uint16_t off : {0, 1, 2, 3, 319, 63999}) m.memory().write8(layout::kGraphicsSegment, off, static_cast<std::uint8_t>(off * 7));
+    for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
+        m.memory().write8(layout::kGraphicsSegment, off, static_cast<std::uint8_t>(off * 7));
     for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
         EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, off), static_cast<std::uint8_t>(off * 7));
     call_bios(m, 0x10, 0x0C2A, 0, 10, 20);  // pixel (10, 20)
@@ -461,8 +471,11 @@ TEST(VideoStatus, RetraceFollowsTheClock) {
         Adapter adapter;
         std::uint8_t mode;
         int frames;
-    } cases[] = {{Adapter::kCga, 3, 60}, {Adapter::kVga, 3, 70}, {Adapter::kVga, 0x12, 60},
-                 {Adapter::kEga, 3, 60}, {Adapter::kMda, 7, 50}};
+    } cases[] = {{Adapter::kCga, 3, 60},
+                 {Adapter::kVga, 3, 70},
+                 {Adapter::kVga, 0x12, 60},
+                 {Adapter::kEga, 3, 60},
+                 {Adapter::kMda, 7, 50}};
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
         call_bios(m, 0x10, c.mode);
@@ -488,7 +501,8 @@ TEST(RomFonts, PatternsInPlace) {
     Machine m(testing::test_config());
     // The 8x8 pattern of 'A' at F000:FA6E + 8 * 41h matches the full set.
     for (int r = 0; r < 8; ++r)
-        EXPECT_EQ(m.memory().read8(0xF000, static_cast<std::uint16_t>(0xFA6E + 8 * 'A' + r)), bios::font8x8()[8 * 'A' + r]);
+        EXPECT_EQ(m.memory().read8(0xF000, static_cast<std::uint16_t>(0xFA6E + 8 * 'A' + r)),
+                  bios::font8x8()[8 * 'A' + r]);
     EXPECT_NE(bios::font8x8()[8 * 'A' + 1], 0);
     EXPECT_EQ(m.memory().read8(0xC000, 0), 0x55);
     // ROM ignores writes.

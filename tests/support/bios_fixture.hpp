@@ -31,7 +31,9 @@ inline Registers call_bios(Machine& m, std::uint8_t vector, std::uint16_t ax, st
     return r;
 }
 
-inline std::uint8_t bda8(Machine& m, std::uint16_t off) { return m.memory().read8(layout::kBiosDataSegment, off); }
+inline std::uint8_t bda8(Machine& m, std::uint16_t off) {
+    return m.memory().read8(layout::kBiosDataSegment, off);
+}
 inline std::uint16_t bda16(Machine& m, std::uint16_t off) {
     return m.memory().read16(layout::kBiosDataSegment, off);
 }

@@ -18,7 +18,8 @@ void put(Machine& m, FarAddress at, std::span<const std::uint8_t> bytes) {
 
 bool has_video_bios(Machine& m) {
     auto a = m.config().video.adapter;
-    return a == MachineConfig::VideoSettings::Adapter::kEga || a == MachineConfig::VideoSettings::Adapter::kVga;
+    return a == MachineConfig::VideoSettings::Adapter::kEga ||
+           a == MachineConfig::VideoSettings::Adapter::kVga;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ void print_char(Machine& m, Registers& r, std::uint16_t base) {
     const std::uint16_t control = static_cast<std::uint16_t>(base + 2);
     m.out8(base, r.al());
     // Wait while busy, up to the time-out the data area gives.
-    const std::uint8_t tries = m.memory().read8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + (r.dx & 3)));
+    const std::uint8_t tries =
+        m.memory().read8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + (r.dx & 3)));
     int left = tries ? tries * 16 : 1;
     while (!(m.in8(static_cast<std::uint16_t>(base + 1)) & devices::lpt::kStatusNotBusy)) {
         if (--left == 0) {
@@ -143,7 +144,8 @@ void install_ports(Machine& m) {
     const MachineConfig& c = m.config();
     int serial = 0, parallel = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint16_t base = devices::serial_port(m, i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
+        const std::uint16_t base =
+            devices::serial_port(m, i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
         mem.write16(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
         mem.write8(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
         if (base) ++serial;

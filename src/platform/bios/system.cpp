@@ -19,8 +19,12 @@ constexpr std::uint8_t kUnsupported = 0x86;  // int 15h: function not supported
 constexpr std::uint16_t kEquipDiskette = 0x0001;
 constexpr int kEquipDrivesShift = 6;
 
-void equipment(Machine& m, Registers& r) { r.ax = m.memory().read16(kBda, KEEL_BDA(equipment)); }
-void memory_size(Machine& m, Registers& r) { r.ax = m.memory().read16(kBda, KEEL_BDA(memory_kib)); }
+void equipment(Machine& m, Registers& r) {
+    r.ax = m.memory().read16(kBda, KEEL_BDA(equipment));
+}
+void memory_size(Machine& m, Registers& r) {
+    r.ax = m.memory().read16(kBda, KEEL_BDA(memory_kib));
+}
 
 void extended_memory(Machine& m, Registers& r) {
     r.ax = static_cast<std::uint16_t>(std::min(m.config().memory.extended_kib, 0xFFFF));
@@ -50,7 +54,8 @@ void system_services(Machine& m, Registers& r) {
 void install_system_services(Machine& m) {
     m.set_vector(0x11, m.install_native(layout::kBiosSegment, equipment, "BIOS: equipment (int 11h)"));
     m.set_vector(0x12, m.install_native(layout::kBiosSegment, memory_size, "BIOS: memory size (int 12h)"));
-    m.set_vector(0x15, m.install_native(layout::kBiosSegment, system_services, "BIOS: system services (int 15h)"));
+    m.set_vector(0x15,
+                 m.install_native(layout::kBiosSegment, system_services, "BIOS: system services (int 15h)"));
     const int diskette = m.config().rtc.diskette;
     const int drives = ((diskette >> 4) ? 1 : 0) + ((diskette & 0x0F) ? 1 : 0);
     std::uint16_t eq = 0;

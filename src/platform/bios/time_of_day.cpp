@@ -15,8 +15,12 @@ namespace {
 
 constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
-std::uint8_t bcd(int v) { return static_cast<std::uint8_t>((v / 10) * 16 + v % 10); }
-int unbcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+std::uint8_t bcd(int v) {
+    return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
+}
+int unbcd(std::uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
+}
 
 void read_ticks(Machine& m, Registers& r) {
     Memory& mem = m.memory();

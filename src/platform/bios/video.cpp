@@ -2,6 +2,8 @@
 // IBM EGA and VGA Technical References for functions 10h-1Ah). One function
 // per service, reached through a table by AH.
 
+#include "platform/devices/video.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -9,7 +11,6 @@
 #include "platform/bios/data_area.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
-#include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
@@ -19,16 +20,26 @@ namespace {
 using Adapter = MachineConfig::VideoSettings::Adapter;
 constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
-std::uint8_t bda8(Machine& m, std::uint16_t off) { return m.memory().read8(kBda, off); }
-std::uint16_t bda16(Machine& m, std::uint16_t off) { return m.memory().read16(kBda, off); }
-void set_bda8(Machine& m, std::uint16_t off, std::uint8_t v) { m.memory().write8(kBda, off, v); }
-void set_bda16(Machine& m, std::uint16_t off, std::uint16_t v) { m.memory().write16(kBda, off, v); }
+std::uint8_t bda8(Machine& m, std::uint16_t off) {
+    return m.memory().read8(kBda, off);
+}
+std::uint16_t bda16(Machine& m, std::uint16_t off) {
+    return m.memory().read16(kBda, off);
+}
+void set_bda8(Machine& m, std::uint16_t off, std::uint8_t v) {
+    m.memory().write8(kBda, off, v);
+}
+void set_bda16(Machine& m, std::uint16_t off, std::uint16_t v) {
+    m.memory().write16(kBda, off, v);
+}
 
 bool ega_class(Machine& m) {
     Adapter a = m.config().video.adapter;
     return a == Adapter::kEga || a == Adapter::kVga;
 }
-bool is_vga(Machine& m) { return m.config().video.adapter == Adapter::kVga; }
+bool is_vga(Machine& m) {
+    return m.config().video.adapter == Adapter::kVga;
+}
 
 // The screen as the data area describes it.
 struct Screen {
@@ -91,7 +102,8 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             const std::uint16_t off = cga_offset(x, y, bits);
             const int shift = 8 - bits - (x * bits) % 8;
             const std::uint8_t mask = static_cast<std::uint8_t>(((1 << bits) - 1) << shift);
-            const std::uint8_t val = static_cast<std::uint8_t>(((colour & ((1 << bits) - 1)) << shift) & mask);
+            const std::uint8_t val =
+                static_cast<std::uint8_t>(((colour & ((1 << bits) - 1)) << shift) & mask);
             std::uint8_t b = mem.read8(layout::kColourTextSegment, off);
             b = xor_mode ? static_cast<std::uint8_t>(b ^ val) : static_cast<std::uint8_t>((b & ~mask) | val);
             mem.write8(layout::kColourTextSegment, off, b);
@@ -115,7 +127,8 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
         case VideoKind::kLinear256: {
             const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
             std::uint8_t c = colour;
-            if (xor_mode) c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
+            if (xor_mode)
+                c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
             // Through the window, so that chain-4 addressing places it.
             devices::VideoDevice& v = devices::video(m);
             v.planes[off & 3][off & ~3u] = c;
@@ -169,7 +182,8 @@ std::array<std::uint8_t, 16> glyph(Machine& m, std::uint8_t ch, int height) {
     return g;
 }
 
-void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uint8_t ch, std::uint8_t colour) {
+void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uint8_t ch,
+               std::uint8_t colour) {
     const int height = std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
     const auto g = glyph(m, ch, height);
     const std::uint8_t background = 0;
@@ -218,12 +232,13 @@ void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, 
             mem.copy(s.mode.segment, dst, s.mode.segment, cell_offset(s, page, from, left),
                      static_cast<std::uint32_t>(width * 2));
         } else {
-            mem.modify(s.mode.segment, dst, static_cast<std::uint32_t>(width * 2), [attr](std::span<std::uint8_t> b) {
-                for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-                    b[i] = 0x20;
-                    b[i + 1] = attr;
-                }
-            });
+            mem.modify(s.mode.segment, dst, static_cast<std::uint32_t>(width * 2),
+                       [attr](std::span<std::uint8_t> b) {
+                           for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+                               b[i] = 0x20;
+                               b[i + 1] = attr;
+                           }
+                       });
         }
     };
     if (up) {
@@ -337,8 +352,12 @@ void write_chars(Machine& m, Registers& r, bool with_attr) {
         if (with_attr) mem.write8(s->mode.segment, static_cast<std::uint16_t>(off + 1), r.bl());
     }
 }
-void write_char_attr(Machine& m, Registers& r) { write_chars(m, r, true); }
-void write_char(Machine& m, Registers& r) { write_chars(m, r, false); }
+void write_char_attr(Machine& m, Registers& r) {
+    write_chars(m, r, true);
+}
+void write_char(Machine& m, Registers& r) {
+    write_chars(m, r, false);
+}
 
 void set_cga_palette(Machine& m, Registers& r) {
     std::uint8_t value = bda8(m, KEEL_BDA(crt_palette));
@@ -394,7 +413,8 @@ void teletype(Machine& m, Registers& r) {
         // The new line takes the attribute of the cell the cursor is on.
         std::uint8_t attr = 0;
         if (s->mode.kind == VideoKind::kText)
-            attr = mem.read8(s->mode.segment, static_cast<std::uint16_t>(cell_offset(*s, page, row, col) + 1));
+            attr =
+                mem.read8(s->mode.segment, static_cast<std::uint16_t>(cell_offset(*s, page, row, col) + 1));
         const std::uint8_t active = bda8(m, KEEL_BDA(active_page));
         set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
         scroll(m, *s, true, 1, attr, 0, 0, s->rows - 1, s->columns - 1);
@@ -498,7 +518,8 @@ void load_text_font(Machine& m, int height) {
     set_bda16(m, KEEL_BDA(char_height), static_cast<std::uint16_t>(height));
     // The BIOS keeps one spare row in the page length: 7040 bytes for 43
     // rows and 8160 for 50 in 80 columns.
-    const std::uint16_t page = rows == 25 ? s->mode.page_size : static_cast<std::uint16_t>((rows + 1) * s->columns * 2);
+    const std::uint16_t page =
+        rows == 25 ? s->mode.page_size : static_cast<std::uint16_t>((rows + 1) * s->columns * 2);
     set_bda16(m, KEEL_BDA(video_page_size), page);
     devices::VideoDevice& v = devices::video(m);
     v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);

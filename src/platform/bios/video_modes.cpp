@@ -134,7 +134,8 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     }
     v.graphics[gc::kDontCare] = text ? 0x00 : 0x0F;
     v.graphics[gc::kBitMask] = 0xFF;
-    const auto& palette = mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
+    const auto& palette =
+        mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
     for (int i = 0; i < 16; ++i)
         v.attribute[i] = mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i];
     v.attribute[0x10] = text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01);
@@ -158,7 +159,8 @@ void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
     Memory& mem = m.memory();
     switch (mode.kind) {
         case VideoKind::kText: {
-            const std::uint32_t bytes = v.adapter() == Adapter::kMda ? 0x1000 : (v.ega_class() ? 0x8000 : 0x4000);
+            const std::uint32_t bytes =
+                v.adapter() == Adapter::kMda ? 0x1000 : (v.ega_class() ? 0x8000 : 0x4000);
             mem.modify(mode.segment, 0, bytes, [](std::span<std::uint8_t> s) {
                 for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
                     s[i] = 0x20;
@@ -261,13 +263,15 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     mem.write16(bda, KEEL_BDA(video_columns), mode.columns);
     mem.write16(bda, KEEL_BDA(video_page_size), mode.page_size);
     mem.write16(bda, KEEL_BDA(video_page_start), 0);
-    for (int p = 0; p < 8; ++p) mem.write16(bda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
+    for (int p = 0; p < 8; ++p)
+        mem.write16(bda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
     const std::uint8_t cursor_start = mono_text ? 0x0B : 0x06;
     const std::uint8_t cursor_end = mono_text ? 0x0C : 0x07;
     mem.write8(bda, KEEL_BDA(cursor_start), cursor_start);
     mem.write8(bda, KEEL_BDA(cursor_end), cursor_end);
     mem.write8(bda, KEEL_BDA(active_page), 0);
-    mem.write16(bda, KEEL_BDA(crt_port), mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
+    mem.write16(bda, KEEL_BDA(crt_port),
+                mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
     mem.write8(bda, KEEL_BDA(crt_mode_control), mode.mode_control);
     mem.write8(bda, KEEL_BDA(crt_palette), mode.colour_select);
     mem.write8(bda, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));

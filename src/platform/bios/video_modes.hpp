@@ -26,14 +26,14 @@ enum class VideoKind : std::uint8_t {
 struct VideoMode {
     std::uint8_t number;
     VideoKind kind;
-    std::uint8_t columns;        // text columns (0040:004A)
-    std::uint8_t rows;           // text rows
+    std::uint8_t columns;         // text columns (0040:004A)
+    std::uint8_t rows;            // text rows
     std::uint16_t width, height;  // pixels, graphics modes
-    std::uint8_t bits;           // bits a pixel, graphics modes
+    std::uint8_t bits;            // bits a pixel, graphics modes
     std::uint16_t segment;
-    std::uint16_t page_size;      // 0040:004C
-    std::uint8_t mode_control;    // CGA/MDA mode control register value (0040:0065)
-    std::uint8_t colour_select;   // CGA colour select (0040:0066)
+    std::uint16_t page_size;     // 0040:004C
+    std::uint8_t mode_control;   // CGA/MDA mode control register value (0040:0065)
+    std::uint8_t colour_select;  // CGA colour select (0040:0066)
 };
 
 // The mode as the configured adapter has it, or nothing when it has no such

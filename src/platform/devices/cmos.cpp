@@ -13,11 +13,15 @@ constexpr std::uint16_t kIndexPort = 0x70;
 constexpr std::uint16_t kDataPort = 0x71;
 constexpr std::uint8_t kIndexMask = 0x7F;  // 128 bytes; bit 7 is the NMI mask
 
-std::uint8_t to_bcd(int v) { return static_cast<std::uint8_t>((v / 10) * 16 + v % 10); }
-int from_bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+std::uint8_t to_bcd(int v) {
+    return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
+}
+int from_bcd(std::uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
+}
 
 class Cmos final : public PortDevice {
-public:
+  public:
     explicit Cmos(Machine& m) : m_(m) {
         const MachineConfig& c = m.config();
         ram_[cmos::kStatusA] = 0x26;  // 32.768 kHz base, 1024 Hz periodic rate
@@ -131,12 +135,13 @@ public:
         t.hour %= 24;
         t.minute %= 60;
         t.second %= 60;
-        const std::int64_t base =
-            m_.config().rtc.running ? seconds_from_civil(const_cast<Machine&>(m_).clock().wall_time()) : frozen_;
+        const std::int64_t base = m_.config().rtc.running
+                                      ? seconds_from_civil(const_cast<Machine&>(m_).clock().wall_time())
+                                      : frozen_;
         offset_ = seconds_from_civil(t) - base;
     }
 
-private:
+  private:
     static bool is_clock(std::uint8_t index) {
         switch (index) {
             case cmos::kSeconds:
@@ -188,10 +193,20 @@ void attach_cmos(Machine& m) {
     m.ports().attach(slot.chip.get(), kPorts);
 }
 
-CivilTime rtc_time(Machine& m) { return chip(m).now(); }
-void set_rtc_time(Machine& m, const CivilTime& t) { chip(m).set(t); }
-bool rtc_running(Machine& m) { return m.config().rtc.running; }
-std::uint8_t cmos_read(Machine& m, std::uint8_t index) { return chip(m).read(index); }
-void cmos_write(Machine& m, std::uint8_t index, std::uint8_t value) { chip(m).write(index, value); }
+CivilTime rtc_time(Machine& m) {
+    return chip(m).now();
+}
+void set_rtc_time(Machine& m, const CivilTime& t) {
+    chip(m).set(t);
+}
+bool rtc_running(Machine& m) {
+    return m.config().rtc.running;
+}
+std::uint8_t cmos_read(Machine& m, std::uint8_t index) {
+    return chip(m).read(index);
+}
+void cmos_write(Machine& m, std::uint8_t index, std::uint8_t value) {
+    chip(m).write(index, value);
+}
 
 }  // namespace keel::devices

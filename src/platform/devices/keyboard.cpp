@@ -28,7 +28,7 @@ constexpr std::uint8_t kCmdTypematic = 0xF3;
 constexpr std::uint64_t kIrqRetryCycles = 100;
 
 class Controller final : public PortDevice {
-public:
+  public:
     explicit Controller(Machine& m) : m_(m) {
         typematic_ = {static_cast<std::uint8_t>(m.config().keyboard.delay),
                       static_cast<std::uint8_t>(m.config().keyboard.rate)};
@@ -48,7 +48,8 @@ public:
     void out(std::uint16_t port, std::uint8_t value) override {
         if (port != kDataPort) return;  // controller commands: nothing a program here relies on
         if (pending_command_ == kCmdTypematic) {
-            typematic_ = {static_cast<std::uint8_t>((value >> 5) & 3), static_cast<std::uint8_t>(value & 0x1F)};
+            typematic_ = {static_cast<std::uint8_t>((value >> 5) & 3),
+                          static_cast<std::uint8_t>(value & 0x1F)};
             pending_command_ = 0;
         } else if (pending_command_ == kCmdLeds) {
             pending_command_ = 0;
@@ -105,7 +106,7 @@ public:
 
     Typematic typematic_{};
 
-private:
+  private:
     Machine& m_;
     std::deque<std::uint8_t> from_keyboard_;
     std::uint8_t data_ = 0;
@@ -188,9 +189,15 @@ void attach_keyboard_controller(Machine& m) {
     m.ports().attach(slot.controller.get(), kPorts);
 }
 
-void keyboard_send(Machine& m, std::uint8_t scan_byte) { controller(m).receive(scan_byte); }
+void keyboard_send(Machine& m, std::uint8_t scan_byte) {
+    controller(m).receive(scan_byte);
+}
 
-Typematic keyboard_typematic(Machine& m) { return controller(m).typematic_; }
-void set_keyboard_typematic(Machine& m, Typematic t) { controller(m).typematic_ = t; }
+Typematic keyboard_typematic(Machine& m) {
+    return controller(m).typematic_;
+}
+void set_keyboard_typematic(Machine& m, Typematic t) {
+    controller(m).typematic_ = t;
+}
 
 }  // namespace keel::devices

@@ -16,7 +16,7 @@ constexpr std::uint8_t kStatusReady =
 constexpr std::uint8_t kControlIdle = 0xC0 | lpt::kControlInit | lpt::kControlSelect;
 
 class ParallelPort final : public PortDevice {
-public:
+  public:
     explicit ParallelPort(std::uint16_t base) : base_(base) {}
 
     std::uint8_t in(std::uint16_t port) override { return peek(port); }
@@ -42,7 +42,8 @@ public:
                 control_ = value & 0x1F;
                 // The strobe line is the inverse of bit 0: the printer takes
                 // the data when bit 0 goes to 1.
-                if (!(before & lpt::kControlStrobe) && (control_ & lpt::kControlStrobe)) received.push_back(data_);
+                if (!(before & lpt::kControlStrobe) && (control_ & lpt::kControlStrobe))
+                    received.push_back(data_);
                 if ((before & lpt::kControlInit) && !(control_ & lpt::kControlInit)) ++resets;
                 return;
             }
@@ -52,7 +53,7 @@ public:
     std::vector<std::uint8_t> received;
     int resets = 0;
 
-private:
+  private:
     std::uint16_t base_;
     std::uint8_t data_ = 0;
     std::uint8_t control_ = kControlIdle & 0x1F;

@@ -9,12 +9,12 @@
 namespace keel::devices {
 namespace {
 
-constexpr std::uint8_t kLsrIdle = 0x60;     // transmitter holding and shift registers empty
-constexpr std::uint8_t kIirNone = 0x01;     // no interrupt pending
-constexpr std::uint8_t kIirFifos = 0xC0;    // 16550A with FIFOs enabled
+constexpr std::uint8_t kLsrIdle = 0x60;   // transmitter holding and shift registers empty
+constexpr std::uint8_t kIirNone = 0x01;   // no interrupt pending
+constexpr std::uint8_t kIirFifos = 0xC0;  // 16550A with FIFOs enabled
 
 class Uart final : public PortDevice {
-public:
+  public:
     Uart(UartState& s, bool fifo) : s_(s), fifo_(fifo) {}
 
     std::uint8_t in(std::uint16_t port) override {
@@ -99,7 +99,7 @@ public:
         if ((before ^ after) & uart::kMsrDcd) s_.deltas |= uart::kMsrDdcd;
     }
 
-private:
+  private:
     UartState& s_;
     bool fifo_;
 };

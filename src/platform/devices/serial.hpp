@@ -25,9 +25,9 @@ struct UartState {
     std::uint16_t base = 0;
     std::uint16_t divisor = 0x0C;  // 9600 baud
     std::uint8_t ier = 0, lcr = 0x03, mcr = 0, scratch = 0, fcr = 0;
-    bool carrier = false;   // DCD input
+    bool carrier = false;         // DCD input
     bool dsr = true, cts = true;  // the far end is ready
-    std::uint8_t deltas = 0;  // MSR bits 0-3, cleared when MSR is read
+    std::uint8_t deltas = 0;      // MSR bits 0-3, cleared when MSR is read
 };
 
 // Claims the ports of every COM port the BIOS lists.

@@ -186,7 +186,8 @@ void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
         return;
     }
     if (port == base + video_port::kModeControlOffset) {
-        if (adapter_ == Adapter::kHercules && !(hercules_config & 0x01)) value &= static_cast<std::uint8_t>(~0x02);
+        if (adapter_ == Adapter::kHercules && !(hercules_config & 0x01))
+            value &= static_cast<std::uint8_t>(~0x02);
         if (!ega_class()) mode_control = value;
         return;
     }

@@ -46,8 +46,8 @@ constexpr std::uint16_t kGraphics = 0x3CE;
 }  // namespace video_port
 
 // Status port bits (input status 1 on the EGA/VGA).
-constexpr std::uint8_t kStatusRetrace = 0x01;   // display enable off: horizontal or vertical retrace
-constexpr std::uint8_t kStatusVertical = 0x08;  // vertical retrace
+constexpr std::uint8_t kStatusRetrace = 0x01;        // display enable off: horizontal or vertical retrace
+constexpr std::uint8_t kStatusVertical = 0x08;       // vertical retrace
 constexpr std::uint8_t kStatusHerculesVsync = 0x80;  // Hercules: clear during vertical retrace
 
 // CGA/MDA mode control register bits.
@@ -64,7 +64,7 @@ constexpr int kSetReset = 0, kEnableSetReset = 1, kColourCompare = 2, kRotate = 
 namespace seq {
 constexpr int kReset = 0, kClocking = 1, kMapMask = 2, kCharMap = 3, kMemoryMode = 4;
 constexpr std::uint8_t kChain4 = 0x08;
-}
+}  // namespace seq
 
 // The display's scanning: a dot clock and the dots and lines of one frame.
 struct DisplayTiming {
@@ -74,7 +74,7 @@ struct DisplayTiming {
 };
 
 class VideoDevice final : public PortDevice, public MemoryDevice {
-public:
+  public:
     static constexpr std::uint32_t kPlaneSize = 0x10000;
 
     VideoDevice(Machine& m, Adapter adapter);
@@ -97,8 +97,8 @@ public:
     // Register files, for the BIOS and for inspection.
     std::array<std::uint8_t, 32> crtc{};
     std::uint8_t crtc_index = 0;
-    std::uint8_t mode_control = 0;   // 3B8h/3D8h
-    std::uint8_t colour_select = 0;  // 3D9h
+    std::uint8_t mode_control = 0;     // 3B8h/3D8h
+    std::uint8_t colour_select = 0;    // 3D9h
     std::uint8_t hercules_config = 0;  // 3BFh
     std::array<std::uint8_t, 8> sequencer{};
     std::uint8_t sequencer_index = 0;
@@ -128,7 +128,7 @@ public:
     // Hercules configuration switch: maps or unmaps page 1 at B800h.
     void apply_hercules_config();
 
-private:
+  private:
     std::uint32_t plane_offset(std::uint32_t address) const;
     std::uint8_t alu(std::uint8_t value, std::uint8_t latched) const;
 
