@@ -201,6 +201,47 @@ std::vector<Field> fields() {
     f.push_back(text("multitasker.version", "the multitasker's version (DESQview 2.00 answers BX = 0002h)",
                      [](MachineConfig& c) -> std::string& { return c.multitasker.version; },
                      [](const std::string& v) { check_version("multitasker.version", v); }));
+    using Adapter = MachineConfig::VideoSettings::Adapter;
+    f.push_back(choice<Adapter>("video.adapter", "display adapter: \"mda\", \"cga\", \"hercules\", \"ega\", \"vga\"",
+                                {{"mda", Adapter::kMda},
+                                 {"cga", Adapter::kCga},
+                                 {"hercules", Adapter::kHercules},
+                                 {"ega", Adapter::kEga},
+                                 {"vga", Adapter::kVga}},
+                                [](MachineConfig& c) -> Adapter& { return c.video.adapter; }));
+    f.push_back(boolean("video.monochrome", "EGA/VGA with a monochrome monitor: starts in mode 7 at B000h",
+                        [](MachineConfig& c) -> bool& { return c.video.monochrome; }));
+    f.push_back(integer("video.memory_kib", "EGA/VGA display memory in KiB: 64, 128, 192 or 256", 64, 256,
+                        [](MachineConfig& c) -> int& { return c.video.memory_kib; }));
+    f.push_back(boolean("keyboard.enhanced", "enhanced 101-key keyboard (false: 84-key)",
+                        [](MachineConfig& c) -> bool& { return c.keyboard.enhanced; }));
+    f.push_back(integer("keyboard.delay", "typematic delay code: 0-3 for 250, 500, 750, 1000 ms", 0, 3,
+                        [](MachineConfig& c) -> int& { return c.keyboard.delay; }));
+    f.push_back(integer("keyboard.rate", "typematic rate code: 0 (30 a second) to 31 (2 a second)", 0, 31,
+                        [](MachineConfig& c) -> int& { return c.keyboard.rate; }));
+    for (int i = 0; i < 4; ++i) {
+        std::string n = std::to_string(i + 1);
+        f.push_back(integer(
+            "serial.com" + n, "COM" + n + " base port (0: absent)", 0, 0xFFF8,
+            [i](MachineConfig& c) -> int& { return c.serial.com[i]; }, true));
+        f.push_back(boolean("serial.carrier" + n, "COM" + n + " carrier detect (MSR bit 7)",
+                            [i](MachineConfig& c) -> bool& { return c.serial.carrier[i]; }));
+    }
+    f.push_back(integer("serial.ports", "how many of com1-com4 the BIOS lists at 0040:0000 (the rest read 0)", 0, 4,
+                        [](MachineConfig& c) -> int& { return c.serial.ports; }));
+    f.push_back(boolean("serial.uart_16550", "16550A UARTs with FIFOs (false: 8250)",
+                        [](MachineConfig& c) -> bool& { return c.serial.uart_16550; }));
+    for (int i = 0; i < 3; ++i) {
+        std::string n = std::to_string(i + 1);
+        f.push_back(integer(
+            "parallel.lpt" + n, "LPT" + n + " base port (0: absent)", 0, 0xFFF8,
+            [i](MachineConfig& c) -> int& { return c.parallel.lpt[i]; }, true));
+    }
+    f.push_back(boolean("rtc.running", "the real-time clock runs (false: int 1Ah 02h-05h set carry)",
+                        [](MachineConfig& c) -> bool& { return c.rtc.running; }));
+    f.push_back(integer(
+        "rtc.diskette", "CMOS 10h diskette types: A high nibble, B low (1 360K, 2 1.2M, 3 720K, 4 1.44M)", 0, 0xFF,
+        [](MachineConfig& c) -> int& { return c.rtc.diskette; }, true));
     return f;
 }
 
@@ -311,6 +352,11 @@ void validate(const MachineConfig& config) {
     if (config.memory.conventional_kib % 16 != 0)
         throw std::runtime_error("memory.conventional_kib must be a multiple of 16");
     validate_drivers(config);
+    if (config.video.memory_kib % 64 != 0) throw std::runtime_error("video.memory_kib must be 64, 128, 192 or 256");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < i; ++j)
+            if (config.serial.com[i] != 0 && config.serial.com[i] == config.serial.com[j])
+                throw std::runtime_error("serial.com" + std::to_string(i + 1) + " repeats another port's base");
 }
 
 }  // namespace keel

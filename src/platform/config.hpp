@@ -55,6 +55,30 @@ struct MachineConfig {
         Kind kind = Kind::kNone;
         std::string version = "2.00";
     } multitasker;
+    struct VideoSettings {
+        enum class Adapter { kMda, kCga, kHercules, kEga, kVga };
+        Adapter adapter = Adapter::kVga;
+        bool monochrome = false;  // EGA/VGA with a monochrome monitor (mode 7)
+        int memory_kib = 256;     // EGA/VGA display memory: 64, 128, 192 or 256
+    } video;
+    struct KeyboardSettings {
+        bool enhanced = true;  // 101-key keyboard (0040:0096 bit 4, int 16h 10h-12h)
+        int delay = 1;         // typematic delay code 0-3 (250-1000 ms)
+        int rate = 0x0B;       // typematic rate code 0-31 (30 down to 2 per second)
+    } keyboard;
+    struct SerialSettings {
+        int com[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};  // 0: absent
+        bool uart_16550 = true;
+        bool carrier[4] = {false, false, false, false};  // MSR bit 7, carrier detect
+        int ports = 2;  // how many of com[] the BIOS finds and lists at 0040:0000
+    } serial;
+    struct ParallelSettings {
+        int lpt[3] = {0x378, 0, 0};  // 0: absent
+    } parallel;
+    struct RtcSettings {
+        bool running = true;   // false: int 1Ah 02h-05h report carry, as a stopped clock does
+        int diskette = 0x40;   // CMOS 10h: drive A in the high nibble, B in the low (4: 1.44 MB)
+    } rtc;
 };
 
 // Reads a TOML document over the defaults; unknown keys and bad values are

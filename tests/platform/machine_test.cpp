@@ -191,9 +191,12 @@ TEST(Machine, PowerOnStateFollowsTheConfiguration) {
     EXPECT_EQ(mem.read8(0xF000, 0xFFFE), 0xFE);  // ROM
     EXPECT_EQ(mem.read16(0x40, KEEL_BDA(memory_kib)), 512);
     EXPECT_EQ(mem.read8(0x8000, 0), 0xFF);  // past 512 KiB: nothing there
-    // The processor's and the BIOS's vectors all lead somewhere.
+    // The processor's and the BIOS's vectors all lead somewhere (asked for
+    // function 01h, which in int 16h is a status call that does not wait).
     Registers r;
-    for (int n = 0; n < 0x20; ++n) EXPECT_NO_THROW(m.interrupt(static_cast<std::uint8_t>(n), r)) << n;
+    r.ax = 0x0100;
+    // (1Fh is a data pointer: the 8x8 patterns of codes 128-255.)
+    for (int n = 0; n < 0x1F; ++n) EXPECT_NO_THROW(m.interrupt(static_cast<std::uint8_t>(n), r)) << n;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The ROM BIOS: what it puts in place at power-on, and its services.
 
+#include <cstdint>
+
 namespace keel {
 class Machine;
 }
@@ -14,5 +16,24 @@ void power_on(Machine& m);
 // The system timer (IRQ 0, int 08h): counts the tick at 0040:006C, wraps it
 // at midnight and calls int 1Ch.
 void install_timer(Machine& m);
+
+// The display adapter and the video BIOS (int 10h), in the initial mode.
+void install_video(Machine& m);
+
+// The keyboard controller, int 09h and int 16h, with an empty buffer.
+void install_keyboard(Machine& m);
+// The CMOS and real-time clock, and int 1Ah.
+void install_time_of_day(Machine& m);
+
+// Int 11h, 12h and 15h, and the equipment word the configuration gives.
+void install_system_services(Machine& m);
+
+// The serial and parallel ports with their data-area tables, the printer
+// device, int 17h and int 05h.
+void install_ports(Machine& m);
+
+// Puts a key (scan code high, character low) at the buffer's tail as int 09h
+// does; false when the buffer is full.
+bool store_key(Machine& m, std::uint16_t code);
 
 }  // namespace keel::bios

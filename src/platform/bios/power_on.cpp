@@ -40,6 +40,11 @@ void power_on(Machine& m) {
     mem.write16(layout::kBiosDataSegment, KEEL_BDA(memory_kib),
                 static_cast<std::uint16_t>(config.memory.conventional_kib));
     install_timer(m);
+    install_time_of_day(m);
+    install_system_services(m);
+    install_ports(m);
+    install_video(m);
+    install_keyboard(m);
 }
 
 }  // namespace keel::bios

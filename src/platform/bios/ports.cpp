@@ -1,0 +1,167 @@
+// The serial and parallel port tables of the data area, the printer
+// service int 17h and the print-screen service int 05h (IBM PC AT Technical
+// Reference, "PRINTER_IO" and "PRINT_SCREEN").
+
+#include <array>
+
+#include "platform/bios/bios.hpp"
+#include "platform/bios/data_area.hpp"
+#include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::bios {
+namespace {
+
+constexpr std::uint16_t kBda = layout::kBiosDataSegment;
+// 0050:0000, the print-screen status: 0 done, 1 in progress, FFh failed.
+constexpr std::uint16_t kPrintScreenSegment = 0x0050;
+constexpr std::uint8_t kPrintScreenBusy = 0x01;
+constexpr std::uint8_t kPrintScreenFailed = 0xFF;
+constexpr std::uint8_t kPrinterTimeout = 0x14;  // 0040:0078, retries of the busy wait
+constexpr std::uint8_t kSerialTimeout = 0x01;
+// Int 17h status bits in AH: the port's status with acknowledge and error
+// turned to active high, and bit 0 for a time-out.
+constexpr std::uint8_t kStatusFlip = 0x48;
+constexpr std::uint8_t kStatusTimeout = 0x01;
+constexpr std::uint8_t kStatusFailure = 0x29;  // time-out, I/O error, out of paper
+
+std::uint16_t printer_base(Machine& m, std::uint16_t printer) {
+    if (printer > 3) return 0;  // the table has four words, 0040:0008-000F
+    return m.memory().read16(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * printer));
+}
+
+std::uint8_t printer_status(Machine& m, std::uint16_t base) {
+    return static_cast<std::uint8_t>((m.in8(static_cast<std::uint16_t>(base + 1)) & 0xF8) ^ kStatusFlip);
+}
+
+void print_char(Machine& m, Registers& r, std::uint16_t base) {
+    const std::uint16_t control = static_cast<std::uint16_t>(base + 2);
+    m.out8(base, r.al());
+    // Wait while busy, up to the time-out the data area gives.
+    const std::uint8_t tries =
+        m.memory().read8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + (r.dx & 3)));
+    int left = tries ? tries * 16 : 1;
+    while (!(m.in8(static_cast<std::uint16_t>(base + 1)) & devices::lpt::kStatusNotBusy)) {
+        if (--left == 0) {
+            r.set_ah(static_cast<std::uint8_t>(printer_status(m, base) | kStatusTimeout));
+            return;
+        }
+        m.idle();
+    }
+    m.out8(control, 0x0D);  // strobe on
+    m.out8(control, 0x0C);  // strobe off
+    r.set_ah(printer_status(m, base));
+}
+
+void init_printer(Machine& m, Registers& r, std::uint16_t base) {
+    const std::uint16_t control = static_cast<std::uint16_t>(base + 2);
+    m.out8(control, 0x08);  // init low
+    m.out8(control, 0x0C);
+    r.set_ah(printer_status(m, base));
+}
+
+void printer_service(Machine& m, Registers& r) {
+    const std::uint16_t base = printer_base(m, r.dx);
+    if (base == 0) return;  // no such printer: nothing changes
+    switch (r.ah()) {
+        case 0x00:
+            print_char(m, r, base);
+            return;
+        case 0x01:
+            init_printer(m, r, base);
+            return;
+        case 0x02:
+            r.set_ah(printer_status(m, base));
+            return;
+        default:
+            return;
+    }
+}
+
+// Prints the active text page through int 17h, printer 0: a CR LF first,
+// each row's characters (NUL as a blank) and a CR LF after each row.
+void print_screen(Machine& m, Registers&) {
+    Memory& mem = m.memory();
+    if (mem.read8(kPrintScreenSegment, 0) == kPrintScreenBusy) return;
+    mem.write8(kPrintScreenSegment, 0, kPrintScreenBusy);
+    m.sti();
+    Registers v;
+    v.ax = 0x0F00;
+    m.interrupt(0x10, v);
+    const std::uint8_t columns = v.ah();
+    const std::uint8_t page = v.bh();
+    std::uint8_t rows = static_cast<std::uint8_t>(mem.read8(kBda, KEEL_BDA(video_rows)) + 1);
+    if (rows < 2) rows = 25;
+    Registers c;
+    c.ax = 0x0300;
+    c.set_bh(page);
+    m.interrupt(0x10, c);
+    const std::uint16_t saved = c.dx;
+
+    bool failed = false;
+    auto out = [&](std::uint8_t ch) {
+        if (failed) return;
+        Registers p;
+        p.ax = ch;
+        p.dx = 0;
+        m.interrupt(0x17, p);
+        if (p.ah() & kStatusFailure) failed = true;
+    };
+    out('\r');
+    out('\n');
+    for (std::uint8_t row = 0; row < rows && !failed; ++row) {
+        for (std::uint8_t col = 0; col < columns && !failed; ++col) {
+            Registers s;
+            s.ax = 0x0200;
+            s.set_bh(page);
+            s.dx = static_cast<std::uint16_t>((row << 8) | col);
+            m.interrupt(0x10, s);
+            Registers g;
+            g.ax = 0x0800;
+            g.set_bh(page);
+            m.interrupt(0x10, g);
+            out(g.al() ? g.al() : ' ');
+        }
+        out('\r');
+        out('\n');
+    }
+    Registers s;
+    s.ax = 0x0200;
+    s.set_bh(page);
+    s.dx = saved;
+    m.interrupt(0x10, s);
+    mem.write8(kPrintScreenSegment, 0, failed ? kPrintScreenFailed : 0);
+}
+
+}  // namespace
+
+void install_ports(Machine& m) {
+    devices::attach_serial_ports(m);
+    devices::attach_parallel_ports(m);
+    Memory& mem = m.memory();
+    const MachineConfig& c = m.config();
+    int serial = 0, parallel = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint16_t base =
+            devices::serial_port(m, i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
+        mem.write16(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
+        mem.write8(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
+        if (base) ++serial;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t base = static_cast<std::uint16_t>(c.parallel.lpt[i]);
+        mem.write16(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * i), base);
+        mem.write8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + i), kPrinterTimeout);
+        if (base) ++parallel;
+    }
+    std::uint16_t eq = mem.read16(kBda, KEEL_BDA(equipment));
+    eq = static_cast<std::uint16_t>((eq & 0x31FF) | (serial << 9) | (parallel << 14));
+    mem.write16(kBda, KEEL_BDA(equipment), eq);
+    mem.write8(kPrintScreenSegment, 0, 0);
+    m.set_vector(0x17, m.install_native(layout::kBiosSegment, printer_service, "BIOS: printer (int 17h)"));
+    m.set_vector(0x05, m.install_native(layout::kBiosSegment, print_screen, "BIOS: print screen (int 05h)"));
+}
+
+}  // namespace keel::bios

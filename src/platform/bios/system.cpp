@@ -1,0 +1,66 @@
+// Int 11h (equipment), int 12h (memory size) and int 15h (system services:
+// extended memory size 88h; IBM PC AT Technical Reference, "CASSETTE_IO").
+
+#include <algorithm>
+#include <array>
+
+#include "platform/bios/bios.hpp"
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::bios {
+namespace {
+
+constexpr std::uint16_t kBda = layout::kBiosDataSegment;
+constexpr std::uint8_t kUnsupported = 0x86;  // int 15h: function not supported
+
+// Equipment word bits (int 11h).
+constexpr std::uint16_t kEquipDiskette = 0x0001;
+constexpr int kEquipDrivesShift = 6;
+
+void equipment(Machine& m, Registers& r) {
+    r.ax = m.memory().read16(kBda, KEEL_BDA(equipment));
+}
+void memory_size(Machine& m, Registers& r) {
+    r.ax = m.memory().read16(kBda, KEEL_BDA(memory_kib));
+}
+
+void extended_memory(Machine& m, Registers& r) {
+    r.ax = static_cast<std::uint16_t>(std::min(m.config().memory.extended_kib, 0xFFFF));
+    r.set_carry(false);
+}
+
+struct Service {
+    std::uint8_t ah;
+    NativeHandler run;
+};
+constexpr std::array<Service, 1> kSystemServices{{{0x88, extended_memory}}};
+
+void system_services(Machine& m, Registers& r) {
+    for (const Service& s : kSystemServices)
+        if (s.ah == r.ah()) {
+            s.run(m, r);
+            return;
+        }
+    // Anything else (the TopView call 1022h among them) is not there: BX is
+    // left as it came.
+    r.set_ah(kUnsupported);
+    r.set_carry(true);
+}
+
+}  // namespace
+
+void install_system_services(Machine& m) {
+    m.set_vector(0x11, m.install_native(layout::kBiosSegment, equipment, "BIOS: equipment (int 11h)"));
+    m.set_vector(0x12, m.install_native(layout::kBiosSegment, memory_size, "BIOS: memory size (int 12h)"));
+    m.set_vector(0x15,
+                 m.install_native(layout::kBiosSegment, system_services, "BIOS: system services (int 15h)"));
+    const int diskette = m.config().rtc.diskette;
+    const int drives = ((diskette >> 4) ? 1 : 0) + ((diskette & 0x0F) ? 1 : 0);
+    std::uint16_t eq = 0;
+    if (drives) eq = static_cast<std::uint16_t>(kEquipDiskette | ((drives - 1) << kEquipDrivesShift));
+    m.memory().write16(kBda, KEEL_BDA(equipment), eq);
+}
+
+}  // namespace keel::bios

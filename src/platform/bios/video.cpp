@@ -1,0 +1,676 @@
+// The video BIOS, int 10h (IBM PC AT Technical Reference, "VIDEO_IO";
+// IBM EGA and VGA Technical References for functions 10h-1Ah). One function
+// per service, reached through a table by AH.
+
+#include "platform/devices/video.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/bios/bios.hpp"
+#include "platform/bios/data_area.hpp"
+#include "platform/bios/fonts.hpp"
+#include "platform/bios/video_modes.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::bios {
+namespace {
+
+using Adapter = MachineConfig::VideoSettings::Adapter;
+constexpr std::uint16_t kBda = layout::kBiosDataSegment;
+
+std::uint8_t bda8(Machine& m, std::uint16_t off) {
+    return m.memory().read8(kBda, off);
+}
+std::uint16_t bda16(Machine& m, std::uint16_t off) {
+    return m.memory().read16(kBda, off);
+}
+void set_bda8(Machine& m, std::uint16_t off, std::uint8_t v) {
+    m.memory().write8(kBda, off, v);
+}
+void set_bda16(Machine& m, std::uint16_t off, std::uint16_t v) {
+    m.memory().write16(kBda, off, v);
+}
+
+bool ega_class(Machine& m) {
+    Adapter a = m.config().video.adapter;
+    return a == Adapter::kEga || a == Adapter::kVga;
+}
+bool is_vga(Machine& m) {
+    return m.config().video.adapter == Adapter::kVga;
+}
+
+// The screen as the data area describes it.
+struct Screen {
+    VideoMode mode;
+    int columns, rows;
+    std::uint16_t page_size;
+    int pages;
+};
+
+std::optional<Screen> screen(Machine& m) {
+    std::optional<VideoMode> mode = current_mode(m);
+    if (!mode) return std::nullopt;
+    Screen s{*mode, std::max<int>(1, bda8(m, KEEL_BDA(video_columns))), bda8(m, KEEL_BDA(video_rows)) + 1,
+             bda16(m, KEEL_BDA(video_page_size)), 1};
+    if (s.rows < 2) s.rows = 25;
+    s.pages = mode_pages(m.config().video.adapter, *mode, m.config().video.memory_kib);
+    return s;
+}
+
+std::uint16_t cursor_of(Machine& m, int page) {
+    return bda16(m, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * (page & 7)));
+}
+
+// Moves the hardware cursor when the page is the active one.
+void sync_hw_cursor(Machine& m, const Screen& s, int page) {
+    if (s.mode.kind != VideoKind::kText || page != bda8(m, KEEL_BDA(active_page))) return;
+    const std::uint16_t pos = cursor_of(m, page);
+    const std::uint16_t cell = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) / 2 +
+                                                          (pos >> 8) * s.columns + (pos & 0xFF));
+    devices::VideoDevice& v = devices::video(m);
+    v.crtc[0x0E] = static_cast<std::uint8_t>(cell >> 8);
+    v.crtc[0x0F] = static_cast<std::uint8_t>(cell);
+}
+
+void set_cursor_of(Machine& m, const Screen& s, int page, int row, int col) {
+    set_bda16(m, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * (page & 7)),
+              static_cast<std::uint16_t>((row << 8) | col));
+    sync_hw_cursor(m, s, page);
+}
+
+// Offset of a text cell on a page (monochrome adapters have one page).
+std::uint16_t cell_offset(const Screen& s, int page, int row, int col) {
+    if (page >= s.pages) page = 0;
+    return static_cast<std::uint16_t>(page * s.page_size + (row * s.columns + col) * 2);
+}
+
+// --- Graphics-mode pixels and characters ---------------------------------
+
+std::uint16_t cga_offset(int x, int y, int bits) {
+    return static_cast<std::uint16_t>((y & 1) * 0x2000 + (y >> 1) * 80 + x * bits / 8);
+}
+
+void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t colour) {
+    if (x < 0 || y < 0 || x >= s.mode.width || y >= s.mode.height) return;
+    Memory& mem = m.memory();
+    const bool xor_mode = (colour & 0x80) != 0;
+    switch (s.mode.kind) {
+        case VideoKind::kCga: {
+            const int bits = s.mode.bits;
+            const std::uint16_t off = cga_offset(x, y, bits);
+            const int shift = 8 - bits - (x * bits) % 8;
+            const std::uint8_t mask = static_cast<std::uint8_t>(((1 << bits) - 1) << shift);
+            const std::uint8_t val =
+                static_cast<std::uint8_t>(((colour & ((1 << bits) - 1)) << shift) & mask);
+            std::uint8_t b = mem.read8(layout::kColourTextSegment, off);
+            b = xor_mode ? static_cast<std::uint8_t>(b ^ val) : static_cast<std::uint8_t>((b & ~mask) | val);
+            mem.write8(layout::kColourTextSegment, off, b);
+            break;
+        }
+        case VideoKind::kPlanar: {
+            devices::VideoDevice& v = devices::video(m);
+            const std::uint32_t off =
+                static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
+            const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+            for (int p = 0; p < 4; ++p) {
+                std::uint8_t& b = v.planes[p][off & 0xFFFF];
+                const bool on = (colour >> p) & 1;
+                if (xor_mode)
+                    b = static_cast<std::uint8_t>(on ? b ^ bit : b);
+                else
+                    b = static_cast<std::uint8_t>(on ? (b | bit) : (b & ~bit));
+            }
+            break;
+        }
+        case VideoKind::kLinear256: {
+            const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
+            std::uint8_t c = colour;
+            if (xor_mode)
+                c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
+            // Through the window, so that chain-4 addressing places it.
+            devices::VideoDevice& v = devices::video(m);
+            v.planes[off & 3][off & ~3u] = c;
+            break;
+        }
+        case VideoKind::kText:
+            break;
+    }
+}
+
+std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
+    if (x < 0 || y < 0 || x >= s.mode.width || y >= s.mode.height) return 0;
+    switch (s.mode.kind) {
+        case VideoKind::kCga: {
+            const int bits = s.mode.bits;
+            const std::uint8_t b = m.memory().read8(layout::kColourTextSegment, cga_offset(x, y, bits));
+            const int shift = 8 - bits - (x * bits) % 8;
+            return static_cast<std::uint8_t>((b >> shift) & ((1 << bits) - 1));
+        }
+        case VideoKind::kPlanar: {
+            devices::VideoDevice& v = devices::video(m);
+            const std::uint32_t off =
+                static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
+            std::uint8_t c = 0;
+            for (int p = 0; p < 4; ++p)
+                if (v.planes[p][off & 0xFFFF] & (0x80 >> (x & 7))) c |= static_cast<std::uint8_t>(1 << p);
+            return c;
+        }
+        case VideoKind::kLinear256: {
+            const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
+            return devices::video(m).planes[off & 3][off & ~3u];
+        }
+        case VideoKind::kText:
+            break;
+    }
+    return 0;
+}
+
+// The glyph of a character in graphics modes: int 43h's table (and int
+// 1Fh's for codes 128-255 in the CGA modes, as the PC BIOS does).
+std::array<std::uint8_t, 16> glyph(Machine& m, std::uint8_t ch, int height) {
+    std::array<std::uint8_t, 16> g{};
+    FarAddress table = m.vector(0x43);
+    int index = ch;
+    if (height == 8 && !ega_class(m) && ch >= 0x80) {
+        table = m.vector(0x1F);
+        index = ch - 0x80;
+    }
+    for (int r = 0; r < height && r < 16; ++r)
+        g[r] = m.memory().read8(table.segment, static_cast<std::uint16_t>(table.offset + index * height + r));
+    return g;
+}
+
+void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uint8_t ch,
+               std::uint8_t colour) {
+    const int height = std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
+    const auto g = glyph(m, ch, height);
+    const std::uint8_t background = 0;
+    for (int r = 0; r < height; ++r)
+        for (int b = 0; b < 8; ++b) {
+            const bool on = (g[r] >> (7 - b)) & 1;
+            const int x = col * 8 + b, y = row * height + r;
+            if (colour & 0x80) {
+                if (on) put_pixel(m, s, page, x, y, colour);
+            } else {
+                put_pixel(m, s, page, x, y, on ? colour : background);
+            }
+        }
+}
+
+// Copies or blanks character rows of a window in graphics modes.
+void graphics_row_move(Machine& m, const Screen& s, int page, int to, int from, int left, int right,
+                       std::uint8_t fill) {
+    const int height = std::max<int>(1, bda8(m, KEEL_BDA(char_height)));
+    for (int r = 0; r < height; ++r)
+        for (int x = left * 8; x < (right + 1) * 8; ++x) {
+            const std::uint8_t c = from < 0 ? fill : get_pixel(m, s, page, x, from * height + r);
+            put_pixel(m, s, page, x, to * height + r, c);
+        }
+}
+
+// --- Scrolling --------------------------------------------------------------
+
+void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, int top, int left, int bottom,
+            int right) {
+    bottom = std::min(bottom, s.rows - 1);
+    right = std::min(right, s.columns - 1);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = height;
+    const int page = bda8(m, KEEL_BDA(active_page));
+    Memory& mem = m.memory();
+    const int width = right - left + 1;
+    auto move_row = [&](int to, int from) {
+        if (s.mode.kind != VideoKind::kText) {
+            graphics_row_move(m, s, page, to, from, left, right, attr);
+            return;
+        }
+        const std::uint16_t dst = cell_offset(s, page, to, left);
+        if (from >= 0) {
+            mem.copy(s.mode.segment, dst, s.mode.segment, cell_offset(s, page, from, left),
+                     static_cast<std::uint32_t>(width * 2));
+        } else {
+            mem.modify(s.mode.segment, dst, static_cast<std::uint32_t>(width * 2),
+                       [attr](std::span<std::uint8_t> b) {
+                           for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+                               b[i] = 0x20;
+                               b[i + 1] = attr;
+                           }
+                       });
+        }
+    };
+    if (up) {
+        for (int r = top; r <= bottom; ++r) move_row(r, r + lines <= bottom ? r + lines : -1);
+    } else {
+        for (int r = bottom; r >= top; --r) move_row(r, r - lines >= top ? r - lines : -1);
+    }
+}
+
+// --- The services -------------------------------------------------------------
+
+void set_mode(Machine& m, Registers& r) {
+    const bool keep = ega_class(m) && (r.al() & 0x80);
+    set_video_mode(m, static_cast<std::uint8_t>(ega_class(m) ? r.al() & 0x7F : r.al()), !keep);
+}
+
+void set_cursor_shape(Machine& m, Registers& r) {
+    set_bda8(m, KEEL_BDA(cursor_start), r.ch());
+    set_bda8(m, KEEL_BDA(cursor_end), r.cl());
+    devices::VideoDevice& v = devices::video(m);
+    std::uint8_t start = r.ch(), end = r.cl();
+    const int height = bda8(m, KEEL_BDA(char_height));
+    const bool emulate = ega_class(m) && !(bda8(m, KEEL_BDA(ega_info)) & 0x01) && height > 8;
+    if (emulate && (start & 0x1F) < 8 && end < 8) {
+        // Cursor emulation: lines given for an 8-line cell scale to the font.
+        start = static_cast<std::uint8_t>((start & 0x60) | ((start & 0x1F) * height / 8));
+        end = static_cast<std::uint8_t>((end + 1) * height / 8 - 1);
+    }
+    v.crtc[0x0A] = start;
+    v.crtc[0x0B] = end;
+}
+
+void set_cursor(Machine& m, Registers& r) {
+    auto s = screen(m);
+    if (!s) return;
+    set_cursor_of(m, *s, r.bh() & 7, r.dh(), r.dl());
+}
+
+void get_cursor(Machine& m, Registers& r) {
+    const std::uint16_t pos = cursor_of(m, r.bh());
+    r.dx = pos;
+    r.set_ch(bda8(m, KEEL_BDA(cursor_start)));
+    r.set_cl(bda8(m, KEEL_BDA(cursor_end)));
+}
+
+void select_page(Machine& m, Registers& r) {
+    auto s = screen(m);
+    if (!s || r.al() >= s->pages) return;
+    const int page = r.al();
+    const std::uint16_t start = static_cast<std::uint16_t>(page * s->page_size);
+    set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
+    set_bda16(m, KEEL_BDA(video_page_start), start);
+    devices::VideoDevice& v = devices::video(m);
+    const std::uint16_t crtc_start = s->mode.kind == VideoKind::kText ? start / 2 : start;
+    v.crtc[0x0C] = static_cast<std::uint8_t>(crtc_start >> 8);
+    v.crtc[0x0D] = static_cast<std::uint8_t>(crtc_start);
+    sync_hw_cursor(m, *s, page);
+}
+
+void scroll_up(Machine& m, Registers& r) {
+    if (auto s = screen(m)) scroll(m, *s, true, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+}
+void scroll_down(Machine& m, Registers& r) {
+    if (auto s = screen(m)) scroll(m, *s, false, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+}
+
+void read_char_attr(Machine& m, Registers& r) {
+    auto s = screen(m);
+    if (!s) return;
+    const int page = r.bh() & 7;
+    const std::uint16_t pos = cursor_of(m, page);
+    if (s->mode.kind != VideoKind::kText) {
+        // The character whose glyph matches the cell, as the BIOS compares.
+        const int height = std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
+        std::array<std::uint8_t, 16> cell{};
+        for (int y = 0; y < height; ++y)
+            for (int b = 0; b < 8; ++b)
+                if (get_pixel(m, *s, page, (pos & 0xFF) * 8 + b, (pos >> 8) * height + y))
+                    cell[y] |= static_cast<std::uint8_t>(0x80 >> b);
+        r.ax = 0;
+        for (int c = 0; c < 256; ++c)
+            if (glyph(m, static_cast<std::uint8_t>(c), height) == cell) {
+                r.set_al(static_cast<std::uint8_t>(c));
+                break;
+            }
+        return;
+    }
+    r.ax = m.memory().read16(s->mode.segment, cell_offset(*s, page, pos >> 8, pos & 0xFF));
+}
+
+void write_chars(Machine& m, Registers& r, bool with_attr) {
+    auto s = screen(m);
+    if (!s) return;
+    const int page = r.bh() & 7;
+    const std::uint16_t pos = cursor_of(m, page);
+    int row = pos >> 8, col = pos & 0xFF;
+    Memory& mem = m.memory();
+    if (s->mode.kind != VideoKind::kText) {
+        for (std::uint32_t i = 0; i < r.cx; ++i) {
+            draw_char(m, *s, page, row, col, r.al(), r.bl());
+            if (++col >= s->columns) {
+                col = 0;
+                if (++row >= s->rows) break;
+            }
+        }
+        return;
+    }
+    std::uint16_t off = cell_offset(*s, page, row, col);
+    for (std::uint32_t i = 0; i < r.cx; ++i, off = static_cast<std::uint16_t>(off + 2)) {
+        mem.write8(s->mode.segment, off, r.al());
+        if (with_attr) mem.write8(s->mode.segment, static_cast<std::uint16_t>(off + 1), r.bl());
+    }
+}
+void write_char_attr(Machine& m, Registers& r) {
+    write_chars(m, r, true);
+}
+void write_char(Machine& m, Registers& r) {
+    write_chars(m, r, false);
+}
+
+void set_cga_palette(Machine& m, Registers& r) {
+    std::uint8_t value = bda8(m, KEEL_BDA(crt_palette));
+    if (r.bh() == 0)
+        value = static_cast<std::uint8_t>((value & 0xE0) | (r.bl() & 0x1F));
+    else
+        value = static_cast<std::uint8_t>((value & 0xDF) | ((r.bl() & 1) << 5));
+    set_bda8(m, KEEL_BDA(crt_palette), value);
+    devices::VideoDevice& v = devices::video(m);
+    if (v.adapter() == Adapter::kCga) v.colour_select = value;
+    if (v.ega_class()) v.attribute[0x11] = value & 0x0F;
+}
+
+void write_pixel(Machine& m, Registers& r) {
+    if (auto s = screen(m)) put_pixel(m, *s, r.bh(), r.cx, r.dx, r.al());
+}
+void read_pixel(Machine& m, Registers& r) {
+    if (auto s = screen(m)) r.set_al(get_pixel(m, *s, r.bh(), r.cx, r.dx));
+}
+
+void teletype(Machine& m, Registers& r) {
+    auto s = screen(m);
+    if (!s) return;
+    const int page = r.bh() & 7;
+    const std::uint16_t pos = cursor_of(m, page);
+    int row = pos >> 8, col = pos & 0xFF;
+    Memory& mem = m.memory();
+    switch (r.al()) {
+        case 0x07:  // bell: the speaker is not modelled
+            return;
+        case 0x08:
+            if (col > 0) --col;
+            break;
+        case 0x0A:
+            ++row;
+            break;
+        case 0x0D:
+            col = 0;
+            break;
+        default:
+            if (s->mode.kind == VideoKind::kText)
+                mem.write8(s->mode.segment, cell_offset(*s, page, row, col), r.al());
+            else
+                draw_char(m, *s, page, row, col, r.al(), r.bl());
+            if (++col >= s->columns) {
+                col = 0;
+                ++row;
+            }
+            break;
+    }
+    if (row >= s->rows) {
+        row = s->rows - 1;
+        // The new line takes the attribute of the cell the cursor is on.
+        std::uint8_t attr = 0;
+        if (s->mode.kind == VideoKind::kText)
+            attr =
+                mem.read8(s->mode.segment, static_cast<std::uint16_t>(cell_offset(*s, page, row, col) + 1));
+        const std::uint8_t active = bda8(m, KEEL_BDA(active_page));
+        set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
+        scroll(m, *s, true, 1, attr, 0, 0, s->rows - 1, s->columns - 1);
+        set_bda8(m, KEEL_BDA(active_page), active);
+    }
+    set_cursor_of(m, *s, page, row, col);
+}
+
+void get_state(Machine& m, Registers& r) {
+    std::uint8_t mode = bda8(m, KEEL_BDA(video_mode));
+    if (ega_class(m)) mode = static_cast<std::uint8_t>((mode & 0x7F) | (bda8(m, KEEL_BDA(ega_info)) & 0x80));
+    r.set_al(mode);
+    r.set_ah(bda8(m, KEEL_BDA(video_columns)));
+    r.set_bh(bda8(m, KEEL_BDA(active_page)));
+}
+
+// AH = 10h: palette registers (EGA) and the DAC (VGA).
+void palette(Machine& m, Registers& r) {
+    if (!ega_class(m)) return;
+    devices::VideoDevice& v = devices::video(m);
+    Memory& mem = m.memory();
+    const bool vga = is_vga(m);
+    switch (r.al()) {
+        case 0x00:
+            if (r.bl() < 0x10) v.attribute[r.bl()] = r.bh();
+            return;
+        case 0x01:
+            v.attribute[0x11] = r.bh();
+            return;
+        case 0x02:
+            for (int i = 0; i < 17; ++i)
+                v.attribute[i < 16 ? i : 0x11] = mem.read8(r.es, static_cast<std::uint16_t>(r.dx + i));
+            return;
+        case 0x03: {
+            std::uint8_t mc = bda8(m, KEEL_BDA(crt_mode_control));
+            if (r.bl() & 1) {
+                v.attribute[0x10] |= devices::kAttrBlink;
+                mc |= devices::kModeBlink;
+            } else {
+                v.attribute[0x10] &= static_cast<std::uint8_t>(~devices::kAttrBlink);
+                mc &= static_cast<std::uint8_t>(~devices::kModeBlink);
+            }
+            set_bda8(m, KEEL_BDA(crt_mode_control), mc);
+            return;
+        }
+        default:
+            break;
+    }
+    if (!vga) return;
+    switch (r.al()) {
+        case 0x07:
+            if (r.bl() < 0x15) r.set_bh(v.attribute[r.bl()]);
+            return;
+        case 0x08:
+            r.set_bh(v.attribute[0x11]);
+            return;
+        case 0x09:
+            for (int i = 0; i < 17; ++i)
+                mem.write8(r.es, static_cast<std::uint16_t>(r.dx + i), v.attribute[i < 16 ? i : 0x11]);
+            return;
+        case 0x10: {
+            const int i = r.bx & 0xFF;
+            v.dac[i * 3] = r.dh() & 0x3F;
+            v.dac[i * 3 + 1] = r.ch() & 0x3F;
+            v.dac[i * 3 + 2] = r.cl() & 0x3F;
+            return;
+        }
+        case 0x12:
+            for (int k = 0; k < r.cx; ++k) {
+                const int i = (r.bx + k) & 0xFF;
+                for (int c = 0; c < 3; ++c)
+                    v.dac[i * 3 + c] = mem.read8(r.es, static_cast<std::uint16_t>(r.dx + k * 3 + c)) & 0x3F;
+            }
+            return;
+        case 0x15: {
+            const int i = r.bx & 0xFF;
+            r.set_dh(v.dac[i * 3]);
+            r.set_ch(v.dac[i * 3 + 1]);
+            r.set_cl(v.dac[i * 3 + 2]);
+            return;
+        }
+        case 0x17:
+            for (int k = 0; k < r.cx; ++k) {
+                const int i = (r.bx + k) & 0xFF;
+                for (int c = 0; c < 3; ++c)
+                    mem.write8(r.es, static_cast<std::uint16_t>(r.dx + k * 3 + c), v.dac[i * 3 + c]);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+// Rows that a font of this height gives in the current text mode.
+void load_text_font(Machine& m, int height) {
+    auto s = screen(m);
+    if (!s || s->mode.kind != VideoKind::kText) return;
+    const int scan_lines = is_vga(m) ? 400 : 350;
+    const int rows = scan_lines / height;
+    set_bda8(m, KEEL_BDA(video_rows), static_cast<std::uint8_t>(rows - 1));
+    set_bda16(m, KEEL_BDA(char_height), static_cast<std::uint16_t>(height));
+    // The BIOS keeps one spare row in the page length: 7040 bytes for 43
+    // rows and 8160 for 50 in 80 columns.
+    const std::uint16_t page =
+        rows == 25 ? s->mode.page_size : static_cast<std::uint16_t>((rows + 1) * s->columns * 2);
+    set_bda16(m, KEEL_BDA(video_page_size), page);
+    devices::VideoDevice& v = devices::video(m);
+    v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
+    m.set_vector(0x43, font_address(m, height));
+}
+
+void font_info(Machine& m, Registers& r) {
+    FarAddress at{};
+    switch (r.bh()) {
+        case 0x00:
+            at = m.vector(0x1F);
+            break;
+        case 0x01:
+            at = m.vector(0x43);
+            break;
+        case 0x02:
+        case 0x05:
+            at = font_address(m, 14);
+            break;
+        case 0x03:
+            at = font_address(m, 8);
+            break;
+        case 0x04:
+            at = font_address(m, 8);
+            at.offset = static_cast<std::uint16_t>(at.offset + 0x400);
+            break;
+        case 0x06:
+        case 0x07:
+            at = font_address(m, 16);
+            break;
+        default:
+            return;
+    }
+    r.es = at.segment;
+    r.bp = at.offset;
+    r.cx = bda16(m, KEEL_BDA(char_height));
+    r.set_dl(bda8(m, KEEL_BDA(video_rows)));
+}
+
+// AH = 11h: character generator.
+void character_generator(Machine& m, Registers& r) {
+    if (!ega_class(m)) return;
+    switch (r.al()) {
+        case 0x11:
+            load_text_font(m, 14);
+            return;
+        case 0x12:
+            load_text_font(m, 8);
+            return;
+        case 0x14:
+            if (is_vga(m)) load_text_font(m, 16);
+            return;
+        case 0x30:
+            font_info(m, r);
+            return;
+        default:
+            return;
+    }
+}
+
+// AH = 12h: alternate select.
+void alternate_select(Machine& m, Registers& r) {
+    if (!ega_class(m)) return;  // no EGA BIOS: BL comes back as it went in
+    const MachineConfig::VideoSettings& cfg = m.config().video;
+    switch (r.bl()) {
+        case 0x10:
+            r.set_bh(cfg.monochrome ? 1 : 0);
+            r.set_bl(static_cast<std::uint8_t>(cfg.memory_kib / 64 - 1));
+            r.set_ch(0);
+            r.set_cl(static_cast<std::uint8_t>(bda8(m, KEEL_BDA(ega_switches)) & 0x0F));
+            return;
+        case 0x34:  // cursor emulation: AL 0 on, 1 off
+            if (!is_vga(m)) return;
+            set_bda8(m, KEEL_BDA(ega_info),
+                     static_cast<std::uint8_t>((bda8(m, KEEL_BDA(ega_info)) & ~0x01) | (r.al() & 1)));
+            r.set_al(0x12);
+            return;
+        default:
+            return;
+    }
+}
+
+// AH = 1Ah: display combination code (VGA only).
+void display_combination(Machine& m, Registers& r) {
+    if (!is_vga(m) || r.al() > 1) return;
+    if (r.al() == 0) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
+    r.set_al(0x1A);
+}
+
+// AH = FEh, FFh: the TopView shadow buffer. Without a multitasker the
+// buffer is the screen itself and ES:DI come back unchanged.
+void shadow_buffer(Machine&, Registers&) {}
+
+struct Service {
+    std::uint8_t ah;
+    NativeHandler run;
+};
+constexpr std::array<Service, 21> kServices{{
+    {0x00, set_mode},
+    {0x01, set_cursor_shape},
+    {0x02, set_cursor},
+    {0x03, get_cursor},
+    {0x05, select_page},
+    {0x06, scroll_up},
+    {0x07, scroll_down},
+    {0x08, read_char_attr},
+    {0x09, write_char_attr},
+    {0x0A, write_char},
+    {0x0B, set_cga_palette},
+    {0x0C, write_pixel},
+    {0x0D, read_pixel},
+    {0x0E, teletype},
+    {0x0F, get_state},
+    {0x10, palette},
+    {0x11, character_generator},
+    {0x12, alternate_select},
+    {0x1A, display_combination},
+    {0xFE, shadow_buffer},
+    {0xFF, shadow_buffer},
+}};
+
+void video_interrupt(Machine& m, Registers& r) {
+    for (const Service& s : kServices)
+        if (s.ah == r.ah()) {
+            s.run(m, r);
+            return;
+        }
+}
+
+}  // namespace
+
+void install_video(Machine& m) {
+    devices::attach_video(m);
+    install_fonts(m);
+    m.set_vector(0x10, m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
+    m.set_vector(0x1F, kRomFont8High);
+    const MachineConfig::VideoSettings& cfg = m.config().video;
+    const bool mono = cfg.adapter == Adapter::kMda || cfg.adapter == Adapter::kHercules || cfg.monochrome;
+    Memory& mem = m.memory();
+    // Equipment word bits 4-5: 10b 80x25 colour, 11b monochrome; bit 2 is
+    // never set; EGA/VGA report 00b (own BIOS).
+    std::uint16_t eq = mem.read16(kBda, KEEL_BDA(equipment));
+    eq = static_cast<std::uint16_t>(eq & ~0x30);
+    if (!ega_class(m)) eq |= mono ? 0x30 : 0x20;
+    mem.write16(kBda, KEEL_BDA(equipment), eq);
+    if (ega_class(m)) {
+        // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.
+        set_bda8(m, KEEL_BDA(ega_switches), mono ? 0x0B : 0x09);
+        set_bda8(m, KEEL_BDA(vga_flags), is_vga(m) ? 0x11 : 0x00);
+    }
+    set_video_mode(m, mono ? 0x07 : 0x03, true);
+}
+
+}  // namespace keel::bios

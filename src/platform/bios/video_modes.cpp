@@ -1,0 +1,301 @@
+// Mode tables and the mode set of int 10h function 00h.
+
+#include "platform/bios/video_modes.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/bios/data_area.hpp"
+#include "platform/bios/fonts.hpp"
+#include "platform/devices/video.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::bios {
+namespace {
+
+using Adapter = MachineConfig::VideoSettings::Adapter;
+constexpr std::uint16_t kB800 = layout::kColourTextSegment;
+constexpr std::uint16_t kB000 = layout::kMonoTextSegment;
+constexpr std::uint16_t kA000 = layout::kGraphicsSegment;
+
+// Mode number, kind, columns, rows, width, height, bits, segment, page
+// size, CGA/MDA mode control, CGA colour select.
+constexpr std::array<VideoMode, 13> kModes{{
+    {0x00, VideoKind::kText, 40, 25, 320, 200, 4, kB800, 0x0800, 0x2C, 0x30},
+    {0x01, VideoKind::kText, 40, 25, 320, 200, 4, kB800, 0x0800, 0x28, 0x30},
+    {0x02, VideoKind::kText, 80, 25, 640, 200, 4, kB800, 0x1000, 0x2D, 0x30},
+    {0x03, VideoKind::kText, 80, 25, 640, 200, 4, kB800, 0x1000, 0x29, 0x30},
+    {0x04, VideoKind::kCga, 40, 25, 320, 200, 2, kB800, 0x4000, 0x2A, 0x30},
+    {0x05, VideoKind::kCga, 40, 25, 320, 200, 2, kB800, 0x4000, 0x2E, 0x30},
+    {0x06, VideoKind::kCga, 80, 25, 640, 200, 1, kB800, 0x4000, 0x1E, 0x3F},
+    {0x07, VideoKind::kText, 80, 25, 720, 350, 1, kB000, 0x1000, 0x29, 0x30},
+    {0x0D, VideoKind::kPlanar, 40, 25, 320, 200, 4, kA000, 0x2000, 0x29, 0x30},
+    {0x0E, VideoKind::kPlanar, 80, 25, 640, 200, 4, kA000, 0x4000, 0x29, 0x30},
+    {0x10, VideoKind::kPlanar, 80, 25, 640, 350, 4, kA000, 0x8000, 0x29, 0x30},
+    {0x12, VideoKind::kPlanar, 80, 30, 640, 480, 4, kA000, 0xA000, 0x29, 0x30},
+    {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0xFA00, 0x29, 0x30},
+}};
+
+bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
+    switch (a) {
+        case Adapter::kMda:
+        case Adapter::kHercules:
+            return n == 0x07;
+        case Adapter::kCga:
+            return n <= 0x06;
+        case Adapter::kEga:
+            if (mono) return n == 0x07;
+            return n <= 0x06 || n == 0x0D || n == 0x0E || n == 0x10;
+        case Adapter::kVga:
+            if (mono) return n == 0x07;
+            return true;
+    }
+    return false;
+}
+
+// EGA palette registers after a mode set (IBM EGA Technical Reference).
+constexpr std::array<std::uint8_t, 16> kColourPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<std::uint8_t, 16> kMonoPalette{0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
+                                                    0x10, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+constexpr std::array<std::uint8_t, 16> kCgaPalette{0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07,
+                                                   0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+
+// The 64 EGA colours as 6-bit DAC values: bits 0-2 are the strong blue,
+// green and red, bits 3-5 the weak ones.
+void load_ega_dac(devices::VideoDevice& v, bool mono) {
+    for (int i = 0; i < 64; ++i) {
+        auto level = [i](int strong, int weak) {
+            return static_cast<std::uint8_t>(((i >> strong) & 1) * 0x2A + ((i >> weak) & 1) * 0x15);
+        };
+        std::uint8_t r = level(2, 5), g = level(1, 4), b = level(0, 3);
+        if (mono) {
+            // Monochrome monitors: the grey of the intensity and video bits.
+            std::uint8_t grey = static_cast<std::uint8_t>(((i >> 3) & 1) * 0x2A + ((i >> 4) & 1) * 0x15);
+            r = g = b = grey;
+        }
+        v.dac[i * 3] = r;
+        v.dac[i * 3 + 1] = g;
+        v.dac[i * 3 + 2] = b;
+    }
+}
+
+// Mode 13h: the 16 CGA colours, a grey ramp of 16, then hue rings.
+void load_vga_dac(devices::VideoDevice& v) {
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t r = ((i >> 2) & 1) * 0x2A + (i >> 3) * 0x15;
+        std::uint8_t g = ((i >> 1) & 1) * 0x2A + (i >> 3) * 0x15;
+        std::uint8_t b = (i & 1) * 0x2A + (i >> 3) * 0x15;
+        if (i == 6) g = 0x15;  // brown
+        v.dac[i * 3] = r;
+        v.dac[i * 3 + 1] = g;
+        v.dac[i * 3 + 2] = b;
+    }
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t grey = static_cast<std::uint8_t>(i * 63 / 15);
+        v.dac[(16 + i) * 3] = v.dac[(16 + i) * 3 + 1] = v.dac[(16 + i) * 3 + 2] = grey;
+    }
+    for (int i = 32; i < 256; ++i) {
+        const int k = i - 32;
+        v.dac[i * 3] = static_cast<std::uint8_t>((k * 7) % 64);
+        v.dac[i * 3 + 1] = static_cast<std::uint8_t>((k * 13) % 64);
+        v.dac[i * 3 + 2] = static_cast<std::uint8_t>((k * 29) % 64);
+    }
+}
+
+void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, bool mono_text) {
+    namespace gc = devices::gc;
+    namespace seq = devices::seq;
+    const bool text = mode.kind == VideoKind::kText;
+    v.misc_output = mono_text ? 0x62 : 0x63;
+    v.sequencer[seq::kReset] = 0x03;
+    v.sequencer[seq::kClocking] = text ? 0x00 : 0x01;
+    v.sequencer[seq::kMapMask] = text ? 0x03 : 0x0F;
+    v.sequencer[seq::kCharMap] = 0x00;
+    v.sequencer[seq::kMemoryMode] = mode.kind == VideoKind::kLinear256 ? 0x0E : (text ? 0x02 : 0x06);
+    v.graphics.fill(0);
+    switch (mode.kind) {
+        case VideoKind::kText:
+            v.graphics[gc::kMode] = 0x10;
+            v.graphics[gc::kMisc] = mono_text ? 0x0A : 0x0E;
+            break;
+        case VideoKind::kCga:
+            v.graphics[gc::kMode] = mode.bits == 2 ? 0x30 : 0x00;
+            v.graphics[gc::kMisc] = 0x0F;
+            break;
+        case VideoKind::kPlanar:
+            v.graphics[gc::kMisc] = 0x05;
+            break;
+        case VideoKind::kLinear256:
+            v.graphics[gc::kMode] = 0x40;
+            v.graphics[gc::kMisc] = 0x05;
+            break;
+    }
+    v.graphics[gc::kDontCare] = text ? 0x00 : 0x0F;
+    v.graphics[gc::kBitMask] = 0xFF;
+    const auto& palette =
+        mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
+    for (int i = 0; i < 16; ++i)
+        v.attribute[i] = mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i];
+    v.attribute[0x10] = text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01);
+    v.attribute[0x11] = 0x00;
+    v.attribute[0x12] = 0x0F;
+    v.attribute[0x13] = text && m.config().video.adapter == Adapter::kVga ? 0x08 : 0x00;
+    v.attribute[0x14] = 0x00;
+    v.attribute_flip = false;
+    v.attribute_index = 0x20;
+    v.latch.fill(0);
+    if (m.config().video.adapter == Adapter::kVga) {
+        if (mode.kind == VideoKind::kLinear256)
+            load_vga_dac(v);
+        else
+            load_ega_dac(v, m.config().video.monochrome);
+        v.dac_mask = 0xFF;
+    }
+}
+
+void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
+    Memory& mem = m.memory();
+    switch (mode.kind) {
+        case VideoKind::kText: {
+            const std::uint32_t bytes =
+                v.adapter() == Adapter::kMda ? 0x1000 : (v.ega_class() ? 0x8000 : 0x4000);
+            mem.modify(mode.segment, 0, bytes, [](std::span<std::uint8_t> s) {
+                for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+                    s[i] = 0x20;
+                    s[i + 1] = 0x07;
+                }
+            });
+            break;
+        }
+        case VideoKind::kCga:
+            mem.fill(kB800, 0, 0x4000, 0);
+            break;
+        case VideoKind::kPlanar:
+        case VideoKind::kLinear256:
+            for (auto& p : v.planes) p.fill(0);
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<VideoMode> find_mode(Adapter adapter, bool monochrome, std::uint8_t number) {
+    if (!adapter_has(adapter, monochrome, number)) return std::nullopt;
+    for (const VideoMode& mode : kModes)
+        if (mode.number == number) return mode;
+    return std::nullopt;
+}
+
+std::uint8_t mode_char_height(Adapter adapter, const VideoMode& mode) {
+    if (mode.kind != VideoKind::kText) {
+        if (mode.height == 350) return 14;
+        if (mode.height == 480) return 16;
+        return 8;
+    }
+    switch (adapter) {
+        case Adapter::kCga:
+            return 8;
+        case Adapter::kMda:
+        case Adapter::kHercules:
+        case Adapter::kEga:
+            return 14;
+        case Adapter::kVga:
+            return 16;
+    }
+    return 8;
+}
+
+std::uint8_t mode_pages(Adapter adapter, const VideoMode& mode, int memory_kib) {
+    if (adapter == Adapter::kMda || adapter == Adapter::kHercules) return 1;
+    if (mode.kind == VideoKind::kText) {
+        if (adapter == Adapter::kCga) return mode.columns == 40 ? 8 : 4;
+        return 8;
+    }
+    if (mode.kind != VideoKind::kPlanar) return 1;
+    const std::uint32_t plane_bytes = static_cast<std::uint32_t>(memory_kib) * 1024 / 4;
+    const std::uint32_t pages = std::min<std::uint32_t>(plane_bytes, 0x10000) / mode.page_size;
+    return static_cast<std::uint8_t>(std::max<std::uint32_t>(1, std::min<std::uint32_t>(pages, 8)));
+}
+
+std::optional<VideoMode> current_mode(Machine& m) {
+    const std::uint8_t n = m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(video_mode));
+    return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
+}
+
+std::vector<std::string> screen_text(const Machine& m) {
+    const Memory& mem = m.memory();
+    constexpr std::uint16_t bda = layout::kBiosDataSegment;
+    std::optional<VideoMode> mode = find_mode(m.config().video.adapter, m.config().video.monochrome,
+                                              mem.peek8(linear(bda, KEEL_BDA(video_mode))) & 0x7F);
+    if (!mode || mode->kind != VideoKind::kText) return {};
+    const int columns = mem.peek8(linear(bda, KEEL_BDA(video_columns)));
+    int rows = mem.peek8(linear(bda, KEEL_BDA(video_rows))) + 1;
+    if (rows < 2) rows = 25;
+    const std::uint16_t start = mem.peek16(bda, KEEL_BDA(video_page_start));
+    std::vector<std::string> out;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < columns; ++c) {
+            const char ch = static_cast<char>(
+                mem.peek8(linear(mode->segment, static_cast<std::uint16_t>(start + (r * columns + c) * 2))));
+            line += ch ? ch : ' ';
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
+    const MachineConfig::VideoSettings& cfg = m.config().video;
+    std::optional<VideoMode> found = find_mode(cfg.adapter, cfg.monochrome, number);
+    if (!found) return false;
+    const VideoMode& mode = *found;
+    devices::VideoDevice& v = devices::video(m);
+    Memory& mem = m.memory();
+    constexpr std::uint16_t bda = layout::kBiosDataSegment;
+    const std::uint8_t height = mode_char_height(cfg.adapter, mode);
+    const bool mono_text = mode.segment == kB000;
+    const bool text = mode.kind == VideoKind::kText;
+
+    mem.write8(bda, KEEL_BDA(video_mode), number);
+    mem.write16(bda, KEEL_BDA(video_columns), mode.columns);
+    mem.write16(bda, KEEL_BDA(video_page_size), mode.page_size);
+    mem.write16(bda, KEEL_BDA(video_page_start), 0);
+    for (int p = 0; p < 8; ++p)
+        mem.write16(bda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
+    const std::uint8_t cursor_start = mono_text ? 0x0B : 0x06;
+    const std::uint8_t cursor_end = mono_text ? 0x0C : 0x07;
+    mem.write8(bda, KEEL_BDA(cursor_start), cursor_start);
+    mem.write8(bda, KEEL_BDA(cursor_end), cursor_end);
+    mem.write8(bda, KEEL_BDA(active_page), 0);
+    mem.write16(bda, KEEL_BDA(crt_port),
+                mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
+    mem.write8(bda, KEEL_BDA(crt_mode_control), mode.mode_control);
+    mem.write8(bda, KEEL_BDA(crt_palette), mode.colour_select);
+    mem.write8(bda, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));
+    mem.write16(bda, KEEL_BDA(char_height), height);
+    if (v.ega_class()) {
+        std::uint8_t info = static_cast<std::uint8_t>(((cfg.memory_kib / 64 - 1) & 3) << 5);
+        if (!clear) info |= 0x80;
+        if (cfg.monochrome) info |= 0x02;
+        info |= mem.read8(bda, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
+        mem.write8(bda, KEEL_BDA(ega_info), info);
+        program_ega(m, v, mode, mono_text);
+        v.select_timing(text ? (cfg.adapter == Adapter::kVga ? 400 : 350) : mode.height);
+    } else {
+        v.mode_control = mode.mode_control;
+        if (v.adapter() == Adapter::kCga) v.colour_select = mode.colour_select;
+    }
+
+    v.crtc.fill(0);
+    v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
+    v.crtc[0x0A] = text ? static_cast<std::uint8_t>(height > 8 ? height - 3 : cursor_start) : 0x20;
+    v.crtc[0x0B] = text ? static_cast<std::uint8_t>(height > 8 ? height - 2 : cursor_end) : 0x00;
+    if (clear) clear_memory(m, v, mode);
+    m.set_vector(0x43, font_address(m, height));
+    return true;
+}
+
+}  // namespace keel::bios

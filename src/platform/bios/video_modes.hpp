@@ -1,0 +1,56 @@
+#pragma once
+// The video modes the BIOS sets, with the values it keeps in the data area
+// for each (IBM PC AT Technical Reference, "Video" BIOS listing; IBM VGA
+// Technical Reference, "Video Parameter Table").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/config.hpp"
+
+namespace keel {
+class Machine;
+}
+
+namespace keel::bios {
+
+enum class VideoKind : std::uint8_t {
+    kText,
+    kCga,        // CGA 2- and 4-colour graphics at B800h, two banks
+    kPlanar,     // EGA/VGA 16-colour planes at A000h
+    kLinear256,  // VGA mode 13h, one byte a pixel
+};
+
+struct VideoMode {
+    std::uint8_t number;
+    VideoKind kind;
+    std::uint8_t columns;         // text columns (0040:004A)
+    std::uint8_t rows;            // text rows
+    std::uint16_t width, height;  // pixels, graphics modes
+    std::uint8_t bits;            // bits a pixel, graphics modes
+    std::uint16_t segment;
+    std::uint16_t page_size;     // 0040:004C
+    std::uint8_t mode_control;   // CGA/MDA mode control register value (0040:0065)
+    std::uint8_t colour_select;  // CGA colour select (0040:0066)
+};
+
+// The mode as the configured adapter has it, or nothing when it has no such
+// mode. The character height and page count depend on the adapter too.
+std::optional<VideoMode> find_mode(MachineConfig::VideoSettings::Adapter adapter, bool monochrome,
+                                   std::uint8_t number);
+std::uint8_t mode_char_height(MachineConfig::VideoSettings::Adapter adapter, const VideoMode& mode);
+std::uint8_t mode_pages(MachineConfig::VideoSettings::Adapter adapter, const VideoMode& mode, int memory_kib);
+
+// Sets a mode as int 10h function 00h does; clear = false keeps the memory.
+// Returns false (and changes nothing) when the adapter has no such mode.
+bool set_video_mode(Machine& m, std::uint8_t number, bool clear);
+// The mode the BIOS data area describes (0040:0049).
+std::optional<VideoMode> current_mode(Machine& m);
+
+// What the active text page shows, one string of code-page-437 bytes a row
+// (NUL shown as a blank), read without side effects: for front ends and
+// for printing the screen at the end of a run. Empty in graphics modes.
+std::vector<std::string> screen_text(const Machine& m);
+}  // namespace keel::bios

@@ -1,0 +1,40 @@
+#pragma once
+// The real-time clock and CMOS RAM of the AT (Motorola MC146818A) behind
+// ports 70h (index, bit 7 masks NMI) and 71h (data). The index stays where
+// it was written between accesses, as on the chip. Time and date registers
+// follow the machine clock; setting them moves the clock's offset.
+
+#include <cstdint>
+
+#include "platform/clock.hpp"
+
+namespace keel {
+class Machine;
+}
+
+namespace keel::devices {
+
+namespace cmos {
+constexpr std::uint8_t kSeconds = 0x00, kMinutes = 0x02, kHours = 0x04, kWeekday = 0x06, kDay = 0x07,
+                       kMonth = 0x08, kYear = 0x09, kStatusA = 0x0A, kStatusB = 0x0B, kStatusC = 0x0C,
+                       kStatusD = 0x0D, kDiagnostic = 0x0E, kShutdown = 0x0F, kDiskette = 0x10,
+                       kEquipment = 0x14, kBaseLow = 0x15, kBaseHigh = 0x16, kExtLow = 0x17, kExtHigh = 0x18,
+                       kChecksumHigh = 0x2E, kChecksumLow = 0x2F, kExt2Low = 0x30, kExt2High = 0x31,
+                       kCentury = 0x32;
+constexpr std::uint8_t kStatusB24Hour = 0x02, kStatusBBinary = 0x04, kStatusBDst = 0x01;
+constexpr std::uint8_t kStatusDValid = 0x80;
+}  // namespace cmos
+
+void attach_cmos(Machine& m);
+
+// The clock chip's date and time now, and setting it.
+CivilTime rtc_time(Machine& m);
+void set_rtc_time(Machine& m, const CivilTime& t);
+bool rtc_running(Machine& m);
+
+// A CMOS register, read or written as through ports 70h/71h but without
+// moving the index.
+std::uint8_t cmos_read(Machine& m, std::uint8_t index);
+void cmos_write(Machine& m, std::uint8_t index, std::uint8_t value);
+
+}  // namespace keel::devices

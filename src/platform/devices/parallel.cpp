@@ -1,0 +1,91 @@
+#include "platform/devices/parallel.hpp"
+
+#include <array>
+#include <memory>
+
+#include "platform/machine.hpp"
+#include "platform/ports.hpp"
+
+namespace keel::devices {
+namespace {
+
+// The printer is online and ready: not busy, no acknowledge pulse, paper
+// in, selected, no error; the three low bits read as 1.
+constexpr std::uint8_t kStatusReady =
+    lpt::kStatusNotBusy | lpt::kStatusAck | lpt::kStatusSelected | lpt::kStatusNoError | 0x07;
+constexpr std::uint8_t kControlIdle = 0xC0 | lpt::kControlInit | lpt::kControlSelect;
+
+class ParallelPort final : public PortDevice {
+  public:
+    explicit ParallelPort(std::uint16_t base) : base_(base) {}
+
+    std::uint8_t in(std::uint16_t port) override { return peek(port); }
+    std::uint8_t peek(std::uint16_t port) const override {
+        switch (port - base_) {
+            case 0:
+                return data_;
+            case 1:
+                return kStatusReady;
+            default:
+                return static_cast<std::uint8_t>(0xE0 | control_);
+        }
+    }
+    void out(std::uint16_t port, std::uint8_t value) override {
+        switch (port - base_) {
+            case 0:
+                data_ = value;
+                return;
+            case 1:
+                return;
+            default: {
+                const std::uint8_t before = control_;
+                control_ = value & 0x1F;
+                // The strobe line is the inverse of bit 0: the printer takes
+                // the data when bit 0 goes to 1.
+                if (!(before & lpt::kControlStrobe) && (control_ & lpt::kControlStrobe))
+                    received.push_back(data_);
+                if ((before & lpt::kControlInit) && !(control_ & lpt::kControlInit)) ++resets;
+                return;
+            }
+        }
+    }
+
+    std::vector<std::uint8_t> received;
+    int resets = 0;
+
+  private:
+    std::uint16_t base_;
+    std::uint8_t data_ = 0;
+    std::uint8_t control_ = kControlIdle & 0x1F;
+};
+
+struct ParallelPorts {
+    std::array<std::unique_ptr<ParallelPort>, 3> port{};
+};
+
+}  // namespace
+
+void attach_parallel_ports(Machine& m) {
+    ParallelPorts& ports = m.state<ParallelPorts>();
+    for (int i = 0; i < 3; ++i) {
+        const int base = m.config().parallel.lpt[i];
+        if (base == 0 || ports.port[i]) continue;
+        ports.port[i] = std::make_unique<ParallelPort>(static_cast<std::uint16_t>(base));
+        const std::array<PortRange, 1> range{{{static_cast<std::uint16_t>(base), 3}}};
+        m.ports().attach(ports.port[i].get(), range);
+    }
+}
+
+std::vector<std::uint8_t>* printer_output(Machine& m, int lpt) {
+    if (lpt < 0 || lpt > 2) return nullptr;
+    auto& p = m.state<ParallelPorts>().port[lpt];
+    return p ? &p->received : nullptr;
+}
+
+int printer_resets(Machine& m, int lpt) {
+    if (lpt < 0 || lpt > 2) return 0;
+    auto& p = m.state<ParallelPorts>().port[lpt];
+    return p ? p->resets : 0;
+}
+
+}  // namespace keel::devices

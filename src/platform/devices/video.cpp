@@ -1,0 +1,360 @@
+#include "platform/devices/video.hpp"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::devices {
+namespace {
+
+struct VideoSlot {
+    std::unique_ptr<VideoDevice> device;
+};
+
+// Scanning of each adapter's display (dot clock, dots per line, lines per
+// frame): the CGA at 15.7 kHz and 60 Hz, the MDA and Hercules at 18.4 kHz
+// and 50 Hz, the EGA at 21.8 kHz and 60 Hz, the VGA at 31.5 kHz and 70 Hz.
+constexpr DisplayTiming kCgaTiming{14318180, 912, 640, 262, 200, 224, 16};
+constexpr DisplayTiming kMdaTiming{16257000, 882, 720, 370, 350, 354, 16};
+constexpr DisplayTiming kEgaTiming{16257000, 744, 640, 366, 350, 350, 2};
+constexpr DisplayTiming kVgaTiming{28322000, 900, 720, 449, 400, 412, 2};
+constexpr DisplayTiming kVga480Timing{25175000, 800, 640, 525, 480, 490, 2};
+
+constexpr std::uint32_t kWindowStart = layout::kVideoStart;  // A0000h
+constexpr std::uint32_t kWindowSize = 0x10000;
+
+std::vector<PortRange> port_ranges(Adapter a) {
+    switch (a) {
+        case Adapter::kMda:
+            return {{0x3B4, 2}, {0x3B8, 1}, {0x3BA, 1}};
+        case Adapter::kHercules:
+            return {{0x3B4, 2}, {0x3B8, 1}, {0x3BA, 1}, {0x3BF, 1}};
+        case Adapter::kCga:
+            return {{0x3D4, 2}, {0x3D8, 3}};
+        case Adapter::kEga:
+        case Adapter::kVga:
+            return {{0x3B4, 2}, {0x3B8, 1}, {0x3BA, 1}, {0x3C0, 16}, {0x3D4, 2}, {0x3D8, 3}};
+    }
+    return {};
+}
+
+}  // namespace
+
+VideoDevice::VideoDevice(Machine& m, Adapter adapter) : m_(m), adapter_(adapter) {
+    switch (adapter) {
+        case Adapter::kMda:
+        case Adapter::kHercules:
+            timing_ = kMdaTiming;
+            break;
+        case Adapter::kCga:
+            timing_ = kCgaTiming;
+            break;
+        case Adapter::kEga:
+            timing_ = kEgaTiming;
+            break;
+        case Adapter::kVga:
+            timing_ = kVgaTiming;
+            break;
+    }
+    misc_output = 0x63;  // colour CRTC at 3D4h, RAM enabled
+    sequencer[seq::kMapMask] = 0x0F;
+    graphics[gc::kBitMask] = 0xFF;
+    graphics[gc::kDontCare] = 0x0F;
+}
+
+void VideoDevice::select_timing(int visible_lines) {
+    if (adapter_ == Adapter::kVga) timing_ = visible_lines == 480 ? kVga480Timing : kVgaTiming;
+    if (adapter_ == Adapter::kEga) timing_ = visible_lines == 200 ? kCgaTiming : kEgaTiming;
+}
+
+std::uint16_t VideoDevice::crtc_base() const {
+    switch (adapter_) {
+        case Adapter::kMda:
+        case Adapter::kHercules:
+            return video_port::kMonoCrtc;
+        case Adapter::kCga:
+            return video_port::kColourCrtc;
+        default:
+            return (misc_output & 1) ? video_port::kColourCrtc : video_port::kMonoCrtc;
+    }
+}
+
+bool VideoDevice::blink_enabled() const {
+    if (ega_class()) return (attribute[0x10] & kAttrBlink) != 0;
+    return (mode_control & kModeBlink) != 0;
+}
+
+std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
+    using u128 = unsigned __int128;
+    const DisplayTiming& t = timing_;
+    const u128 dots = static_cast<u128>(cycles) * t.dot_hz / Clock::kHz;
+    const std::uint64_t line_total = static_cast<std::uint64_t>(dots / t.dots_per_line);
+    const std::uint32_t dot = static_cast<std::uint32_t>(dots % t.dots_per_line);
+    const std::uint32_t line = static_cast<std::uint32_t>(line_total % t.lines);
+    const bool vblank = line >= t.visible_lines;
+    const bool vsync = line >= t.vsync_start && line < t.vsync_start + t.vsync_lines;
+    const bool hblank = dot >= t.visible_dots;
+    std::uint8_t v = 0;
+    if (adapter_ == Adapter::kMda || adapter_ == Adapter::kHercules) {
+        // Bit 0: horizontal drive; bit 3: the video signal (taken as the
+        // frame's vertical retrace here). The MDA's high bits read as 1;
+        // the Hercules card's bit 7 goes low in vertical sync (how programs
+        // tell it from an MDA) and bits 4-6 give its model, 000 for the HGC.
+        if (hblank) v |= kStatusRetrace;
+        if (vsync) v |= kStatusVertical;
+        if (adapter_ == Adapter::kMda) v |= 0xF0;
+        if (adapter_ == Adapter::kHercules && !vsync) v |= kStatusHerculesVsync;
+        return v;
+    }
+    if (hblank || vblank) v |= kStatusRetrace;
+    if (vsync) v |= kStatusVertical;
+    return v;
+}
+
+void VideoDevice::apply_hercules_config() {
+    // Bit 1 of the configuration switch maps the second page at B800h.
+    const std::uint32_t page1 = linear(layout::kColourTextSegment, 0);
+    if (hercules_config & 0x02)
+        m_.memory().map_ram(page1, 0x8000, m_.memory().storage(page1));
+    else
+        m_.memory().map_empty(page1, 0x8000);
+}
+
+std::uint8_t VideoDevice::in(std::uint16_t port) {
+    const std::uint16_t base = crtc_base();
+    if (port == base + video_port::kStatusOffset) {
+        attribute_flip = false;
+        return status_at(m_.clock().now());
+    }
+    if (port == video_port::kDacData) {
+        std::uint8_t v = dac[dac_read % dac.size()];
+        dac_read = static_cast<std::uint16_t>((dac_read + 1) % dac.size());
+        return v;
+    }
+    return peek(port);
+}
+
+std::uint8_t VideoDevice::peek(std::uint16_t port) const {
+    const std::uint16_t base = crtc_base();
+    if (port == base) return crtc_index;
+    if (port == base + 1) return crtc[crtc_index & 0x1F];
+    if (port == base + video_port::kStatusOffset) return status_at(const_cast<Machine&>(m_).clock().now());
+    if (!ega_class()) return PortBus::kOpenBus;  // mode control and colour select are write-only
+    switch (port) {
+        case video_port::kAttribute:
+            return attribute_index;
+        case video_port::kAttributeRead:
+            return attribute[(attribute_index & 0x1F) % attribute.size()];
+        case video_port::kMiscWrite:
+            return 0x10;  // input status 0: switch sense
+        case video_port::kSequencer:
+            return sequencer_index;
+        case video_port::kSequencer + 1:
+            return sequencer[sequencer_index & 7];
+        case video_port::kDacMask:
+            return dac_mask;
+        case video_port::kDacReadIndex:
+            return dac_reading ? 0x03 : 0x00;
+        case video_port::kDacWriteIndex:
+            return static_cast<std::uint8_t>(dac_write / 3);
+        case video_port::kDacData:
+            return dac[dac_read % dac.size()];
+        case video_port::kFeatureRead:
+            return 0;
+        case video_port::kMiscRead:
+            return misc_output;
+        case video_port::kGraphics:
+            return graphics_index;
+        case video_port::kGraphics + 1:
+            return graphics_index < graphics.size() ? graphics[graphics_index] : PortBus::kOpenBus;
+        default:
+            return PortBus::kOpenBus;
+    }
+}
+
+void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
+    const std::uint16_t base = crtc_base();
+    if (port == base) {
+        crtc_index = value;
+        return;
+    }
+    if (port == base + 1) {
+        crtc[crtc_index & 0x1F] = value;
+        return;
+    }
+    if (port == base + video_port::kModeControlOffset) {
+        if (adapter_ == Adapter::kHercules && !(hercules_config & 0x01))
+            value &= static_cast<std::uint8_t>(~0x02);
+        if (!ega_class()) mode_control = value;
+        return;
+    }
+    if (adapter_ == Adapter::kCga && port == video_port::kColourSelect) {
+        colour_select = value;
+        return;
+    }
+    if (adapter_ == Adapter::kHercules && port == video_port::kHerculesConfig) {
+        hercules_config = value & 0x03;
+        apply_hercules_config();
+        return;
+    }
+    if (!ega_class()) return;
+    switch (port) {
+        case video_port::kAttribute:
+            if (!attribute_flip) {
+                attribute_index = value & 0x3F;
+            } else if ((attribute_index & 0x1F) < attribute.size()) {
+                attribute[attribute_index & 0x1F] = value;
+            }
+            attribute_flip = !attribute_flip;
+            return;
+        case video_port::kMiscWrite:
+            misc_output = value;
+            return;
+        case video_port::kSequencer:
+            sequencer_index = value;
+            return;
+        case video_port::kSequencer + 1:
+            sequencer[sequencer_index & 7] = value;
+            return;
+        case video_port::kDacMask:
+            dac_mask = value;
+            return;
+        case video_port::kDacReadIndex:
+            dac_read = static_cast<std::uint16_t>(value * 3);
+            dac_reading = true;
+            return;
+        case video_port::kDacWriteIndex:
+            dac_write = static_cast<std::uint16_t>(value * 3);
+            dac_reading = false;
+            return;
+        case video_port::kDacData:
+            dac[dac_write % dac.size()] = value & 0x3F;
+            dac_write = static_cast<std::uint16_t>((dac_write + 1) % dac.size());
+            return;
+        case video_port::kGraphics:
+            graphics_index = value;
+            return;
+        case video_port::kGraphics + 1:
+            if (graphics_index < graphics.size()) graphics[graphics_index] = value;
+            return;
+        default:
+            return;
+    }
+}
+
+std::uint32_t VideoDevice::plane_offset(std::uint32_t address) const {
+    return (address - kWindowStart) & (kPlaneSize - 1);
+}
+
+std::uint8_t VideoDevice::alu(std::uint8_t v, std::uint8_t latched) const {
+    switch ((graphics[gc::kRotate] >> 3) & 3) {
+        case 1:
+            return v & latched;
+        case 2:
+            return v | latched;
+        case 3:
+            return v ^ latched;
+        default:
+            return v;
+    }
+}
+
+std::uint8_t VideoDevice::read(std::uint32_t address) {
+    const std::uint32_t off = plane_offset(address);
+    if (sequencer[seq::kMemoryMode] & seq::kChain4) return planes[off & 3][off & ~3u];
+    for (int p = 0; p < 4; ++p) latch[p] = planes[p][off];
+    if (!(graphics[gc::kMode] & 0x08)) return latch[graphics[gc::kReadMap] & 3];
+    // Read mode 1: a bit is set where every plane that counts matches the
+    // colour compare value.
+    std::uint8_t result = 0xFF;
+    for (int p = 0; p < 4; ++p) {
+        if (!(graphics[gc::kDontCare] & (1 << p))) continue;
+        const std::uint8_t want = (graphics[gc::kColourCompare] & (1 << p)) ? 0xFF : 0x00;
+        result &= static_cast<std::uint8_t>(~(latch[p] ^ want));
+    }
+    return result;
+}
+
+std::uint8_t VideoDevice::peek(std::uint32_t address) const {
+    const std::uint32_t off = plane_offset(address);
+    if (sequencer[seq::kMemoryMode] & seq::kChain4) return planes[off & 3][off & ~3u];
+    return planes[graphics[gc::kReadMap] & 3][off];
+}
+
+void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
+    const std::uint32_t off = plane_offset(address);
+    const std::uint8_t map_mask = sequencer[seq::kMapMask];
+    if (sequencer[seq::kMemoryMode] & seq::kChain4) {
+        if (map_mask & (1 << (off & 3))) planes[off & 3][off & ~3u] = value;
+        return;
+    }
+    const int rotate = graphics[gc::kRotate] & 7;
+    const std::uint8_t rotated = static_cast<std::uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
+    const std::uint8_t sr = graphics[gc::kSetReset];
+    const std::uint8_t esr = graphics[gc::kEnableSetReset];
+    std::uint8_t mask = graphics[gc::kBitMask];
+    const int mode = graphics[gc::kMode] & 3;
+    if (mode == 3) mask &= rotated;
+    for (int p = 0; p < 4; ++p) {
+        if (!(map_mask & (1 << p))) continue;
+        const std::uint8_t bit = static_cast<std::uint8_t>(1 << p);
+        std::uint8_t v;
+        switch (mode) {
+            case 0:
+                v = (esr & bit) ? ((sr & bit) ? 0xFF : 0x00) : rotated;
+                break;
+            case 1:
+                planes[p][off] = latch[p];
+                continue;
+            case 2:
+                v = (value & bit) ? 0xFF : 0x00;
+                break;
+            default:
+                v = (sr & bit) ? 0xFF : 0x00;
+                break;
+        }
+        v = alu(v, latch[p]);
+        planes[p][off] = static_cast<std::uint8_t>((v & mask) | (latch[p] & ~mask));
+    }
+}
+
+VideoDevice& video(Machine& m) {
+    VideoSlot& slot = m.state<VideoSlot>();
+    if (!slot.device) throw std::logic_error("the display adapter is not attached");
+    return *slot.device;
+}
+
+void attach_video(Machine& m) {
+    VideoSlot& slot = m.state<VideoSlot>();
+    const Adapter a = m.config().video.adapter;
+    slot.device = std::make_unique<VideoDevice>(m, a);
+    VideoDevice& v = *slot.device;
+    Memory& mem = m.memory();
+    const std::uint32_t mono = linear(layout::kMonoTextSegment, 0);
+    const std::uint32_t colour = linear(layout::kColourTextSegment, 0);
+    mem.map_empty(kWindowStart, layout::kVideoSize);
+    switch (a) {
+        case Adapter::kMda:
+            mem.map_ram(mono, 0x8000, mem.storage(mono));
+            break;
+        case Adapter::kHercules:
+            mem.map_ram(mono, 0x8000, mem.storage(mono));
+            v.apply_hercules_config();
+            break;
+        case Adapter::kCga:
+            mem.map_ram(colour, 0x8000, mem.storage(colour));
+            break;
+        case Adapter::kEga:
+        case Adapter::kVga:
+            mem.map_device(kWindowStart, kWindowSize, &v);
+            mem.map_ram(mono, 0x10000, mem.storage(mono));
+            break;
+    }
+    auto ranges = port_ranges(a);
+    m.ports().attach(&v, ranges);
+}
+
+}  // namespace keel::devices

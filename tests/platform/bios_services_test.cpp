@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/devices/cmos.hpp"
+#include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
+#include "support/bios_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using testing::bda16;
+using testing::bda8;
+using testing::call_bios;
+
+// --- Timer ------------------------------------------------------------------------
+
+struct TickCount {
+    int calls = 0;
+};
+void count_tick(Machine& m, Registers&) {
+    ++m.state<TickCount>().calls;
+}
+
+TEST(Timer, TicksReachAHandlerOnInt1C) {
+    Machine m(testing::test_config());  // 10:30:00
+    const std::uint32_t start = m.memory().read32(0x40, KEEL_BDA(tick_count));
+    EXPECT_EQ(start, (10ull * 3600 + 30 * 60) * 0x1800B0 / 86400);
+    m.set_vector(0x1C, m.library_entry(count_tick, "user tick"));
+    for (int i = 0; i < 5; ++i) m.idle();
+    EXPECT_EQ(m.state<TickCount>().calls, 5);
+    EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), start + 5);
+    Registers r = call_bios(m, 0x1A, 0x0000);
+    EXPECT_EQ((static_cast<std::uint32_t>(r.cx) << 16) | r.dx, start + 5);
+    EXPECT_EQ(r.al(), 0);
+}
+
+TEST(Timer, MidnightRolloverSetsTheFlagOnce) {
+    Machine m(testing::test_config());
+    call_bios(m, 0x1A, 0x0100, 0, 0x0018, 0x00AF);  // 1800AFh: the last tick of the day
+    m.idle();
+    EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), 0u);
+    Registers r = call_bios(m, 0x1A, 0x0000);
+    EXPECT_EQ(r.al(), 1);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(call_bios(m, 0x1A, 0x0000).al(), 0);  // reading clears it
+}
+
+// --- Real-time clock and CMOS -----------------------------------------------------
+
+TEST(Rtc, ReadsFollowTheMachineClockInBcd) {
+    Machine m(testing::test_config());  // 1994-03-15 10:30:00
+    Registers r = call_bios(m, 0x1A, 0x0200);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(r.cx, 0x1030);
+    EXPECT_EQ(r.dh(), 0x00);
+    r = call_bios(m, 0x1A, 0x0400);
+    EXPECT_EQ(r.cx, 0x1994);
+    EXPECT_EQ(r.dx, 0x0315);
+    m.clock().wait_until(m.clock().now() + Clock::kHz * 75);
+    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cx, 0x1031);
+    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).dh(), 0x15);
+}
+
+TEST(Rtc, SetRoundTrips) {
+    struct Case {
+        std::uint16_t cx, dx;
+    } times[] = {{0x2359, 0x5900}, {0x0000, 0x0000}, {0x1207, 0x3400}};
+    for (const Case& c : times) {
+        Machine m(testing::test_config());
+        call_bios(m, 0x1A, 0x0300, 0, c.cx, c.dx);
+        Registers r = call_bios(m, 0x1A, 0x0200);
+        EXPECT_EQ(r.cx, c.cx);
+        EXPECT_EQ(r.dh(), c.dx >> 8);
+    }
+    struct Date {
+        std::uint16_t cx, dx;
+    } dates[] = {{0x2000, 0x0229}, {0x1999, 0x1231}, {0x2079, 0x0101}};
+    for (const Date& d : dates) {
+        Machine m(testing::test_config());
+        call_bios(m, 0x1A, 0x0500, 0, d.cx, d.dx);
+        Registers r = call_bios(m, 0x1A, 0x0400);
+        EXPECT_EQ(r.cx, d.cx);
+        EXPECT_EQ(r.dx, d.dx);
+        EXPECT_EQ(devices::cmos_read(m, devices::cmos::kCentury), d.cx >> 8);
+    }
+}
+
+TEST(Rtc, StoppedClockReportsCarry) {
+    MachineConfig c = testing::test_config();
+    c.rtc.running = false;
+    Machine m(c);
+    EXPECT_TRUE(call_bios(m, 0x1A, 0x0200).carry());
+    EXPECT_TRUE(call_bios(m, 0x1A, 0x0400).carry());
+    EXPECT_EQ(devices::cmos_read(m, devices::cmos::kStatusD) & 0x80, 0);
+}
+
+TEST(Cmos, IndexIsKeptBetweenAccesses) {
+    MachineConfig c = testing::test_config();
+    c.rtc.diskette = 0x42;
+    Machine m(c);
+    m.out8(0x70, 0x10);
+    EXPECT_EQ(m.in8(0x71), 0x42);
+    EXPECT_EQ(m.in8(0x71), 0x42);  // the same register again
+    m.out8(0x70, 0x80 | 0x04);     // NMI mask bit does not change the index
+    EXPECT_EQ(m.in8(0x71), 0x10);  // hours, BCD
+    m.out8(0x70, 0x40);
+    m.out8(0x71, 0x5A);  // plain RAM
+    m.out8(0x70, 0x40);
+    EXPECT_EQ(m.in8(0x71), 0x5A);
+    // The time registers: a write moves the clock.
+    m.out8(0x70, 0x02);
+    m.out8(0x71, 0x45);
+    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cl(), 0x45);
+    // Memory sizes and the equipment byte.
+    EXPECT_EQ(devices::cmos_read(m, 0x15) | (devices::cmos_read(m, 0x16) << 8), 640);
+    EXPECT_EQ(devices::cmos_read(m, 0x17) | (devices::cmos_read(m, 0x18) << 8), 15360);
+    EXPECT_EQ(devices::cmos_read(m, 0x14) & 0xC1, 0x41);  // two drives
+}
+
+// --- Equipment and memory -----------------------------------------------------------
+
+TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
+    Machine m(testing::test_config());
+    const std::uint16_t eq = call_bios(m, 0x11, 0).ax;
+    EXPECT_EQ(eq & 1, 1);          // a diskette drive
+    EXPECT_EQ((eq >> 6) & 3, 0);   // one of them
+    EXPECT_EQ((eq >> 9) & 7, 2);   // COM1, COM2
+    EXPECT_EQ((eq >> 14) & 3, 1);  // LPT1
+    EXPECT_EQ((eq >> 12) & 1, 0);  // no game port
+    EXPECT_EQ(call_bios(m, 0x12, 0).ax, 640);
+    Registers r = call_bios(m, 0x15, 0x8800);
+    EXPECT_EQ(r.ax, 15360);
+    EXPECT_FALSE(r.carry());
+    r = call_bios(m, 0x15, 0x1022, 0);
+    EXPECT_EQ(r.bx, 0);  // no TopView
+    EXPECT_EQ(bda16(m, KEEL_BDA(com_base)), 0x3F8);
+    EXPECT_EQ(bda16(m, KEEL_BDA(com_base) + 2), 0x2F8);
+    EXPECT_EQ(bda16(m, KEEL_BDA(com_base) + 4), 0);
+    EXPECT_EQ(bda16(m, KEEL_BDA(lpt_base)), 0x378);
+    EXPECT_EQ(bda16(m, KEEL_BDA(lpt_base) + 2), 0);
+}
+
+// --- Serial ports -----------------------------------------------------------------------
+
+TEST(Uart, DivisorLatchBehindLcrBit7) {
+    Machine m(testing::test_config());
+    m.out8(0x3FB, 0x83);  // DLAB, 8 bits
+    m.out8(0x3F8, 0x60);  // 1200 baud
+    m.out8(0x3F9, 0x00);
+    m.out8(0x3FB, 0x03);
+    m.out8(0x3F9, 0x05);  // IER, not the latch
+    EXPECT_EQ(m.in8(0x3F9), 0x05);
+    m.out8(0x3FB, 0x83);
+    EXPECT_EQ(m.in8(0x3F8), 0x60);
+    EXPECT_EQ(m.in8(0x3F9), 0x00);
+    EXPECT_EQ(devices::serial_port(m, 0)->divisor, 0x60);
+    EXPECT_EQ(devices::serial_port(m, 0)->ier, 0x05);
+    EXPECT_EQ(m.in8(0x3FD) & 0x60, 0x60);  // transmitter empty
+    EXPECT_EQ(m.in8(0x3E8), 0xFF);         // COM3 absent
+}
+
+TEST(Uart, CarrierDetectAndLoopback) {
+    Machine m(testing::test_config());
+    EXPECT_EQ(m.in8(0x2FE) & 0x80, 0);
+    devices::set_carrier(m, 1, true);
+    const std::uint8_t msr = m.in8(0x2FE);
+    EXPECT_EQ(msr & 0x88, 0x88);           // carrier, and its change
+    EXPECT_EQ(m.in8(0x2FE) & 0x08, 0);     // the change bit clears on read
+    m.out8(0x2FC, 0x10 | 0x01);            // loopback with DTR
+    EXPECT_EQ(m.in8(0x2FE) & 0xF0, 0x20);  // DSR from DTR only
+    MachineConfig c = testing::test_config();
+    c.serial.carrier[0] = true;
+    Machine up(c);
+    EXPECT_EQ(up.in8(0x3FE) & 0x80, 0x80);
+}
+
+// --- Printer --------------------------------------------------------------------------------
+
+TEST(Printer, Int17PrintsInitialisesAndReportsStatus) {
+    Machine m(testing::test_config());
+    Registers r = call_bios(m, 0x17, 0x0041, 0, 0, 0);
+    EXPECT_EQ(r.ah(), 0x90);  // not busy, selected
+    call_bios(m, 0x17, 0x0042, 0, 0, 0);
+    EXPECT_EQ(call_bios(m, 0x17, 0x0100, 0, 0, 0).ah(), 0x90);
+    EXPECT_EQ(call_bios(m, 0x17, 0x0200, 0, 0, 0).ah(), 0x90);
+    auto* out = devices::printer_output(m, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(out->begin(), out->end()), "AB");
+    EXPECT_EQ(devices::printer_resets(m, 0), 1);
+    // A printer the table does not list: nothing changes.
+    r = call_bios(m, 0x17, 0x0200, 0, 0, 1);
+    EXPECT_EQ(r.ax, 0x0200);
+}
+
+TEST(Printer, PrintScreenSendsTheTextScreen) {
+    MachineConfig c = testing::test_config();
+    Machine m(c);
+    m.memory().write16(0xB800, 0, 0x0748);  // "H"
+    m.memory().write16(0xB800, 2, 0x0700);  // NUL prints as a blank
+    m.memory().write16(0xB800, 4, 0x0769);  // "i"
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0A0A);
+    call_bios(m, 0x05, 0);
+    const auto& out = *devices::printer_output(m, 0);
+    ASSERT_EQ(out.size(), 2u + 25u * 82u);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "\r\nH i");
+    EXPECT_EQ(out[2 + 80], '\r');
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0A0A);  // cursor put back
+    EXPECT_EQ(m.memory().read8(0x50, 0), 0);
+}
+
+}  // namespace
+}  // namespace keel

@@ -1,0 +1,514 @@
+#include "platform/devices/video.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/bios/fonts.hpp"
+#include "platform/bios/video_modes.hpp"
+#include "support/bios_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using testing::Adapter;
+using testing::bda16;
+using testing::bda8;
+using testing::call_bios;
+using testing::config_with;
+
+constexpr std::uint16_t kB800 = layout::kColourTextSegment;
+
+struct ModeCase {
+    Adapter adapter;
+    bool mono;
+    std::uint8_t mode;
+    std::uint16_t columns, page_size, crt_port;
+    std::uint8_t rows_minus_1, char_height, mode_control;
+};
+
+// The data area after each mode set, adapter by adapter.
+TEST(VideoModes, DataAreaAfterModeSet) {
+    const ModeCase cases[] = {
+        {Adapter::kVga, false, 0x03, 80, 0x1000, 0x3D4, 24, 16, 0x29},
+        {Adapter::kVga, false, 0x01, 40, 0x0800, 0x3D4, 24, 16, 0x28},
+        {Adapter::kVga, false, 0x13, 40, 0xFA00, 0x3D4, 24, 8, 0x29},
+        {Adapter::kVga, false, 0x12, 80, 0xA000, 0x3D4, 29, 16, 0x29},
+        {Adapter::kEga, false, 0x10, 80, 0x8000, 0x3D4, 24, 14, 0x29},
+        {Adapter::kEga, false, 0x03, 80, 0x1000, 0x3D4, 24, 14, 0x29},
+        {Adapter::kEga, true, 0x07, 80, 0x1000, 0x3B4, 24, 14, 0x29},
+        {Adapter::kCga, false, 0x03, 80, 0x1000, 0x3D4, 24, 8, 0x29},
+        {Adapter::kCga, false, 0x04, 40, 0x4000, 0x3D4, 24, 8, 0x2A},
+        {Adapter::kCga, false, 0x06, 80, 0x4000, 0x3D4, 24, 8, 0x1E},
+        {Adapter::kMda, false, 0x07, 80, 0x1000, 0x3B4, 24, 14, 0x29},
+        {Adapter::kHercules, false, 0x07, 80, 0x1000, 0x3B4, 24, 14, 0x29},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "adapter " << static_cast<int>(c.adapter) << " mode " << int(c.mode));
+        Machine m(config_with(c.adapter, c.mono));
+        call_bios(m, 0x10, 0x0200, 0, 0, 0x0505);  // cursor away from home
+        call_bios(m, 0x10, c.mode);
+        EXPECT_EQ(bda8(m, KEEL_BDA(video_mode)), c.mode);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_columns)), c.columns);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_page_size)), c.page_size);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_page_start)), 0);
+        EXPECT_EQ(bda16(m, KEEL_BDA(crt_port)), c.crt_port);
+        EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)), c.rows_minus_1);
+        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), c.char_height);
+        EXPECT_EQ(bda8(m, KEEL_BDA(crt_mode_control)), c.mode_control);
+        EXPECT_EQ(bda16(m, KEEL_BDA(cursor_position)), 0);
+        Registers r = call_bios(m, 0x10, 0x0F00);
+        EXPECT_EQ(r.al(), c.mode);
+        EXPECT_EQ(r.ah(), c.columns);
+        EXPECT_EQ(r.bh(), 0);
+        // int 43h names a font of the height in 0040:0085.
+        if (c.adapter == Adapter::kVga || c.adapter == Adapter::kEga) {
+            EXPECT_EQ(m.vector(0x43), bios::font_address(m, c.char_height));
+        }
+    }
+}
+
+TEST(VideoModes, PowerOnStateAndMissingModes) {
+    Machine vga(testing::test_config());
+    EXPECT_EQ(bda8(vga, KEEL_BDA(video_mode)), 3);
+    EXPECT_EQ(bda8(vga, KEEL_BDA(ega_info)), 0x60);  // 256 KiB, colour, emulation on
+    Machine mda(config_with(Adapter::kMda));
+    EXPECT_EQ(bda8(mda, KEEL_BDA(video_mode)), 7);
+    EXPECT_EQ(bda16(mda, KEEL_BDA(equipment)) & 0x30, 0x30);
+    // A mode the adapter lacks changes nothing.
+    call_bios(mda, 0x10, 0x0003);
+    EXPECT_EQ(bda8(mda, KEEL_BDA(video_mode)), 7);
+    Machine cga(config_with(Adapter::kCga));
+    EXPECT_EQ(bda16(cga, KEEL_BDA(equipment)) & 0x30, 0x20);
+    call_bios(cga, 0x10, 0x0013);
+    EXPECT_EQ(bda8(cga, KEEL_BDA(video_mode)), 3);
+}
+
+TEST(VideoModes, ModeSetClearsUnlessBit7OnEga) {
+    Machine m(testing::test_config());
+    m.memory().write16(kB800, 0, 0x1E41);
+    call_bios(m, 0x10, 0x0083);  // keep memory
+    EXPECT_EQ(m.memory().read16(kB800, 0), 0x1E41);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0F00).al(), 0x83);
+    call_bios(m, 0x10, 0x0003);
+    EXPECT_EQ(m.memory().read16(kB800, 0), 0x0720);
+}
+
+TEST(VideoBios, AdapterAnswers) {
+    struct Case {
+        Adapter adapter;
+        std::uint8_t bl_after_12h;
+        std::uint8_t al_after_1a00h;
+    } cases[] = {{Adapter::kVga, 3, 0x1A},
+                 {Adapter::kEga, 3, 0x00},
+                 {Adapter::kCga, 0x10, 0x00},
+                 {Adapter::kMda, 0x10, 0x00},
+                 {Adapter::kHercules, 0x10, 0x00}};
+    for (const Case& c : cases) {
+        Machine m(config_with(c.adapter));
+        EXPECT_EQ(call_bios(m, 0x10, 0x1200, 0x0010).bl(), c.bl_after_12h);
+        EXPECT_EQ(call_bios(m, 0x10, 0x1A00).al(), c.al_after_1a00h);
+    }
+    Machine vga(testing::test_config());
+    EXPECT_EQ(call_bios(vga, 0x10, 0x1A00).bl(), 0x08);
+    // FEh: no multitasker, ES:DI unchanged.
+    Registers r;
+    r.ax = 0xFE00;
+    r.es = 0xB800;
+    r.di = 0x1234;
+    vga.interrupt(0x10, r);
+    EXPECT_EQ(r.es, 0xB800);
+    EXPECT_EQ(r.di, 0x1234);
+}
+
+TEST(VideoBios, CursorShapeAndPosition) {
+    Machine m(testing::test_config());
+    call_bios(m, 0x10, 0x0100, 0, 0x2607);  // hidden, start 6, end 7
+    call_bios(m, 0x10, 0x0200, 0x0100, 0, 0x0A14);
+    Registers r = call_bios(m, 0x10, 0x0300, 0x0100);
+    EXPECT_EQ(r.dx, 0x0A14);
+    EXPECT_EQ(r.cx, 0x2607);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300, 0).dx, 0);  // page 0 untouched
+}
+
+TEST(VideoBios, PagesByAdapter) {
+    struct Case {
+        Adapter adapter;
+        int pages;
+    } cases[] = {{Adapter::kCga, 4}, {Adapter::kVga, 8}, {Adapter::kMda, 1}};
+    for (const Case& c : cases) {
+        Machine m(config_with(c.adapter));
+        const std::uint16_t size = bda16(m, KEEL_BDA(video_page_size));
+        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0500 | (c.pages - 1)));
+        EXPECT_EQ(bda8(m, KEEL_BDA(active_page)), c.pages - 1);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_page_start)), (c.pages - 1) * size);
+        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0500 | c.pages));  // one too many: ignored
+        EXPECT_EQ(bda8(m, KEEL_BDA(active_page)), c.pages - 1);
+        EXPECT_EQ(call_bios(m, 0x10, 0x0F00).bh(), c.pages - 1);
+    }
+    // Characters go to the page BH names.
+    Machine m(testing::test_config());
+    call_bios(m, 0x10, 0x0200, 0x0200, 0, 0x0001);
+    call_bios(m, 0x10, 0x0941, 0x021E, 2);
+    EXPECT_EQ(m.memory().read16(kB800, 2 * 0x1000 + 2), 0x1E41);
+    EXPECT_EQ(m.memory().read16(kB800, 2 * 0x1000 + 4), 0x1E41);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0800, 0x0200).ax, 0x1E41);
+}
+
+TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
+    Machine m(testing::test_config());
+    Memory& mem = m.memory();
+    mem.write16(kB800, 0, 0x0731);                  // row 0 "1"
+    mem.write16(kB800, 160, 0x0732);                // row 1 "2"
+    mem.write16(kB800, 24 * 160 + 79 * 2, 0x4E20);  // last cell, attribute 4Eh
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x184F);       // row 24, column 79
+    call_bios(m, 0x10, 0x0E58);                     // 'X' at the last cell: wraps, scrolls
+    EXPECT_EQ(mem.read16(kB800, 0), 0x0732);        // row 1 moved up
+    EXPECT_EQ(mem.read8(kB800, 23 * 160 + 79 * 2), 'X');
+    // The new last line takes the attribute under the cursor (column 0 of
+    // the last row, which was 07h).
+    EXPECT_EQ(mem.read16(kB800, 24 * 160), 0x0720);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
+    // Control characters.
+    call_bios(m, 0x10, 0x0E08);  // backspace at column 0 stays
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
+    call_bios(m, 0x10, 0x0E41);
+    call_bios(m, 0x10, 0x0E0D);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0500);
+    call_bios(m, 0x10, 0x0E0A);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0600);
+}
+
+TEST(VideoBios, ScreenTextShowsTheActivePage) {
+    Machine m(config_with(Adapter::kCga));
+    call_bios(m, 0x10, 0x0001);  // 40 columns
+    call_bios(m, 0x10, 0x0501);
+    for (char c : std::string("Hi\r\nthere"))
+        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
+    const auto rows = bios::screen_text(m);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], "Hi" + std::string(38, ' '));
+    EXPECT_EQ(rows[1].substr(0, 6), "there ");
+    call_bios(m, 0x10, 0x0004);
+    EXPECT_TRUE(bios::screen_text(m).empty());
+}
+
+TEST(VideoBios, ScrollWindows) {
+    Machine m(testing::test_config());
+    Memory& mem = m.memory();
+    for (int row = 0; row < 25; ++row)
+        mem.write16(kB800, static_cast<std::uint16_t>(row * 160 + 20), 0x0700 | ('A' + row));
+    // Up by 2 in rows 1-5, columns 5-15.
+    call_bios(m, 0x10, 0x0602, 0x1F00, 0x0105, 0x050F);
+    EXPECT_EQ(mem.read8(kB800, 1 * 160 + 20), 'D');
+    EXPECT_EQ(mem.read8(kB800, 3 * 160 + 20), 'F');
+    EXPECT_EQ(mem.read16(kB800, 4 * 160 + 20), 0x1F20);
+    EXPECT_EQ(mem.read16(kB800, 5 * 160 + 20), 0x1F20);
+    EXPECT_EQ(mem.read8(kB800, 6 * 160 + 20), 'G');     // outside the window
+    EXPECT_EQ(mem.read16(kB800, 1 * 160 + 8), 0x0720);  // column 4 untouched
+    // Down by 1; AL = 0 clears; corners beyond the screen are clamped.
+    call_bios(m, 0x10, 0x0701, 0x0700, 0x0A00, 0x0B4F);
+    EXPECT_EQ(mem.read8(kB800, 11 * 160 + 20), 'K');
+    EXPECT_EQ(mem.read16(kB800, 10 * 160 + 20), 0x0720);
+    call_bios(m, 0x10, 0x0600, 0x7000, 0x0000, 0xFFFF);
+    EXPECT_EQ(mem.read16(kB800, 24 * 160 + 158), 0x7020);
+    EXPECT_EQ(mem.read16(kB800, 25 * 160), 0x0720);  // the page's spare bytes stay
+}
+
+TEST(VideoBios, FontLoadGivesFortyThreeAndFiftyRows) {
+    struct Case {
+        Adapter adapter;
+        std::uint8_t rows_minus_1;
+        std::uint16_t page_size;
+    } cases[] = {{Adapter::kEga, 42, 7040}, {Adapter::kVga, 49, 8160}};
+    for (const Case& c : cases) {
+        Machine m(config_with(c.adapter));
+        call_bios(m, 0x10, 0x1112, 0);
+        EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)), c.rows_minus_1);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_page_size)), c.page_size);
+        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), 8);
+        EXPECT_EQ(m.vector(0x43), bios::font_address(m, 8));
+        Registers r = call_bios(m, 0x10, 0x1130, 0x0300);
+        EXPECT_EQ(r.cx, 8);
+        EXPECT_EQ(r.dl(), c.rows_minus_1);
+        // Teletype scrolls at the new bottom row.
+        call_bios(m, 0x10, 0x0200, 0, 0, static_cast<std::uint16_t>(c.rows_minus_1 << 8));
+        call_bios(m, 0x10, 0x0E0A);
+        EXPECT_EQ(call_bios(m, 0x10, 0x0300).dh(), c.rows_minus_1);
+    }
+}
+
+TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
+    Machine vga(testing::test_config());
+    auto& v = devices::video(vga);
+    EXPECT_TRUE(v.blink_enabled());
+    call_bios(vga, 0x10, 0x1003, 0);
+    EXPECT_FALSE(v.blink_enabled());
+    EXPECT_EQ(bda8(vga, KEEL_BDA(crt_mode_control)) & 0x20, 0);
+    call_bios(vga, 0x10, 0x1003, 1);
+    EXPECT_TRUE(v.blink_enabled());
+
+    Machine cga(config_with(Adapter::kCga));
+    EXPECT_TRUE(devices::video(cga).blink_enabled());
+    cga.out8(0x3D8, 0x09);
+    EXPECT_FALSE(devices::video(cga).blink_enabled());
+    cga.out8(0x3D9, 0x15);
+    EXPECT_EQ(devices::video(cga).colour_select, 0x15);
+}
+
+// Reading the status port resets the attribute controller's index/data
+// flip-flop, so that the next write to 3C0h is an index.
+TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
+    Machine m(testing::test_config());
+    auto& v = devices::video(m);
+    m.out8(0x3C0, 0x05);  // leaves the flip-flop at "data"
+    (void)m.in8(0x3DA);
+    m.out8(0x3C0, 0x30);  // index 10h with palette access off
+    m.out8(0x3C0, 0x00);  // mode control: blink off
+    EXPECT_FALSE(v.blink_enabled());
+    EXPECT_EQ(v.attribute[0x05], 0x05);  // the stray write was an index, not data
+    m.out8(0x3C0, 0x31);                 // index 11h: overscan
+    m.out8(0x3C0, 0x3F);
+    m.out8(0x3C0, 0x11);
+    EXPECT_EQ(m.in8(0x3C1), 0x3F);
+    // The mode set restores the blink bit.
+    call_bios(m, 0x10, 0x0003);
+    EXPECT_TRUE(v.blink_enabled());
+    // The CRTC answers at 3D4h in colour modes, 3B4h in mode 7.
+    m.out8(0x3D4, 0x0E);
+    EXPECT_EQ(m.in8(0x3D5), 0x00);
+    call_bios(m, 0x10, 0x0007);
+    EXPECT_EQ(m.in8(0x3D5), 0xFF);
+    m.out8(0x3B4, 0x0A);
+    EXPECT_EQ(m.in8(0x3B5), 0x0D);  // cursor start in the 16-line cell
+}
+
+TEST(VideoBios, DacRoundTripKeepsSixBits) {
+    Machine m(testing::test_config());
+    call_bios(m, 0x10, 0x1010, 0x00C8, 0xFF2A, 0x3F00);  // red 3Fh, green FFh, blue 2Ah
+    Registers r = call_bios(m, 0x10, 0x1015, 0x00C8);
+    EXPECT_EQ(r.dh(), 0x3F);
+    EXPECT_EQ(r.ch(), 0x3F);
+    EXPECT_EQ(r.cl(), 0x2A);
+    // The same entry through the DAC ports.
+    m.out8(0x3C7, 0xC8);
+    EXPECT_EQ(m.in8(0x3C9), 0x3F);
+    EXPECT_EQ(m.in8(0x3C9), 0x3F);
+    EXPECT_EQ(m.in8(0x3C9), 0x2A);
+    m.out8(0x3C8, 0x05);
+    m.out8(0x3C9, 1);
+    m.out8(0x3C9, 2);
+    m.out8(0x3C9, 3);
+    r = call_bios(m, 0x10, 0x1015, 0x0005);
+    EXPECT_EQ(r.dh(), 1);
+    EXPECT_EQ(r.ch(), 2);
+    EXPECT_EQ(r.cl(), 3);
+    // EGA: no DAC function.
+    Machine ega(config_with(Adapter::kEga));
+    r = call_bios(ega, 0x10, 0x1015, 0x0005, 0x1111, 0x2222);
+    EXPECT_EQ(r.cx, 0x1111);
+}
+
+// --- Planar memory -------------------------------------------------------------
+
+class Planar : public ::testing::Test {
+  protected:
+    Machine m{testing::test_config()};
+    devices::VideoDevice& v = devices::video(m);
+    void SetUp() override { call_bios(m, 0x10, 0x0010); }
+    void gc(std::uint8_t index, std::uint8_t value) {
+        m.out16(0x3CE, static_cast<std::uint16_t>(index | (value << 8)));
+    }
+    void map_mask(std::uint8_t value) { m.out16(0x3C4, static_cast<std::uint16_t>(0x02 | (value << 8))); }
+    std::uint8_t read(std::uint16_t off) { return m.memory().read8(layout::kGraphicsSegment, off); }
+    void write(std::uint16_t off, std::uint8_t v8) { m.memory().write8(layout::kGraphicsSegment, off, v8); }
+    void fill_planes(std::uint16_t off, std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+        v.planes[0][off] = p0;
+        v.planes[1][off] = p1;
+        v.planes[2][off] = p2;
+        v.planes[3][off] = p3;
+    }
+};
+
+TEST_F(Planar, WriteModes) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode, set_reset, enable, rotate, bit_mask, map, value;
+        std::uint8_t want[4];
+    } cases[] = {
+        // Mode 0, plain: the byte into every plane of the map mask.
+        {"mode 0", 0, 0, 0, 0, 0xFF, 0x0F, 0xA5, {0xA5, 0xA5, 0xA5, 0xA5}},
+        {"mode 0 map mask", 0, 0, 0, 0, 0xFF, 0x05, 0xA5, {0xA5, 0x11, 0xA5, 0x33}},
+        {"mode 0 set/reset", 0, 0x03, 0x0F, 0, 0xFF, 0x0F, 0x00, {0xFF, 0xFF, 0x00, 0x00}},
+        {"mode 0 bit mask", 0, 0, 0, 0, 0x0F, 0x0F, 0xFF, {0x1F, 0x1F, 0x2F, 0x3F}},
+        {"mode 0 rotate 4", 0, 0, 0, 0x04, 0xFF, 0x0F, 0x12, {0x21, 0x21, 0x21, 0x21}},
+        {"mode 0 AND", 0, 0, 0, 0x08, 0xFF, 0x0F, 0x30, {0x10, 0x10, 0x20, 0x30}},
+        {"mode 0 OR", 0, 0, 0, 0x10, 0xFF, 0x0F, 0x80, {0x90, 0x91, 0xA2, 0xB3}},
+        {"mode 0 XOR", 0, 0, 0, 0x18, 0xFF, 0x0F, 0x11, {0x01, 0x00, 0x33, 0x22}},
+        // Mode 1: the latches, whatever the data.
+        {"mode 1", 1, 0, 0, 0, 0x00, 0x0F, 0x77, {0x10, 0x11, 0x22, 0x33}},
+        // Mode 2: data bit p into plane p's masked pixels.
+        {"mode 2", 2, 0, 0, 0, 0xF0, 0x0F, 0x05, {0xF0, 0x01, 0xF2, 0x03}},
+        // Mode 3: set/reset through the rotated data AND the bit mask.
+        {"mode 3", 3, 0x0A, 0, 0, 0x3C, 0x0F, 0x0F, {0x10, 0x1D, 0x22, 0x3F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_planes(100, 0x10, 0x11, 0x22, 0x33);
+        gc(5, c.mode);
+        gc(0, c.set_reset);
+        gc(1, c.enable);
+        gc(3, c.rotate);
+        gc(8, c.bit_mask);
+        map_mask(c.map);
+        (void)read(100);  // load the latches
+        write(100, c.value);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(v.planes[p][100], c.want[p]) << "plane " << p;
+    }
+}
+
+TEST_F(Planar, ReadModes) {
+    fill_planes(7, 0xF0, 0xCC, 0xAA, 0x0F);
+    for (int p = 0; p < 4; ++p) {
+        gc(4, static_cast<std::uint8_t>(p));
+        EXPECT_EQ(read(7), v.planes[p][7]);
+    }
+    // Read mode 1: pixels whose colour equals the compare value.
+    gc(5, 0x08);
+    gc(2, 0x0B);  // planes 0, 1, 3 set
+    gc(7, 0x0F);
+    // pixel colours from bit 7: plane bits (p0 p1 p2 p3)
+    std::uint8_t want = 0;
+    for (int b = 0; b < 8; ++b) {
+        int colour = 0;
+        for (int p = 0; p < 4; ++p) colour |= ((v.planes[p][7] >> b) & 1) << p;
+        if (colour == 0x0B) want |= static_cast<std::uint8_t>(1 << b);
+    }
+    EXPECT_EQ(read(7), want);
+    gc(7, 0x00);  // nothing counts: every pixel matches
+    EXPECT_EQ(read(7), 0xFF);
+    // A peek neither loads the latches nor changes anything.
+    v.latch = {1, 2, 3, 4};
+    (void)m.memory().peek8(linear(layout::kGraphicsSegment, 7));
+    EXPECT_EQ(v.latch[0], 1);
+}
+
+// Characters in a planar mode are drawn from the int 43h font of the
+// mode's height, in the colour BL, one byte a glyph line in each plane.
+TEST_F(Planar, CharactersFromTheModesFont) {
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0102);  // row 1, column 2
+    call_bios(m, 0x10, 0x0941, 0x000E, 1);     // 'A' in yellow
+    const auto font = bios::font8x14();
+    for (int r = 0; r < 14; ++r) {
+        const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
+        const std::uint8_t want = font['A' * 14 + r];
+        EXPECT_EQ(v.planes[0][off], 0) << r;
+        for (int p = 1; p < 4; ++p) EXPECT_EQ(v.planes[p][off], want) << r << " plane " << p;
+    }
+    EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
+}
+
+TEST(Mode13, LinearBytesRoundTrip) {
+    Machine m(testing::test_config());
+    call_bios(m, 0x10, 0x0013);
+    for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
+        m.memory().write8(layout::kGraphicsSegment, off, static_cast<std::uint8_t>(off * 7));
+    for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
+        EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, off), static_cast<std::uint8_t>(off * 7));
+    call_bios(m, 0x10, 0x0C2A, 0, 10, 20);  // pixel (10, 20)
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 20 * 320 + 10), 0x2A);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0D00, 0, 10, 20).al(), 0x2A);
+}
+
+TEST(CgaGraphics, PixelsInTheTwoBanks) {
+    Machine m(config_with(Adapter::kCga));
+    call_bios(m, 0x10, 0x0004);
+    call_bios(m, 0x10, 0x0C03, 0, 0, 0);  // (0,0) colour 3
+    call_bios(m, 0x10, 0x0C02, 0, 5, 1);  // (5,1) colour 2: odd bank
+    EXPECT_EQ(m.memory().read8(kB800, 0), 0xC0);
+    EXPECT_EQ(m.memory().read8(kB800, 0x2001), 0x20);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0D00, 0, 5, 1).al(), 2);
+    // Teletype in graphics draws the ROM glyph.
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0001);
+    call_bios(m, 0x10, 0x0E41, 0x0003);
+    call_bios(m, 0x10, 0x0200, 0, 0, 0x0001);
+    EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
+}
+
+TEST(Hercules, ConfigurationSwitchMapsPageOne) {
+    Machine m(config_with(Adapter::kHercules));
+    m.memory().write8(0xB800, 0, 0x5A);
+    EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
+    m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
+    EXPECT_EQ(devices::video(m).mode_control & 0x02, 0);
+    m.out8(0x3BF, 0x03);
+    m.out8(0x3B8, 0x0A);
+    EXPECT_EQ(devices::video(m).mode_control, 0x0A);
+    m.memory().write8(0xB800, 0, 0x5A);
+    EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
+    m.out8(0x3B4, 0x01);
+    m.out8(0x3B5, 45);
+    EXPECT_EQ(m.in8(0x3B5), 45);
+    // Bit 7 of the status port changes within a frame on a Hercules card
+    // and never on an MDA.
+    auto bit7_changes = [](Machine& mm) {
+        const std::uint8_t first = mm.in8(0x3BA) & 0x80;
+        for (int i = 0; i < 20000; ++i)
+            if ((mm.in8(0x3BA) & 0x80) != first) return true;
+        return false;
+    };
+    EXPECT_TRUE(bit7_changes(m));
+    Machine mda(config_with(Adapter::kMda));
+    EXPECT_FALSE(bit7_changes(mda));
+}
+
+// The status port follows machine time: a retrace wait always ends, and
+// vertical retrace comes at the frame rate.
+TEST(VideoStatus, RetraceFollowsTheClock) {
+    struct Case {
+        Adapter adapter;
+        std::uint8_t mode;
+        int frames;
+    } cases[] = {{Adapter::kCga, 3, 60},
+                 {Adapter::kVga, 3, 70},
+                 {Adapter::kVga, 0x12, 60},
+                 {Adapter::kEga, 3, 60},
+                 {Adapter::kMda, 7, 50}};
+    for (const Case& c : cases) {
+        Machine m(config_with(c.adapter));
+        call_bios(m, 0x10, c.mode);
+        const std::uint16_t status = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(crt_port)) + 6);
+        int reads = 0;
+        while ((m.in8(status) & 1) && reads < 100000) ++reads;
+        while (!(m.in8(status) & 1) && reads < 100000) ++reads;
+        EXPECT_LT(reads, 100000);
+        // Count vertical retrace starts over one second of machine time.
+        const std::uint64_t end = m.clock().now() + Clock::kHz;
+        int frames = 0;
+        bool was = false;
+        while (m.clock().now() < end) {
+            const bool now = (m.in8(status) & 0x08) != 0;
+            if (now && !was) ++frames;
+            was = now;
+        }
+        EXPECT_NEAR(frames, c.frames, 2) << static_cast<int>(c.adapter) << " mode " << int(c.mode);
+    }
+}
+
+TEST(RomFonts, PatternsInPlace) {
+    Machine m(testing::test_config());
+    // The 8x8 pattern of 'A' at F000:FA6E + 8 * 41h matches the full set.
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(m.memory().read8(0xF000, static_cast<std::uint16_t>(0xFA6E + 8 * 'A' + r)),
+                  bios::font8x8()[8 * 'A' + r]);
+    EXPECT_NE(bios::font8x8()[8 * 'A' + 1], 0);
+    EXPECT_EQ(m.memory().read8(0xC000, 0), 0x55);
+    // ROM ignores writes.
+    m.memory().write8(0xF000, 0xFA6E + 8 * 'A', 0x00);
+    EXPECT_EQ(m.memory().read8(0xF000, 0xFA6E + 8 * 'A'), bios::font8x8()[8 * 'A']);
+}
+
+}  // namespace
+}  // namespace keel
