@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/bios/bios.hpp"
+#include "platform/dos/dos.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {
@@ -64,6 +65,7 @@ void Machine::power_on() {
     next_tick_ = Clock::kTickCycles;
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
+    dos::boot(*this);
 }
 
 std::uint8_t Machine::in8(std::uint16_t port) {
