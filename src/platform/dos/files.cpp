@@ -284,7 +284,13 @@ void fn_3e_close(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx, &index);
     if (!f) return fail(r, error::kInvalidHandle);
     jft_set(m, r.bx, kFreeHandle);
-    if (--f->refs == 0) {
+    // Closing any handle of a file brings its directory entry up to date,
+    // which is how programs commit a file before DOS 3.30 (close a duplicate).
+    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written) {
+        finish_writes(m, *f);
+        ::fsync(f->fd);
+    }
+    if (f->refs == 0) {
         finish_writes(m, *f);
         if (f->fd >= 0) ::close(f->fd);
         *f = OpenFile{};
