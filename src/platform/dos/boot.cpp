@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "platform/dos/dos.hpp"
@@ -177,6 +178,11 @@ void setup_environment(Machine& m, DosState& s) {
 
 void boot(Machine& m) {
     DosState& s = state(m);
+    if (s.booted) {
+        // A restart: DOS starts over, closing what the last run left open.
+        s.~DosState();
+        new (&s) DosState();
+    }
     const MachineConfig& c = m.config();
     s.version = parse_version(c.dos.version);
     s.printer_fault = parse_fault(c.dos.printer_fault);

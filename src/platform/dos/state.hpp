@@ -81,6 +81,12 @@ struct OpenFile {
     std::int64_t stamp = 0;
 };
 
+struct DosEntry {
+    std::string dos;   // NAME.EXT as DOS shows it
+    HostEntry host;
+    std::uint8_t attributes = 0;  // with read-only and directory
+};
+
 // ANSI.SYS escape sequence parser.
 struct AnsiState {
     enum class Phase { kText, kEscape, kParams } phase = Phase::kText;
@@ -111,6 +117,7 @@ struct DosState {
     std::string console_line;                 // rest of a line read from CON
     AnsiState ansi;
     std::vector<std::string> search_dirs;     // directories of searches in progress
+    std::vector<std::vector<DosEntry>> search_views;  // each one's entries as its last find-first saw them
     bool in_critical = false;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
@@ -132,11 +139,6 @@ std::string read_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::si
 void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_view text);
 
 // ---- paths (paths.cpp) ----
-struct DosEntry {
-    std::string dos;   // NAME.EXT as DOS shows it
-    HostEntry host;
-    std::uint8_t attributes = 0;  // with read-only and directory
-};
 
 // A DOS path resolved against the drive table and the current directories.
 struct Resolved {

@@ -107,6 +107,19 @@ TEST_F(FindTest, SearchesInTwoBlocksDoNotDisturbEachOther) {
     EXPECT_EQ(r.bx, kDta);
 }
 
+TEST_F(FindTest, DeletingWhatIsFoundSkipsNothing) {
+    for (const char* n : {"T1.TMP", "T2.TMP", "T3.TMP", "T4.TMP"}) c.write(n, "t");
+    int seen = 0;
+    Registers r = dos_name(0x4E00, "*.TMP", 0);
+    while (!r.carry()) {
+        ++seen;
+        EXPECT_FALSE(dos_name(0x4100, read_text(kData, kDta + 30)).carry());
+        r = dos(0x4F00);
+    }
+    EXPECT_EQ(seen, 4);
+    EXPECT_EQ(find("*.TMP", 0), Names{});
+}
+
 TEST_F(FindTest, EmptyDiskette) {
     // A: is an empty diskette drive: the host's handler answers fail.
     std::uint16_t e = 0;
