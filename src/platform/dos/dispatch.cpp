@@ -33,6 +33,7 @@ void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_v
 void terminate_program(Machine& m, std::uint8_t code) {
     DosState& s = state(m);
     s.exit_code = code;
+    close_all_handles(m);
     throw ProgramExit(code);
 }
 

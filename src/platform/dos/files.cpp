@@ -298,6 +298,16 @@ void fn_3e_close(Machine& m, Registers& r) {
     succeed(r);
 }
 
+void close_all_handles(Machine& m) {
+    const std::uint16_t n = jft_size(m);
+    for (std::uint16_t h = 0; h < n && h < 255; ++h) {
+        if (!file_of_handle(m, h)) continue;
+        Registers r;
+        r.bx = h;
+        fn_3e_close(m, r);
+    }
+}
+
 void fn_3f_read(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
     if (!f) return fail(r, error::kInvalidHandle);

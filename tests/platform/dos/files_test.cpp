@@ -254,6 +254,17 @@ TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
     EXPECT_EQ(r.cx >> 5, 10 << 6 | 30);
 }
 
+TEST_F(FilesTest, EndingTheProgramClosesItsFiles) {
+    std::uint16_t h = create("LEFT.TXT");
+    write(h, "open");
+    EXPECT_THROW(dos(0x4C00), ProgramExit);
+    EXPECT_EQ(c.read("LEFT.TXT"), "open");
+    // Closed by DOS: stamped with the machine's clock, not the host's.
+    boot(config());
+    Registers r = dos(0x5700, open("LEFT.TXT", 0));
+    EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
+}
+
 TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
     EXPECT_FALSE(dos_name(0x3900, "sub").carry());
     EXPECT_TRUE(fs::is_directory(c / "SUB"));

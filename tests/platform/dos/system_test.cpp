@@ -212,3 +212,55 @@ TEST(DosConfig, DriveSpecsAndVersionsAreChecked) {
 
 }  // namespace
 }  // namespace keel::testing
+
+namespace keel::testing {
+namespace {
+
+// Each configured version: the handle functions work from DOS 2 on, and
+// the later functions appear with the version that brought them.
+TEST_F(SystemTest, FunctionsOnEveryVersion) {
+    struct Probe {
+        const char* what;
+        std::uint16_t ax, bx;
+        std::uint16_t since;  // major × 256 + minor
+        // Present: carry clear (or for 3305h, AL not FFh).
+    };
+    const Probe probes[] = {
+        {"62h PSP", 0x6201, 0, 0x0300},
+        {"3305h boot drive", 0x3305, 0, 0x0400},
+        {"4408h removable", 0x4408, 3, 0x0300},
+        {"4409h remote", 0x4409, 3, 0x030A},
+        {"440Bh retries", 0x440B, 0, 0x0300},
+        {"6521h capitalise", 0x6521, 0, 0x0400},
+        {"68h commit of CON", 0x6801, 1, 0x031E},
+    };
+    for (const char* version : {"2.11", "3.00", "3.10", "3.20", "3.30", "4.00", "5.00", "6.22"}) {
+        MachineConfig cfg = config();
+        cfg.dos.version = version;
+        boot(cfg);
+        const std::uint16_t word = static_cast<std::uint16_t>(dos(0x3000).al() << 8 | dos(0x3000).ah());
+        std::uint16_t h = create("V.TXT");
+        EXPECT_EQ(write(h, "version"), 7) << version;
+        close(h);
+        h = open("V.TXT", 0);
+        EXPECT_EQ(read(h, 20), "version") << version;
+        close(h);
+        EXPECT_FALSE(dos_name(0x4E00, "*.TXT", 0).carry()) << version;
+        for (const Probe& p : probes) {
+            // Entered with carry set: a function the version lacks leaves it so.
+            Registers r;
+            r.ax = p.ax;
+            r.bx = p.bx;
+            r.cx = 1;
+            r.ds = kData;
+            r.dx = text("x");
+            r.set_carry(true);
+            m->interrupt(0x21, r);
+            bool present = p.ax == 0x3305 ? r.dl() == 3 : p.ax == 0x6201 ? r.bx == layout::kPspSegment : !r.carry();
+            EXPECT_EQ(present, word >= p.since) << version << " " << p.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace keel::testing
