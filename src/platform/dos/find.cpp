@@ -43,11 +43,12 @@ Fcb11 label_fcb(const std::string& label) {
 
 // Every entry a search sees, in its stable order: the label, then "." and
 // ".." in a subdirectory, then the directory's entries by name.
-std::vector<Found> candidates(Drive& d, const Resolved& p, const std::vector<DosEntry>& view, const Fcb11& pattern,
-                              std::uint8_t search) {
+std::vector<Found> candidates(Drive& d, const Resolved& p, const std::vector<DosEntry>& view,
+                              const Fcb11& pattern, std::uint8_t search) {
     std::vector<Found> out;
     const bool root = p.dirs.empty();
-    if ((search & attr::kVolume) && root && !d.spec.label.empty() && fcb_matches(pattern, label_fcb(d.spec.label))) {
+    if ((search & attr::kVolume) && root && !d.spec.label.empty() &&
+        fcb_matches(pattern, label_fcb(d.spec.label))) {
         Found f;
         f.name = label_name(d.spec.label);
         f.attributes = attr::kVolume;
@@ -126,7 +127,8 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     s.search_views[id] = dos_view(*drive_at(m, p.drive), p.host_dir);
     FarAddress dta = s.dta;
     Memory& mem = m.memory();
-    mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive), static_cast<std::uint8_t>(p.drive + 1));
+    mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive),
+               static_cast<std::uint8_t>(p.drive + 1));
     for (std::uint16_t i = 0; i < 11; ++i)
         mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i),
                    static_cast<std::uint8_t>(pattern[i]));
@@ -147,7 +149,8 @@ void fn_4f_find_next(Machine& m, Registers& r) {
         return fail(r, error::kNoMoreFiles);
     Fcb11 pattern;
     for (std::uint16_t i = 0; i < 11; ++i)
-        pattern[i] = static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
+        pattern[i] =
+            static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
     const std::uint8_t search = mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr));
     const std::uint16_t index = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex));
     PathResult res = resolve(m, r, s.search_dirs[id], false);

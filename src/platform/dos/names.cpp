@@ -29,16 +29,21 @@ std::optional<Device> device_from_name(std::string_view component) {
     return std::nullopt;
 }
 
-std::string_view device_name(Device d) { return kDeviceNames[static_cast<std::size_t>(d)]; }
+std::string_view device_name(Device d) {
+    return kDeviceNames[static_cast<std::size_t>(d)];
+}
 
 bool valid_name_char(std::uint8_t c) {
     if (c < 0x20 || c == 0x7F) return false;
     return std::memchr(kInvalid.data(), c, kInvalid.size()) == nullptr;
 }
 
-std::uint8_t upper_name_char(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+std::uint8_t upper_name_char(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
 
-std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards, bool* has_wildcard) {
+std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards,
+                                               bool* has_wildcard) {
     std::string name, ext;
     bool in_ext = false, wild = false;
     for (char ch : raw) {
@@ -96,7 +101,8 @@ std::string from_fcb(const Fcb11& f) {
 
 bool fcb_matches(const Fcb11& pattern, const Fcb11& name) {
     for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (pattern[i] != '?' && upper_name_char(static_cast<std::uint8_t>(pattern[i])) != name[i]) return false;
+        if (pattern[i] != '?' && upper_name_char(static_cast<std::uint8_t>(pattern[i])) != name[i])
+            return false;
     return true;
 }
 

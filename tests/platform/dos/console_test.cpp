@@ -6,7 +6,7 @@ namespace keel::testing {
 namespace {
 
 class ConsoleTest : public DosTest {
-protected:
+  protected:
     void out(std::string_view s) {
         for (char ch : s) dos(0x0600, 0, 0, static_cast<std::uint8_t>(ch));
     }
@@ -121,10 +121,15 @@ TEST_F(ConsoleTest, StandardOutputRedirectedToAHostFile) {
 }
 
 TEST_F(ConsoleTest, PrinterHandleReachesTheBiosPrinter) {
-    EXPECT_EQ(write(4, "\x1b" "3\x18"), 3);
+    EXPECT_EQ(write(4,
+                    "\x1b"
+                    "3\x18"),
+              3);
     Registers r = dos_name(0x3D01, "LPT1");
     write(r.ax, "ok");
-    EXPECT_EQ(bios().printer, "\x1b" "3\x18ok");
+    EXPECT_EQ(bios().printer,
+              "\x1b"
+              "3\x18ok");
 }
 
 }  // namespace

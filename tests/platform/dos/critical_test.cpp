@@ -32,7 +32,7 @@ void critical_handler(Machine& m, Registers& r) {
 }
 
 class CriticalTest : public DosTest {
-protected:
+  protected:
     TempDir d_dir;
     void SetUp() override {
         MachineConfig cfg = config();
@@ -45,7 +45,8 @@ protected:
     Handler& handler() { return m->state<Handler>(); }
     std::string device_name(const Registers& r) {
         std::string s;
-        for (int i = 0; i < 8; ++i) s += static_cast<char>(m->memory().read8(r.bp, static_cast<std::uint16_t>(r.si + 10 + i)));
+        for (int i = 0; i < 8; ++i)
+            s += static_cast<char>(m->memory().read8(r.bp, static_cast<std::uint16_t>(r.si + 10 + i)));
         return s;
     }
 };
@@ -61,12 +62,12 @@ TEST_F(CriticalTest, DriveNotReadyWithEachAnswer) {
         EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), k.error) << int(k.answer);
         ASSERT_EQ(handler().calls.size(), 1u);
         const Registers& r = handler().calls[0];
-        EXPECT_EQ(r.ah() & 0x80, 0);        // a disk
-        EXPECT_EQ(r.ah() & 0x01, 0);        // reading
-        EXPECT_EQ((r.ah() >> 1) & 3, 2);    // the directory
-        EXPECT_EQ(r.ah() & 0x38, 0x18);     // retry and fail allowed, ignore not
-        EXPECT_EQ(r.al(), 0);               // drive A
-        EXPECT_EQ(r.di & 0xFF, 2);          // drive not ready
+        EXPECT_EQ(r.ah() & 0x80, 0);      // a disk
+        EXPECT_EQ(r.ah() & 0x01, 0);      // reading
+        EXPECT_EQ((r.ah() >> 1) & 3, 2);  // the directory
+        EXPECT_EQ(r.ah() & 0x38, 0x18);   // retry and fail allowed, ignore not
+        EXPECT_EQ(r.al(), 0);             // drive A
+        EXPECT_EQ(r.di & 0xFF, 2);        // drive not ready
     }
     // Retry asks again; the fault stays, so the second answer decides.
     handler() = Handler{{}, {1, 1, 3}};
@@ -119,8 +120,8 @@ TEST_F(CriticalTest, PrinterFaults) {
         std::uint8_t status;  // int 17h answer
         std::uint8_t code;
     };
-    for (Case k : {Case{dos::Fault::kOutOfPaper, 0x90, 9}, Case{std::nullopt, 0x30, 9}, Case{std::nullopt, 0x18, 10},
-                   Case{std::nullopt, 0x11, 2}}) {
+    for (Case k : {Case{dos::Fault::kOutOfPaper, 0x90, 9}, Case{std::nullopt, 0x30, 9},
+                   Case{std::nullopt, 0x18, 10}, Case{std::nullopt, 0x11, 2}}) {
         dos::set_printer_fault(*m, k.fault);
         bios().printer_status = k.status;
         handler() = Handler{{}, {3}};

@@ -9,7 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FindTest : public DosTest {
-protected:
+  protected:
     static constexpr std::uint16_t kDta = 0x3000;
 
     void SetUp() override {
@@ -24,7 +24,8 @@ protected:
         dos_name(0x4301, "SYSTEM.SYS", 0x24);
         dos(0x1A00, 0, 0, kDta);
     }
-    std::vector<std::string> find(std::string_view spec, std::uint16_t attributes, std::uint16_t* first_error = nullptr) {
+    std::vector<std::string> find(std::string_view spec, std::uint16_t attributes,
+                                  std::uint16_t* first_error = nullptr) {
         std::vector<std::string> out;
         Registers r = dos_name(0x4E00, spec, attributes);
         if (first_error) *first_error = err(r);
