@@ -137,6 +137,20 @@ TEST_F(SandboxTest, SpecialHostFilesAreNeitherShownNorOpened) {
     EXPECT_TRUE(fs::is_fifo(drive / "PIPE"));
 }
 
+TEST_F(SandboxTest, CodePageNamesFromDosComeBack) {
+    // "été.txt" in code page 437 bytes, and a UTF-8 host name.
+    close(create("\x82t\x82.txt"));
+    EXPECT_EQ(read_file("\x82T\x82.TXT"), "");
+    outer.write("drive/caf\xC3\xA9.txt", "utf");
+    Registers r = dos_name(0x4E00, "*.TXT", 0);
+    std::vector<std::string> names;
+    while (!r.carry()) {
+        names.push_back(read_text(layout::kPspSegment, 0x80 + 30));
+        r = dos(0x4F00);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"CAF~1.TXT", "INSIDE.TXT", "\x82T\x82.TXT"}));
+}
+
 TEST_F(SandboxTest, LongHostNamesGetStableAliases) {
     outer.write("drive/longname.text", "1");
     outer.write("drive/longname.txt2", "2");
