@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <toml++/toml.h>
 
+#include "platform/dos/settings.hpp"
+
 namespace keel {
 namespace {
 
@@ -113,6 +115,17 @@ void check_version(const std::string& key, const std::string& v) {
     bool ok = point != std::string::npos && (point == 1 || point == 2) && v.size() == point + 3;
     for (std::size_t i = 0; ok && i < v.size(); ++i) ok = i == point || digit(v[i]);
     if (!ok) throw ConfigError(key + " must be a version such as \"2.00\"");
+}
+
+// Checks that turn the DOS layer's own complaint into one that names the key.
+std::function<void(const std::string&)> dos_check(std::string key, void (*check)(const std::string&)) {
+    return [key, check](const std::string& v) {
+        try {
+            check(v);
+        } catch (const std::invalid_argument& e) {
+            throw ConfigError(key + ": " + e.what());
+        }
+    };
 }
 
 void check_bios_date(const std::string& v) {
@@ -242,6 +255,56 @@ std::vector<Field> fields() {
     f.push_back(integer(
         "rtc.diskette", "CMOS 10h diskette types: A high nibble, B low (1 360K, 2 1.2M, 3 720K, 4 1.44M)", 0, 0xFF,
         [](MachineConfig& c) -> int& { return c.rtc.diskette; }, true));
+    f.push_back(text(
+        "dos.version",
+        "DOS version answered by function 30h: 1, 2.11, 3.00, 3.10, 3.20, 3.30, 4.00, 5.00, 6.22",
+        [](MachineConfig& c) -> std::string& { return c.dos.version; },
+        dos_check("dos.version", dos::check_version)));
+    f.push_back(integer("dos.files", "FILES=: files open at once in the whole system", 8, 255,
+                        [](MachineConfig& c) -> int& { return c.dos.files; }));
+    f.push_back(boolean("dos.share", "SHARE loaded: sharing modes of open files are enforced",
+                        [](MachineConfig& c) -> bool& { return c.dos.share; }));
+    f.push_back(boolean("dos.ansi", "ANSI.SYS console driver: escape sequences on CON are interpreted",
+                        [](MachineConfig& c) -> bool& { return c.dos.ansi; }));
+    f.push_back(boolean("dos.multiplex",
+                        "DOS handler on int 2Fh; false leaves the vector at 0000:0000 as under DOS 2",
+                        [](MachineConfig& c) -> bool& { return c.dos.multiplex; }));
+    f.push_back(boolean("dos.print_spooler", "PRINT resident (int 2Fh 0100h answers FFh)",
+                        [](MachineConfig& c) -> bool& { return c.dos.print_spooler; }));
+    f.push_back(text(
+        "dos.windows",
+        "Windows in enhanced mode: \"none\", \"2.x\" (AL FFh), \"2.x-01\" (AL 01h) or \"3.10\"",
+        [](MachineConfig& c) -> std::string& { return c.dos.windows; },
+        dos_check("dos.windows", dos::check_windows)));
+    f.push_back(text(
+        "dos.fourdos", "4DOS shell version \"M.NN\", or \"none\"",
+        [](MachineConfig& c) -> std::string& { return c.dos.fourdos; },
+        dos_check("dos.fourdos", dos::check_product_version)));
+    f.push_back(text(
+        "dos.boot_drive", "drive DOS booted from (function 3305h)",
+        [](MachineConfig& c) -> std::string& { return c.dos.boot_drive; },
+        dos_check("dos.boot_drive", dos::check_drive_letter)));
+    f.push_back(text("dos.program", "DOS path of the running program, after the environment strings",
+                     [](MachineConfig& c) -> std::string& { return c.dos.program; }));
+    f.push_back(text("dos.stdout_file", "host file that handle 1 is redirected to (\"\": the console)",
+                     [](MachineConfig& c) -> std::string& { return c.dos.stdout_file; }));
+    f.push_back(text(
+        "dos.printer_fault",
+        "fault of the printer: none, out_of_paper, not_ready, write_fault, general_failure",
+        [](MachineConfig& c) -> std::string& { return c.dos.printer_fault; },
+        dos_check("dos.printer_fault", dos::check_printer_fault)));
+    for (int d = 0; d < 26; ++d) {
+        std::string key = std::string("drives.") + static_cast<char>('a' + d);
+        f.push_back(text(
+            key,
+            std::string("drive ") + static_cast<char>('A' + d) +
+                (d > 0 ? ": as drive A"
+                       : ": \"\" absent, a host folder, or \"key=value;...\" of path, kind (fixed, "
+                         "removable, remote, cdrom), empty, write_protected, capacity (bytes, K, M), label "
+                         "and fault (none, not_ready, write_protected, general_failure, ...)"),
+            [d](MachineConfig& c) -> std::string& { return c.drives[d]; },
+            dos_check(key, dos::check_drive_spec)));
+    }
     return f;
 }
 
@@ -357,6 +420,21 @@ void validate(const MachineConfig& config) {
         for (int j = 0; j < i; ++j)
             if (config.serial.com[i] != 0 && config.serial.com[i] == config.serial.com[j])
                 throw std::runtime_error("serial.com" + std::to_string(i + 1) + " repeats another port's base");
+    if (config.drives.size() != 26) throw std::runtime_error("drives must list the 26 drives A to Z");
+    const MachineConfig::DosSettings& d = config.dos;
+    struct Check {
+        const char* key;
+        const std::string& value;
+        void (*check)(const std::string&);
+    };
+    for (const Check& c : {Check{"dos.version", d.version, dos::check_version},
+                           Check{"dos.windows", d.windows, dos::check_windows},
+                           Check{"dos.fourdos", d.fourdos, dos::check_product_version},
+                           Check{"dos.boot_drive", d.boot_drive, dos::check_drive_letter},
+                           Check{"dos.printer_fault", d.printer_fault, dos::check_printer_fault}})
+        dos_check(c.key, c.check)(c.value);
+    for (std::size_t i = 0; i < config.drives.size(); ++i)
+        dos_check(std::string("drives.") + static_cast<char>('a' + i), dos::check_drive_spec)(config.drives[i]);
 }
 
 }  // namespace keel

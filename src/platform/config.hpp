@@ -79,6 +79,30 @@ struct MachineConfig {
         bool running = true;   // false: int 1Ah 02h-05h report carry, as a stopped clock does
         int diskette = 0x40;   // CMOS 10h: drive A in the high nibble, B in the low (4: 1.44 MB)
     } rtc;
+    struct DosSettings {
+        std::string version = "6.22";  // major.minor; "1" answers function 30h with 0
+        int files = 30;                // FILES=: the system-wide open file limit
+        bool share = false;            // SHARE loaded: sharing modes enforced
+        bool ansi = true;              // ANSI.SYS console driver
+        bool multiplex = true;         // false: int 2Fh vector left at 0000:0000
+        bool print_spooler = false;    // PRINT resident
+        std::string windows = "none";  // "none", "2.x" (AL FFh), "2.x-01" (AL 01h) or "M.NN"
+        std::string fourdos = "none";  // "none" or the 4DOS version "M.NN"
+        std::string boot_drive = "C";
+        std::string program = "C:\\PROGRAM.EXE";  // the running program's DOS path
+        std::string stdout_file;                  // host file that handle 1 is redirected to, or ""
+        std::string printer_fault = "none";       // "none", "out_of_paper", "not_ready", "write_fault", ...
+    } dos;
+    // Drives A: to Z:, each "" (absent), a host folder, or "key=value;..." with
+    // path, kind (fixed, removable, remote, cdrom), empty, write_protected,
+    // capacity (bytes, K or M suffix), label and fault.
+    std::vector<std::string> drives = default_drives();
+    static std::vector<std::string> default_drives() {
+        std::vector<std::string> d(26);
+        d[0] = "kind=removable;empty=true";
+        d[2] = ".";
+        return d;
+    }
 };
 
 // Reads a TOML document over the defaults; unknown keys and bad values are

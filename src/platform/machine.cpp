@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/bios/bios.hpp"
+#include "platform/dos/dos.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 
@@ -65,6 +66,7 @@ void Machine::power_on() {
     next_tick_ = Clock::kTickCycles;
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
+    dos::boot(*this);
     drivers::load(*this);
 }
 

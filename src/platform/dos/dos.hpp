@@ -1,0 +1,39 @@
+#pragma once
+// The machine's MS-DOS: int 21h and its neighbours 20h-2Fh, drives on host
+// folders, the PSP and environment of the running program, and the
+// character devices CON, PRN, AUX and NUL.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos/settings.hpp"
+
+namespace keel {
+class Machine;
+struct MachineConfig;
+}  // namespace keel
+
+namespace keel::dos {
+
+// DOS boots after the BIOS: points int 20h-2Fh at DOS, sets up the PSP at
+// layout::kPspSegment with its job file table and its environment, opens
+// the drives of the configuration and the standard handles.
+void boot(Machine& m);
+
+// The exit code that reached DOS through function 4Ch (or an abort), once
+// the program has ended.
+std::optional<std::uint8_t> exit_code(Machine& m);
+
+// The runner's --drive option, "C=DIR" or "C=path=DIR;kind=remote;...":
+// maps the drive letter; an empty right side removes the drive. Throws
+// std::invalid_argument with a message for a bad option.
+void apply_drive_option(MachineConfig& config, std::string_view option);
+
+// Changes the fault of a drive (0 = A) or of the printer while the machine
+// runs: how a critical-error handler that answers retry gets a second try
+// to succeed, and how a test swaps a diskette.
+void set_drive_fault(Machine& m, int drive, std::optional<Fault> fault);
+void set_printer_fault(Machine& m, std::optional<Fault> fault);
+
+}  // namespace keel::dos

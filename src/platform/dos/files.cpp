@@ -1,0 +1,567 @@
+// Handles and the system file table: create, open, close, read, write,
+// seek, duplicate, commit, time stamps and IOCTL. The job file table lives
+// in the PSP (its size at PSP:32h, its address at PSP:34h), each byte the
+// index of a system file table entry or FFh.
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/dos/services.hpp"
+#include "platform/layout.hpp"
+#include "platform/machine.hpp"
+
+namespace keel::dos {
+namespace {
+
+constexpr std::uint8_t kAccessMask = 0x07;
+constexpr std::uint8_t kShareShift = 4;
+constexpr std::uint8_t kShareMask = 0x07;
+// Bit 3 of the open mode is reserved; bit 7 keeps a child from inheriting
+// the handle (there are no child programs here).
+constexpr std::uint8_t kReservedModeBit = 0x08;
+constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
+constexpr std::uint8_t kCompatibility = 0, kDenyAll = 1, kDenyWrite = 2, kDenyRead = 3, kDenyNone = 4;
+constexpr std::uint16_t kPspJftSize = 0x32;
+constexpr std::uint16_t kPspJftAddress = 0x34;
+// IOCTL device information of a disk file: drive in bits 0-5, bit 6 set
+// while the file has not been written.
+constexpr std::uint16_t kNotWritten = 0x40;
+constexpr std::uint16_t kRemoteDrive = 0x1000;
+
+std::uint16_t v(int major, int minor) {
+    return static_cast<std::uint16_t>(major << 8 | minor);
+}
+
+FarAddress jft_address(Machine& m) {
+    return m.memory().read_far(layout::kPspSegment, kPspJftAddress);
+}
+std::uint16_t jft_size(Machine& m) {
+    return m.memory().read16(layout::kPspSegment, kPspJftSize);
+}
+
+std::uint8_t jft_get(Machine& m, std::uint16_t handle) {
+    FarAddress a = jft_address(m);
+    return m.memory().read8(a.segment, static_cast<std::uint16_t>(a.offset + handle));
+}
+void jft_set(Machine& m, std::uint16_t handle, std::uint8_t index) {
+    FarAddress a = jft_address(m);
+    m.memory().write8(a.segment, static_cast<std::uint16_t>(a.offset + handle), index);
+}
+
+// A free handle, or -1.
+int free_handle(Machine& m) {
+    std::uint16_t n = jft_size(m);
+    for (std::uint16_t h = 0; h < n && h < 255; ++h)
+        if (jft_get(m, h) == kFreeHandle) return h;
+    return -1;
+}
+int free_entry(DosState& s) {
+    for (std::size_t i = 0; i < s.files.size() && i < kFreeHandle; ++i)
+        if (s.files[i].refs == 0) return static_cast<int>(i);
+    return -1;
+}
+
+bool reads(std::uint8_t access) {
+    return access == kReadAccess || access == kReadWriteAccess;
+}
+bool writes(std::uint8_t access) {
+    return access == kWriteAccess || access == kReadWriteAccess;
+}
+bool denies_read(std::uint8_t share) {
+    return share == kDenyAll || share == kDenyRead;
+}
+bool denies_write(std::uint8_t share) {
+    return share == kDenyAll || share == kDenyWrite;
+}
+
+// MS-DOS's sharing rules between two opens of one file (MS-DOS
+// Programmer's Reference, "File Sharing"): within one program,
+// compatibility-mode opens agree with each other and with nothing else.
+bool modes_conflict(std::uint8_t a, std::uint8_t b) {
+    std::uint8_t aa = a & kAccessMask, as = (a >> kShareShift) & kShareMask;
+    std::uint8_t ba = b & kAccessMask, bs = (b >> kShareShift) & kShareMask;
+    if (as == kCompatibility && bs == kCompatibility) return false;
+    if (as == kCompatibility || bs == kCompatibility) return true;
+    return (reads(ba) && denies_read(as)) || (writes(ba) && denies_write(as)) ||
+           (reads(aa) && denies_read(bs)) || (writes(aa) && denies_write(bs));
+}
+
+std::uint16_t errno_to_dos(int e) {
+    switch (e) {
+        case ENOENT:
+            return error::kFileNotFound;
+        case ENOTDIR:
+            return error::kPathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return error::kTooManyOpenFiles;
+        default:
+            return error::kAccessDenied;
+    }
+}
+
+// Enters an open stream in the tables; the error on failure (the host
+// file, if any, closes with f).
+std::uint16_t install(Machine& m, Registers& r, OpenFile f) {
+    DosState& s = state(m);
+    int h = free_handle(m);
+    int e = free_entry(s);
+    if (h < 0 || e < 0) return error::kTooManyOpenFiles;
+    if (f.kind == StreamKind::kFile && shared_conflict(m, f)) return error::kSharingViolation;
+    f.refs = 1;
+    s.files[static_cast<std::size_t>(e)] = std::move(f);
+    jft_set(m, static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(e));
+    r.ax = static_cast<std::uint16_t>(h);
+    return 0;
+}
+
+OpenFile device_stream(Device d, std::uint8_t mode) {
+    OpenFile f;
+    f.kind = StreamKind::kDevice;
+    f.device = d;
+    f.mode = mode;
+    return f;
+}
+
+void fill_identity(OpenFile& f) {
+    auto [dev, ino] = f.file->identity();
+    f.dev = dev;
+    f.ino = ino;
+}
+
+void finish_writes(Machine& m, OpenFile& f) {
+    if (f.kind != StreamKind::kFile || !(f.written || f.stamp_fixed)) return;
+    Drive* d = drive_at(m, f.drive);
+    if (!d || !d->folder) return;
+    std::int64_t stamp = f.stamp_fixed ? f.stamp : machine_now(m);
+    f.file->set_mtime(local_to_epoch(stamp));
+    if (f.written) {
+        if (auto e = d->folder->stat(f.host); e && !(e->attributes & attr::kArchive))
+            d->folder->set_attributes(f.host, static_cast<std::uint8_t>(e->attributes | attr::kArchive));
+    }
+}
+
+}  // namespace
+
+// Seconds of local DOS time and the host's seconds since 1970 UTC.
+std::int64_t local_to_epoch(std::int64_t local) {
+    CivilTime c = civil_from_seconds(local);
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+std::int64_t epoch_to_local(std::int64_t epoch) {
+    std::time_t t = static_cast<std::time_t>(epoch);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return seconds_from_civil(
+        CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+}
+
+OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index) {
+    DosState& s = state(m);
+    if (handle >= jft_size(m)) return nullptr;
+    std::uint8_t e = jft_get(m, handle);
+    if (e == kFreeHandle || e >= s.files.size() || s.files[e].refs == 0) return nullptr;
+    if (index) *index = e;
+    return &s.files[e];
+}
+
+bool shared_conflict(Machine& m, const OpenFile& f) {
+    if (!m.config().dos.share) return false;
+    for (const OpenFile& o : state(m).files)
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == f.dev && o.ino == f.ino &&
+            modes_conflict(o.mode, f.mode))
+            return true;
+    return false;
+}
+
+bool file_is_open(Machine& m, int, std::uint64_t dev, std::uint64_t ino) {
+    for (const OpenFile& o : state(m).files)
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == dev && o.ino == ino) return true;
+    return false;
+}
+
+// Days of a common year before each month (1-based).
+constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
+    CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
+                time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2};
+    // Days counted from the first of the month, so a day 0 or month 0 still
+    // gives a time (DOS stores the fields unchecked).
+    std::int64_t days = days_from_civil(c.year, 1, 1);
+    int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
+    bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
+    days += kBefore[month] + (leap && month > 2 ? 1 : 0) + c.day - 1;
+    return days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+}
+
+void time_to_packed(std::int64_t t, std::uint16_t& date, std::uint16_t& time) {
+    CivilTime c = civil_from_seconds(t);
+    int year = c.year < 1980 ? 1980 : (c.year > 2107 ? 2107 : c.year);
+    if (c.year < 1980) c = CivilTime{1980, 1, 1, 0, 0, 0};
+    date = static_cast<std::uint16_t>((year - 1980) << 9 | c.month << 5 | c.day);
+    time = static_cast<std::uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
+}
+
+void fn_3d_open(Machine& m, Registers& r) {
+    DosState& s = state(m);
+    std::uint8_t mode = r.al();
+    if (s.version.major < 3) mode &= kAccessMask;  // no sharing modes before DOS 3
+    const std::uint8_t access = mode & kAccessMask;
+    const std::uint8_t share = (mode >> kShareShift) & kShareMask;
+    if (access > kReadWriteAccess || share > kDenyNone || (mode & kReservedModeBit))
+        return fail(r, error::kInvalidAccess);
+    PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
+    if (res.error) return fail(r, res.error);
+    Resolved& p = res.path;
+    if (p.device) {
+        if (std::uint16_t e = install(m, r, device_stream(*p.device, mode))) return fail(r, e);
+        return succeed(r);
+    }
+    if (p.leaf_empty)
+        return fail(r, p.dirs.empty() && p.leaf.empty() ? error::kAccessDenied : error::kFileNotFound);
+    Drive& d = *drive_at(m, p.drive);
+    auto entry = find_entry(d, p.host_dir, p.leaf);
+    if (!entry) return fail(r, error::kFileNotFound);
+    if (entry->host.directory) return fail(r, error::kAccessDenied);
+    if (writes(access) && (entry->host.read_only || d.spec.kind == DriveKind::kCdrom))
+        return fail(r, error::kAccessDenied);
+    OpenFile f;
+    f.mode = mode;
+    f.drive = p.drive;
+    f.host = join_host(p.host_dir, entry->host.name);
+    int host_error = 0;
+    f.file = d.folder->open(f.host,
+                            access == kReadAccess    ? O_RDONLY
+                            : access == kWriteAccess ? O_WRONLY
+                                                     : O_RDWR,
+                            host_error);
+    if (!f.file) return fail(r, errno_to_dos(host_error));
+    fill_identity(f);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
+    succeed(r);
+}
+
+void fn_3c_create(Machine& m, Registers& r) {
+    const std::uint16_t attributes = r.cx;
+    if (attributes & (attr::kVolume | attr::kDirectory)) return fail(r, error::kAccessDenied);
+    PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
+    if (res.error) return fail(r, res.error == error::kFileNotFound ? error::kPathNotFound : res.error);
+    Resolved& p = res.path;
+    if (p.device) {
+        if (std::uint16_t e = install(m, r, device_stream(*p.device, kReadWriteAccess))) return fail(r, e);
+        return succeed(r);
+    }
+    if (p.leaf_empty) return fail(r, error::kPathNotFound);
+    Drive& d = *drive_at(m, p.drive);
+    if (d.spec.kind == DriveKind::kCdrom) return fail(r, error::kAccessDenied);
+    if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
+    auto entry = find_entry(d, p.host_dir, p.leaf);
+    OpenFile f;
+    f.mode = kReadWriteAccess;
+    f.drive = p.drive;
+    f.written = true;
+    int host_error = 0;
+    if (entry) {
+        if (entry->host.directory || entry->host.read_only) return fail(r, error::kAccessDenied);
+        f.host = join_host(p.host_dir, entry->host.name);
+        f.file = d.folder->open(f.host, O_RDWR, host_error);
+        if (f.file) {
+            fill_identity(f);
+            if (shared_conflict(m, f)) return fail(r, error::kSharingViolation);
+            if (!f.file->truncate(0)) return fail(r, error::kAccessDenied);
+        }
+    } else {
+        // Names created from DOS are created upper-case.
+        f.host = join_host(p.host_dir, p.leaf);
+        f.file = d.folder->open(f.host, O_RDWR | O_CREAT, host_error);
+    }
+    if (!f.file) return fail(r, errno_to_dos(host_error));
+    fill_identity(f);
+    if ((attributes & (attr::kHidden | attr::kSystem)) || entry)
+        d.folder->set_attributes(f.host, static_cast<std::uint8_t>((attributes & 0x06) | attr::kArchive));
+    if (attributes & attr::kReadOnly) d.folder->set_read_only(f.host, true);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
+    succeed(r);
+}
+
+void fn_3e_close(Machine& m, Registers& r) {
+    int index = 0;
+    OpenFile* f = file_of_handle(m, r.bx, &index);
+    if (!f) return fail(r, error::kInvalidHandle);
+    jft_set(m, r.bx, kFreeHandle);
+    // Closing any handle of a file brings its directory entry up to date,
+    // which is how programs commit a file before DOS 3.30 (close a duplicate).
+    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written) {
+        finish_writes(m, *f);
+        f->file->sync();
+    }
+    if (f->refs == 0) {
+        finish_writes(m, *f);
+        *f = OpenFile{};
+    }
+    succeed(r);
+}
+
+void close_all_handles(Machine& m) {
+    const std::uint16_t n = jft_size(m);
+    for (std::uint16_t h = 0; h < n && h < 255; ++h) {
+        if (!file_of_handle(m, h)) continue;
+        Registers r;
+        r.bx = h;
+        fn_3e_close(m, r);
+    }
+}
+
+void fn_3f_read(Machine& m, Registers& r) {
+    OpenFile* f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if ((f->mode & kAccessMask) == kWriteAccess || f->kind == StreamKind::kHostStream)
+        return fail(r, error::kAccessDenied);
+    std::vector<std::uint8_t> buf(r.cx);
+    std::uint16_t n = 0;
+    if (f->kind == StreamKind::kDevice) {
+        n = device_read(m, *f, buf.data(), r.cx);
+    } else {
+        bool ignored = false;
+        if (std::uint16_t e = check_drive(m, r, f->drive, false, Area::kData, &ignored)) return fail(r, e);
+        f = file_of_handle(m, r.bx);
+        if (!f) return fail(r, error::kInvalidHandle);
+        if (ignored) {
+            r.ax = r.cx;
+            return succeed(r);
+        }
+        long got = r.cx ? f->file->read_at(f->position, buf) : 0;
+        if (got < 0) return fail(r, error::kAccessDenied);
+        n = static_cast<std::uint16_t>(got);
+        f->position += n;
+    }
+    m.memory().write_block(r.ds, r.dx, std::span<const std::uint8_t>(buf.data(), n));
+    r.ax = n;
+    succeed(r);
+}
+
+void fn_40_write(Machine& m, Registers& r) {
+    OpenFile* f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if ((f->mode & kAccessMask) == kReadAccess) return fail(r, error::kAccessDenied);
+    std::vector<std::uint8_t> buf(r.cx);
+    m.memory().read_block(r.ds, r.dx, buf);
+    if (f->kind == StreamKind::kDevice) {
+        std::uint16_t e = 0;
+        auto n = device_write(m, r, *f, buf.data(), r.cx, e);
+        if (!n) return fail(r, e);
+        r.ax = *n;
+        return succeed(r);
+    }
+    if (f->kind == StreamKind::kHostStream) {
+        long n = r.cx ? f->file->write_at(f->position, buf) : 0;
+        if (n < 0) n = 0;
+        f->position += static_cast<std::uint32_t>(n);
+        r.ax = static_cast<std::uint16_t>(n);
+        return succeed(r);
+    }
+    bool ignored = false;
+    if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData, &ignored)) return fail(r, e);
+    f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if (ignored) {
+        r.ax = r.cx;
+        return succeed(r);
+    }
+    Drive* d = drive_at(m, f->drive);
+    auto current = f->file->size();
+    if (!current) return fail(r, error::kAccessDenied);
+    const std::uint64_t size = *current;
+    f->written = true;
+    if (r.cx == 0) {
+        // A write of no bytes sets the file's length to the pointer.
+        if (!f->file->truncate(f->position)) return fail(r, error::kAccessDenied);
+        r.ax = 0;
+        return succeed(r);
+    }
+    std::uint64_t count = r.cx;
+    if (d && d->spec.capacity) {
+        const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
+        const std::uint64_t growth = end > size ? end - size : 0;
+        const std::uint64_t used = d->folder->used_bytes();
+        const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
+        if (growth > room) count -= growth - room;
+    }
+    long n = count ? f->file->write_at(f->position, std::span<const std::uint8_t>(buf.data(), count)) : 0;
+    if (n < 0) n = 0;  // the host disk is full: what fits is what was written
+    f->position += static_cast<std::uint32_t>(n);
+    r.ax = static_cast<std::uint16_t>(n);
+    succeed(r);
+}
+
+void fn_42_seek(Machine& m, Registers& r) {
+    OpenFile* f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if (r.al() > 2) return fail(r, error::kInvalidFunction);
+    const std::uint32_t offset = static_cast<std::uint32_t>(r.cx) << 16 | r.dx;
+    std::uint32_t base = 0;
+    if (f->kind != StreamKind::kFile) {
+        r.ax = 0;
+        r.dx = 0;
+        return succeed(r);
+    }
+    if (r.al() == 1) base = f->position;
+    if (r.al() == 2) {
+        auto size = f->file->size();
+        if (!size) return fail(r, error::kAccessDenied);
+        base = static_cast<std::uint32_t>(*size);
+    }
+    f->position = base + offset;  // 32 bits, as DOS keeps it
+    r.ax = static_cast<std::uint16_t>(f->position);
+    r.dx = static_cast<std::uint16_t>(f->position >> 16);
+    succeed(r);
+}
+
+void fn_45_duplicate(Machine& m, Registers& r) {
+    int index = 0;
+    OpenFile* f = file_of_handle(m, r.bx, &index);
+    if (!f) return fail(r, error::kInvalidHandle);
+    int h = free_handle(m);
+    if (h < 0) return fail(r, error::kTooManyOpenFiles);
+    ++f->refs;
+    jft_set(m, static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(index));
+    r.ax = static_cast<std::uint16_t>(h);
+    succeed(r);
+}
+
+void fn_68_commit(Machine& m, Registers& r) {
+    OpenFile* f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if (f->kind == StreamKind::kDevice) return succeed(r);
+    if (f->kind == StreamKind::kFile) {
+        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData)) return fail(r, e);
+        f = file_of_handle(m, r.bx);
+        if (!f) return fail(r, error::kInvalidHandle);
+        finish_writes(m, *f);
+    }
+    if (!f->file->sync()) return fail(r, error::kAccessDenied);
+    succeed(r);
+}
+
+void fn_57_timestamp(Machine& m, Registers& r) {
+    OpenFile* f = file_of_handle(m, r.bx);
+    if (!f) return fail(r, error::kInvalidHandle);
+    if (r.al() > 1) return fail(r, error::kInvalidFunction);
+    if (r.al() == 0) {
+        std::int64_t t = machine_now(m);
+        if (f->kind == StreamKind::kFile) t = f->stamp_fixed ? f->stamp : epoch_to_local(f->file->mtime());
+        std::uint16_t date = 0, time = 0;
+        time_to_packed(t, date, time);
+        r.cx = time;
+        r.dx = date;
+        return succeed(r);
+    }
+    if (f->kind == StreamKind::kFile) {
+        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kDirectory)) return fail(r, e);
+        f = file_of_handle(m, r.bx);
+        if (!f) return fail(r, error::kInvalidHandle);
+        f->stamp = packed_to_time(r.dx, r.cx);
+        f->stamp_fixed = true;
+        f->file->set_mtime(local_to_epoch(f->stamp));
+    }
+    succeed(r);
+}
+
+void fn_44_ioctl(Machine& m, Registers& r) {
+    DosState& s = state(m);
+    const std::uint16_t ver = s.version.word();
+    auto drive_of_bl = [&](int& drive) -> Drive* {
+        drive = r.bl() == 0 ? s.current_drive : r.bl() - 1;
+        return drive_at(m, drive);
+    };
+    switch (r.al()) {
+        case 0x00: {
+            OpenFile* f = file_of_handle(m, r.bx);
+            if (!f) return fail(r, error::kInvalidHandle);
+            if (f->kind == StreamKind::kDevice) {
+                r.dx = device_info(f->device);
+            } else {
+                r.dx = static_cast<std::uint16_t>((f->drive & 0x3F) | (f->written ? 0 : kNotWritten));
+            }
+            r.ax = r.dx;
+            return succeed(r);
+        }
+        case 0x01: {
+            OpenFile* f = file_of_handle(m, r.bx);
+            if (!f) return fail(r, error::kInvalidHandle);
+            if (r.dh() != 0 || f->kind != StreamKind::kDevice) return fail(r, error::kInvalidData);
+            return succeed(r);
+        }
+        case 0x06:
+        case 0x07: {
+            OpenFile* f = file_of_handle(m, r.bx);
+            if (!f) return fail(r, error::kInvalidHandle);
+            std::uint8_t ready = 0xFF;
+            if (r.al() == 0x06) {
+                if (f->kind == StreamKind::kFile) {
+                    auto size = f->file->size();
+                    ready = size && f->position < *size ? 0xFF : 0;
+                } else if (f->kind == StreamKind::kDevice && f->device == Device::kCon) {
+                    Registers k;
+                    k.ax = 0x0B00;
+                    fn_0b_input_status(m, k);
+                    ready = k.al();
+                }
+            }
+            r.set_al(ready);
+            return succeed(r);
+        }
+        case 0x08: {
+            if (ver < v(3, 0)) break;
+            int drive = 0;
+            Drive* d = drive_of_bl(drive);
+            if (!d) return fail(r, error::kInvalidDrive);
+            r.ax = (d->spec.kind == DriveKind::kRemovable || d->spec.kind == DriveKind::kCdrom) ? 0 : 1;
+            return succeed(r);
+        }
+        case 0x09: {
+            if (ver < v(3, 10)) break;
+            int drive = 0;
+            Drive* d = drive_of_bl(drive);
+            if (!d) return fail(r, error::kInvalidDrive);
+            const bool remote = d->spec.kind == DriveKind::kRemote || d->spec.kind == DriveKind::kCdrom;
+            r.dx = remote ? kRemoteDrive : 0x0042;
+            return succeed(r);
+        }
+        case 0x0A: {
+            if (ver < v(3, 10)) break;
+            if (!file_of_handle(m, r.bx)) return fail(r, error::kInvalidHandle);
+            r.dx = 0;
+            return succeed(r);
+        }
+        case 0x0B:
+            if (ver < v(3, 0)) break;
+            s.share_retries = r.dx;
+            s.share_delay = r.cx;
+            return succeed(r);
+        case 0x0E: {
+            if (ver < v(3, 20)) break;
+            int drive = 0;
+            if (!drive_of_bl(drive)) return fail(r, error::kInvalidDrive);
+            r.set_al(0);
+            return succeed(r);
+        }
+        default:
+            break;
+    }
+    fail(r, error::kInvalidFunction);
+}
+
+}  // namespace keel::dos

@@ -1,0 +1,316 @@
+#include "platform/dos/host_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+namespace keel::dos {
+namespace {
+
+// Where other DOS environments on Linux keep the DOS attributes of a file:
+// the extended attribute user.DOSATTRIB holding the text "0x%x".
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+constexpr std::uint8_t kKeptAttributes = 0x26;  // hidden, system, archive
+constexpr std::uint8_t kArchive = 0x20;
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kDirectory = 0x10;
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+std::string proc_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::pair<std::string, std::string> split_leaf(const std::string& rel) {
+    auto slash = rel.rfind('/');
+    if (slash == std::string::npos) return {"", rel};
+    return {rel.substr(0, slash), rel.substr(slash + 1)};
+}
+
+class PosixFile final : public HostFile {
+  public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    long read_at(std::uint64_t position, std::span<std::uint8_t> out) override {
+        ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(position));
+        return n < 0 ? -errno : static_cast<long>(n);
+    }
+    long write_at(std::uint64_t position, std::span<const std::uint8_t> in) override {
+        ssize_t n = ::pwrite(fd_.get(), in.data(), in.size(), static_cast<off_t>(position));
+        return n < 0 ? -errno : static_cast<long>(n);
+    }
+    std::optional<std::uint64_t> size() override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    bool truncate(std::uint64_t length) override {
+        return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
+    }
+    bool sync() override { return ::fsync(fd_.get()) == 0; }
+    std::int64_t mtime() override {
+        struct stat st {};
+        return ::fstat(fd_.get(), &st) == 0 ? st.st_mtime : 0;
+    }
+    bool set_mtime(std::int64_t seconds) override {
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(seconds);
+        times[1].tv_nsec = 0;
+        return ::futimens(fd_.get(), times) == 0;
+    }
+    std::pair<std::uint64_t, std::uint64_t> identity() override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return {0, 0};
+        return {st.st_dev, st.st_ino};
+    }
+
+  private:
+    Fd fd_;
+};
+
+class LinuxFolder final : public HostFolder {
+  public:
+    explicit LinuxFolder(const std::string& path) {
+        root_ = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root_.ok())
+            throw std::runtime_error("cannot open the drive folder " + path + ": " + std::strerror(errno));
+        char buf[4096];
+        ssize_t n = ::readlink(proc_path(root_.get()).c_str(), buf, sizeof buf - 1);
+        if (n > 0) root_path_.assign(buf, static_cast<std::size_t>(n));
+    }
+
+    std::optional<std::vector<HostEntry>> list(const std::string& rel) override {
+        Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
+        if (!dir.ok()) return std::nullopt;
+        int listing = ::dup(dir.get());
+        if (listing < 0) return std::nullopt;
+        DIR* d = ::fdopendir(listing);
+        if (!d) {
+            ::close(listing);
+            return std::nullopt;
+        }
+        std::vector<HostEntry> out;
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            if (auto entry = describe(rel.empty() ? name : rel + "/" + name)) out.push_back(*entry);
+        }
+        ::closedir(d);
+        return out;
+    }
+
+    std::optional<HostEntry> stat(const std::string& rel) override { return describe(rel); }
+
+    int open_fd(const std::string& rel, int flags) {
+        const int access = flags & O_ACCMODE;
+        Fd existing = beneath(rel, O_PATH);
+        if (existing.ok()) {
+            struct stat st {};
+            if (::fstat(existing.get(), &st) != 0) return -errno;
+            if (S_ISDIR(st.st_mode)) return -EISDIR;
+            if (!S_ISREG(st.st_mode)) return -EACCES;
+            // Reopening through the descriptor keeps to the file that was checked.
+            int fd = ::open(proc_path(existing.get()).c_str(), access | O_CLOEXEC | O_NOCTTY);
+            return fd >= 0 ? fd : -errno;
+        }
+        if (!(flags & O_CREAT)) return -ENOENT;
+        auto [parent, leaf] = split_leaf(rel);
+        Fd dir = beneath(parent, O_PATH | O_DIRECTORY);
+        if (!dir.ok()) return -ENOENT;
+        int fd = ::openat(dir.get(), leaf.c_str(),
+                          access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        return fd >= 0 ? fd : -errno;
+    }
+
+    std::unique_ptr<HostFile> open(const std::string& rel, int flags, int& error) override {
+        int fd = open_fd(rel, flags);
+        if (fd < 0) {
+            error = -fd;
+            return nullptr;
+        }
+        error = 0;
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    int make_directory(const std::string& rel) override {
+        return at_parent(rel, [](int dir, const char* leaf) { return ::mkdirat(dir, leaf, 0777); });
+    }
+    int remove_directory(const std::string& rel) override {
+        return at_parent(rel, [](int dir, const char* leaf) { return ::unlinkat(dir, leaf, AT_REMOVEDIR); });
+    }
+    int remove_file(const std::string& rel) override {
+        return at_parent(rel, [](int dir, const char* leaf) { return ::unlinkat(dir, leaf, 0); });
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        auto [fp, fl] = split_leaf(from);
+        auto [tp, tl] = split_leaf(to);
+        Fd fdir = beneath(fp, O_PATH | O_DIRECTORY);
+        Fd tdir = beneath(tp, O_PATH | O_DIRECTORY);
+        if (!fdir.ok() || !tdir.ok()) return -ENOENT;
+        if (::syscall(SYS_renameat2, fdir.get(), fl.c_str(), tdir.get(), tl.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS) return -errno;
+        return ::renameat(fdir.get(), fl.c_str(), tdir.get(), tl.c_str()) == 0 ? 0 : -errno;
+    }
+
+    int set_read_only(const std::string& rel, bool read_only) override {
+        Fd f = beneath(rel, O_PATH);
+        if (!f.ok()) return -ENOENT;
+        struct stat st {};
+        if (::fstat(f.get(), &st) != 0) return -errno;
+        mode_t mode = st.st_mode & 07777;
+        mode = read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+        if (::chmod(proc_path(f.get()).c_str(), mode) != 0) return -errno;
+        return 0;
+    }
+
+    int set_attributes(const std::string& rel, std::uint8_t attributes) override {
+        Fd f = beneath(rel, O_PATH);
+        if (!f.ok()) return -ENOENT;
+        struct stat st {};
+        if (::fstat(f.get(), &st) != 0) return -errno;
+        std::uint8_t value = attributes & kKeptAttributes;
+        if (S_ISDIR(st.st_mode)) value |= kDirectory;
+        if (!(st.st_mode & S_IWUSR)) value |= kReadOnly;
+        char text[16];
+        int n = std::snprintf(text, sizeof text, "0x%x", value);
+        if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) ==
+            0) {
+            table_.erase(key(st));
+            return 0;
+        }
+        // A host file system without extended attributes: the drive keeps
+        // them in its own table for as long as the machine runs.
+        table_[key(st)] = value & kKeptAttributes;
+        return 0;
+    }
+
+    std::uint64_t used_bytes() override {
+        std::set<Key> seen;
+        return used_in("", seen);
+    }
+
+  private:
+    using Key = std::pair<dev_t, ino_t>;
+    static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+    // Each directory and file counted once, however many links reach it.
+    std::uint64_t used_in(const std::string& rel, std::set<Key>& seen) {
+        std::uint64_t total = 0;
+        if (auto entries = list(rel))
+            for (const HostEntry& e : *entries) {
+                if (!seen.insert(Key{static_cast<dev_t>(e.dev), static_cast<ino_t>(e.ino)}).second) continue;
+                total += e.directory ? used_in(rel.empty() ? e.name : rel + "/" + e.name, seen) : e.size;
+            }
+        return total;
+    }
+
+    template <class F>
+    int at_parent(const std::string& rel, F f) {
+        auto [parent, leaf] = split_leaf(rel);
+        if (leaf.empty()) return -EINVAL;
+        Fd dir = beneath(parent, O_PATH | O_DIRECTORY);
+        if (!dir.ok()) return -ENOENT;
+        return f(dir.get(), leaf.c_str()) == 0 ? 0 : -errno;
+    }
+
+    // Opens rel strictly beneath the folder: openat2 with RESOLVE_BENEATH,
+    // or, on kernels without it, an open whose result is checked to lie
+    // inside the folder.
+    Fd beneath(const std::string& rel, int flags) {
+        const char* path = rel.empty() ? "." : rel.c_str();
+        if (have_openat2_) {
+            open_how how{};
+            how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+            how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+            long fd = ::syscall(SYS_openat2, root_.get(), path, &how, sizeof how);
+            if (fd >= 0) return Fd(static_cast<int>(fd));
+            if (errno != ENOSYS) return Fd();
+            have_openat2_ = false;
+        }
+        if (rel.size() >= 2 && rel[0] == '.' && rel[1] == '.') return Fd();
+        Fd f(::openat(root_.get(), path, flags | O_CLOEXEC));
+        if (!f.ok()) return f;
+        char buf[4096];
+        ssize_t n = ::readlink(proc_path(f.get()).c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return Fd();
+        std::string where(buf, static_cast<std::size_t>(n));
+        if (where != root_path_ && where.rfind(root_path_ + "/", 0) != 0) return Fd();
+        return f;
+    }
+
+    std::optional<HostEntry> describe(const std::string& rel) {
+        Fd f = beneath(rel, O_PATH);
+        if (!f.ok()) return std::nullopt;
+        struct stat st {};
+        if (::fstat(f.get(), &st) != 0) return std::nullopt;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::nullopt;
+        HostEntry e;
+        e.name = split_leaf(rel).second;
+        e.directory = S_ISDIR(st.st_mode);
+        e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        e.mtime = st.st_mtime;
+        e.read_only = !(st.st_mode & S_IWUSR);
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
+        e.attributes = e.directory ? 0 : kArchive;
+        char text[32] = {};
+        ssize_t n = ::getxattr(proc_path(f.get()).c_str(), kAttributeName, text, sizeof text - 1);
+        if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+            e.attributes = static_cast<std::uint8_t>(std::strtoul(text + 2, nullptr, 16)) & kKeptAttributes;
+        } else if (n < 0) {
+            auto it = table_.find(key(st));
+            if (it != table_.end()) e.attributes = it->second;
+        }
+        return e;
+    }
+
+    Fd root_;
+    std::string root_path_;
+    bool have_openat2_ = true;
+    std::map<Key, std::uint8_t> table_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
+    return std::make_unique<LinuxFolder>(path);
+}
+
+std::unique_ptr<HostFile> create_host_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    return std::make_unique<PosixFile>(fd);
+}
+
+}  // namespace keel::dos

@@ -1,0 +1,183 @@
+#include "platform/dos/names.hpp"
+
+#include <cstring>
+
+namespace keel::dos {
+namespace {
+
+constexpr std::array<std::string_view, 12> kDeviceNames{"CON",  "AUX",  "PRN",  "NUL",  "CLOCK$", "COM1",
+                                                        "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+// Characters MS-DOS refuses in file names, besides control characters.
+constexpr std::string_view kInvalid = "\"*+,./:;<=>?[\\]| ";
+constexpr std::size_t kNameLength = 8;
+constexpr std::size_t kExtLength = 3;
+constexpr int kAliasBase = 6;
+
+}  // namespace
+
+std::optional<Device> device_from_name(std::string_view component) {
+    std::string base;
+    for (char c : component) {
+        if (c == '.') break;
+        base += static_cast<char>(upper_name_char(static_cast<std::uint8_t>(c)));
+    }
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    // COM1: and LPT1: name the device too.
+    if (!base.empty() && base.back() == ':') base.pop_back();
+    for (std::size_t i = 0; i < kDeviceNames.size(); ++i)
+        if (base == kDeviceNames[i]) return static_cast<Device>(i);
+    return std::nullopt;
+}
+
+std::string_view device_name(Device d) {
+    return kDeviceNames[static_cast<std::size_t>(d)];
+}
+
+bool valid_name_char(std::uint8_t c) {
+    if (c < 0x20 || c == 0x7F) return false;
+    return std::memchr(kInvalid.data(), c, kInvalid.size()) == nullptr;
+}
+
+std::uint8_t upper_name_char(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
+
+std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards,
+                                               bool* has_wildcard) {
+    std::string name, ext;
+    bool in_ext = false, wild = false;
+    for (char ch : raw) {
+        std::uint8_t c = static_cast<std::uint8_t>(ch);
+        if (c == '.') {
+            if (in_ext || name.empty()) return std::nullopt;
+            in_ext = true;
+            continue;
+        }
+        if (c == '*' || c == '?') {
+            if (!allow_wildcards) return std::nullopt;
+            wild = true;
+        } else if (!valid_name_char(c)) {
+            return std::nullopt;
+        }
+        std::string& part = in_ext ? ext : name;
+        if (part.size() < (in_ext ? kExtLength : kNameLength)) part += static_cast<char>(upper_name_char(c));
+    }
+    if (name.empty()) return std::nullopt;
+    if (has_wildcard) *has_wildcard = wild;
+    return ext.empty() ? name : name + "." + ext;
+}
+
+Fcb11 to_fcb(std::string_view name) {
+    Fcb11 f;
+    f.fill(' ');
+    if (name == "." || name == "..") {
+        for (std::size_t i = 0; i < name.size(); ++i) f[i] = '.';
+        return f;
+    }
+    std::size_t i = 0, field = 0, end = kNameLength;
+    for (char c : name) {
+        if (c == '.') {
+            i = kNameLength;
+            field = kNameLength;
+            end = 11;
+            continue;
+        }
+        if (c == '*') {
+            while (i < end) f[i++] = '?';
+            continue;
+        }
+        if (i < end) f[i++] = c;
+    }
+    (void)field;
+    return f;
+}
+
+std::string from_fcb(const Fcb11& f) {
+    std::string name(f.data(), kNameLength), ext(f.data() + kNameLength, kExtLength);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? name : name + "." + ext;
+}
+
+bool fcb_matches(const Fcb11& pattern, const Fcb11& name) {
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] != '?' && upper_name_char(static_cast<std::uint8_t>(pattern[i])) != name[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+// Whether a name with bytes of 80h and above is UTF-8 text (a host name
+// made on the host side) rather than code page 437 bytes written by DOS.
+bool is_utf8_text(std::string_view s) {
+    bool high = false;
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint8_t c = static_cast<std::uint8_t>(s[i]);
+        std::size_t n = c < 0x80           ? 0
+                        : (c >> 5) == 0x06 ? 1
+                        : (c >> 4) == 0x0E ? 2
+                        : (c >> 3) == 0x1E ? 3
+                                           : 99;
+        if (n == 99 || i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<std::uint8_t>(s[i + k]) >> 6) != 0x02) return false;
+        high = high || n > 0;
+        i += n + 1;
+    }
+    return high;
+}
+
+}  // namespace
+
+std::optional<std::string> dos_name_of_host(std::string_view host) {
+    std::size_t dot = host.find('.');
+    std::string_view base = host.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+    if (base.empty() || base.size() > kNameLength || ext.size() > kExtLength) return std::nullopt;
+    if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
+    std::string out;
+    for (char ch : host) {
+        std::uint8_t c = static_cast<std::uint8_t>(ch);
+        if (c == '.') {
+            out += '.';
+            continue;
+        }
+        if (!valid_name_char(c)) return std::nullopt;
+        out += static_cast<char>(upper_name_char(c));
+    }
+    // Code page 437 names that DOS created come back as they were; UTF-8
+    // names from the host get a short alias.
+    if (is_utf8_text(host)) return std::nullopt;
+    if (device_from_name(out)) return std::nullopt;
+    return out;
+}
+
+std::string alias_of_host(std::string_view host, int n) {
+    auto clean = [](std::string_view part, std::size_t limit) {
+        std::string out;
+        for (char ch : part) {
+            std::uint8_t c = static_cast<std::uint8_t>(ch);
+            if (out.size() >= limit) break;
+            if (c == '.' || c == ' ' || c >= 0x80) continue;
+            out += valid_name_char(c) ? static_cast<char>(upper_name_char(c)) : '_';
+        }
+        return out;
+    };
+    std::size_t start = host.find_first_not_of('.');
+    if (start == std::string_view::npos) start = 0;
+    std::string_view rest = host.substr(start);
+    std::size_t dot = rest.rfind('.');
+    std::string base = clean(rest.substr(0, dot), 64);
+    std::string ext = dot == std::string_view::npos ? std::string() : clean(rest.substr(dot + 1), kExtLength);
+    // Spaces dropped, as Windows does for its short names.
+    std::string tail = "~" + std::to_string(n);
+    std::size_t keep = kNameLength - tail.size();
+    if (keep > static_cast<std::size_t>(kAliasBase)) keep = kAliasBase;
+    if (base.empty()) base = "_";
+    if (base.size() > keep) base.resize(keep);
+    std::string out = base + tail;
+    return ext.empty() ? out : out + "." + ext;
+}
+
+}  // namespace keel::dos

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+
+#include "support/dos_fixture.hpp"
+
+namespace keel::testing {
+namespace {
+
+using FilesTest = DosTest;
+namespace fs = std::filesystem;
+
+TEST_F(FilesTest, CreateWriteSeekReadClose) {
+    std::uint16_t h = create("c:\\data.txt");
+    EXPECT_GE(h, 5);
+    EXPECT_EQ(write(h, "hello world"), 11);
+    Registers r = dos(0x4200, h, 0, 6);  // from the start
+    EXPECT_EQ(r.ax, 6);
+    EXPECT_EQ(read(h, 100), "world");
+    r = dos(0x4202, h, 0xFFFF, 0xFFFB);  // 5 back from the end
+    EXPECT_EQ(r.ax, 6);
+    EXPECT_EQ(r.dx, 0);
+    EXPECT_EQ(read(h, 2), "wo");
+    r = dos(0x4201, h, 0, 1);
+    EXPECT_EQ(r.ax, 9);
+    close(h);
+    // Names created from DOS are upper-case on the host.
+    EXPECT_EQ(c.read("DATA.TXT"), "hello world");
+    EXPECT_FALSE(fs::exists(c / "data.txt"));
+}
+
+TEST_F(FilesTest, WriteOfNoBytesSetsTheLength) {
+    c.write("F.DAT", "0123456789");
+    std::uint16_t h = open("F.DAT");
+    dos(0x4200, h, 0, 4);
+    EXPECT_EQ(dos(0x4000, h, 0, 0).ax, 0);
+    close(h);
+    EXPECT_EQ(c.read("F.DAT"), "0123");
+}
+
+TEST_F(FilesTest, NamesMatchHostNamesWithoutCase) {
+    c.write("ReadMe.Txt", "mixed");
+    std::uint16_t h = open("readme.TXT", 0);
+    EXPECT_EQ(read(h, 10), "mixed");
+    close(h);
+    // Two host names that differ only in case: every function sees the
+    // first in byte order, and after it is deleted the other one.
+    c.write("CASE.TXT", "upper");
+    c.write("case.txt", "lower");
+    h = open("Case.Txt", 0);
+    EXPECT_EQ(read(h, 10), "upper");
+    close(h);
+    EXPECT_EQ(err(dos_name(0x4100, "case.txt")), 0);
+    EXPECT_FALSE(fs::exists(c / "CASE.TXT"));
+    EXPECT_TRUE(fs::exists(c / "case.txt"));
+    h = open("CASE.TXT", 0);
+    EXPECT_EQ(read(h, 10), "lower");
+    close(h);
+}
+
+TEST_F(FilesTest, ErrorsAsDosGivesThem) {
+    c.write("RO.TXT", "x");
+    fs::permissions(c / "RO.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::create_directory(c / "SUB");
+    struct Case {
+        const char* what;
+        std::uint16_t ax;
+        const char* name;
+        std::uint16_t error;
+    };
+    for (Case k : {
+             Case{"open missing", 0x3D00, "NONE.TXT", 2},
+             Case{"open in a missing directory", 0x3D00, "NODIR\\A.TXT", 3},
+             Case{"open on a missing drive", 0x3D00, "Q:\\A.TXT", 15},
+             Case{"open on a bad drive letter", 0x3D00, "1:\\A.TXT", 15},
+             Case{"open a directory", 0x3D00, "SUB", 5},
+             Case{"open read-only for writing", 0x3D01, "RO.TXT", 5},
+             Case{"open with a bad access", 0x3D03, "RO.TXT", 12},
+             Case{"open with a bad sharing mode", 0x3D70, "RO.TXT", 12},
+             Case{"open a wildcard", 0x3D00, "*.TXT", 2},
+             Case{"open a bad character", 0x3D00, "A|B.TXT", 2},
+             Case{"open a bad directory name", 0x3D00, "A<B\\C.TXT", 3},
+             Case{"create a bad character", 0x3C00, "A<B.TXT", 3},
+             Case{"create over a directory", 0x3C00, "SUB", 5},
+             Case{"create over a read-only file", 0x3C00, "RO.TXT", 5},
+             Case{"create in a missing directory", 0x3C00, "NODIR\\A.TXT", 3},
+             Case{"delete missing", 0x4100, "NONE.TXT", 2},
+             Case{"delete read-only", 0x4100, "RO.TXT", 5},
+             Case{"delete a directory", 0x4100, "SUB", 5},
+             Case{"make an existing directory", 0x3900, "SUB", 5},
+             Case{"remove a missing directory", 0x3A00, "NODIR", 3},
+             Case{"change to a missing directory", 0x3B00, "NODIR", 3},
+             Case{"change to a file", 0x3B00, "RO.TXT", 3},
+             Case{"attributes of a missing file", 0x4300, "NONE.TXT", 2},
+         }) {
+        EXPECT_EQ(err(dos_name(k.ax, k.name)), k.error) << k.what;
+    }
+    EXPECT_EQ(err(dos(0x3E00, 19)), 6);
+    EXPECT_EQ(err(dos(0x3F00, 200, 1, 0)), 6);
+    std::uint16_t h = open("RO.TXT", 0);
+    EXPECT_EQ(err(dos(0x4000, h, 1, text("y"))), 5);  // written through a read-only handle
+    EXPECT_EQ(err(dos(0x4203, h)), 1);
+}
+
+TEST_F(FilesTest, ComponentsAreCutTo83) {
+    close(create("VeryLongName.Text"));
+    EXPECT_TRUE(fs::exists(c / "VERYLONG.TEX"));
+    close(open("verylongnamexyz.texas"));
+}
+
+TEST_F(FilesTest, JobFileTableAndSystemLimits) {
+    c.write("A.TXT", "a");
+    std::vector<std::uint16_t> handles;
+    for (;;) {
+        Registers r = dos_name(0x3D00, "A.TXT");
+        if (r.carry()) {
+            EXPECT_EQ(r.ax, 4);
+            break;
+        }
+        handles.push_back(r.ax);
+    }
+    EXPECT_EQ(handles.size(), 15u);  // 20 handles, 5 standard
+    EXPECT_EQ(err(dos(0x4500, handles[0])), 4);
+    close(handles.back());
+    EXPECT_FALSE(dos(0x4500, handles[0]).carry());
+
+    MachineConfig cfg = config();
+    cfg.dos.files = 8;  // three entries hold CON, AUX and PRN
+    boot(cfg);
+    int opened = 0;
+    while (!dos_name(0x3D00, "A.TXT").carry()) ++opened;
+    EXPECT_EQ(opened, 5);
+}
+
+TEST_F(FilesTest, DuplicateSharesThePointer) {
+    c.write("A.TXT", "abcdef");
+    std::uint16_t h = open("A.TXT", 0);
+    std::uint16_t d = dos(0x4500, h).ax;
+    EXPECT_EQ(read(h, 2), "ab");
+    EXPECT_EQ(read(d, 2), "cd");
+    close(h);
+    EXPECT_EQ(read(d, 2), "ef");
+    close(d);
+    EXPECT_EQ(err(dos(0x3E00, d)), 6);
+}
+
+TEST_F(FilesTest, SharingRulesWithShare) {
+    c.write("S.TXT", "s");
+    struct Case {
+        std::uint8_t first, second;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {0x20, 0x01, true},   // deny write, then write
+        {0x20, 0x40, false},  // deny write, then read deny none
+        {0x40, 0x42, false},  // deny none both
+        {0x10, 0x40, true},   // deny all
+        {0x30, 0x41, false},  // deny read, then write
+        {0x30, 0x40, true},   // deny read, then read
+        {0x00, 0x00, false},  // compatibility twice
+        {0x00, 0x40, true},   // compatibility, then a sharing mode
+        {0x42, 0x20, true},   // read-write open, then a deny-write one
+    };
+    for (bool share : {true, false}) {
+        MachineConfig cfg = config();
+        cfg.dos.share = share;
+        boot(cfg);
+        for (const Case& k : cases) {
+            std::uint16_t h = open("S.TXT", k.first);
+            Registers r = dos_name(static_cast<std::uint16_t>(0x3D00 | k.second), "S.TXT");
+            EXPECT_EQ(err(r), share && k.conflict ? 32 : 0)
+                << std::hex << int(k.first) << " " << int(k.second);
+            if (!r.carry()) close(r.ax);
+            close(h);
+        }
+    }
+    // Under DOS 2 the sharing bits do not exist: only the access counts.
+    MachineConfig cfg = config();
+    cfg.dos.version = "2.11";
+    boot(cfg);
+    std::uint16_t h = open("S.TXT", 0x12);
+    close(h);
+}
+
+TEST_F(FilesTest, DiskFullStoresWhatFits) {
+    MachineConfig cfg = config();
+    cfg.drives[3] = "path=" + (c / "D").string() + ";capacity=100";
+    fs::create_directory(c / "D");
+    c.write("D/OLD.DAT", std::string(60, 'o'));
+    boot(cfg);
+    std::uint16_t h = create("D:NEW.DAT");
+    EXPECT_EQ(write(h, std::string(30, 'n')), 30);
+    EXPECT_EQ(write(h, std::string(30, 'n')), 10);
+    EXPECT_EQ(write(h, "x"), 0);
+    // Overwriting what is already there needs no room.
+    dos(0x4200, h, 0, 0);
+    EXPECT_EQ(write(h, std::string(40, 'w')), 40);
+    close(h);
+    EXPECT_EQ(fs::file_size(c / "D" / "NEW.DAT"), 40u);
+}
+
+TEST_F(FilesTest, CommitReachesTheHost) {
+    std::uint16_t h = create("C.DAT");
+    write(h, "abc");
+    EXPECT_FALSE(dos(0x6800, h).carry());
+    EXPECT_EQ(c.read("C.DAT"), "abc");
+    EXPECT_EQ(err(dos(0x6800, 77)), 6);
+    close(h);
+}
+
+TEST_F(FilesTest, StampsAndAttributesSurviveANewMachine) {
+    std::uint16_t h = create("K.TXT", 0x02);  // hidden
+    write(h, "k");
+    // 1995-03-01 15:17:58
+    EXPECT_FALSE(dos(0x5701, h, 0x7A3D, 0x1E61).carry());
+    write(h, "more");  // a later write keeps the stamp that was set
+    close(h);
+    close(create("PLAIN.TXT"));
+    EXPECT_FALSE(dos_name(0x4301, "PLAIN.TXT", 0x05).carry());  // read-only, system
+    boot(config());
+    h = open("K.TXT", 0);
+    Registers r = dos(0x5700, h);
+    EXPECT_EQ(r.cx, 0x7A3D);
+    EXPECT_EQ(r.dx, 0x1E61);
+    close(h);
+    EXPECT_EQ(dos_name(0x4300, "K.TXT").cx, 0x22);
+    EXPECT_EQ(dos_name(0x4300, "PLAIN.TXT").cx, 0x05);  // exactly what 4301h set
+    EXPECT_FALSE(fs::status(c / "PLAIN.TXT").permissions() == fs::perms::none);
+    EXPECT_EQ((fs::status(c / "PLAIN.TXT").permissions() & fs::perms::owner_write), fs::perms::none);
+    char value[16] = {};
+    ssize_t n = ::getxattr((c / "K.TXT").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 0) {
+        EXPECT_STREQ(value, "0x22");
+    }
+}
+
+TEST_F(FilesTest, AttributeConventionOfTheHostFile) {
+    c.write("X.TXT", "x");
+    EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // no attribute kept: archive
+    if (::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0)
+        GTEST_SKIP() << "no xattrs here";
+    EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x06);
+    ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "6", 1, 0);
+    EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // not "0x...": ignored
+}
+
+TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
+    close(create("NEW.TXT"));
+    std::uint16_t h = open("NEW.TXT", 0);
+    Registers r = dos(0x5700, h);
+    close(h);
+    // 1994-03-15 10:30:00 in DOS's packed form.
+    EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
+    EXPECT_EQ(r.cx >> 5, 10 << 6 | 30);
+}
+
+TEST_F(FilesTest, EndingTheProgramClosesItsFiles) {
+    std::uint16_t h = create("LEFT.TXT");
+    write(h, "open");
+    EXPECT_THROW(dos(0x4C00), ProgramExit);
+    EXPECT_EQ(c.read("LEFT.TXT"), "open");
+    // Closed by DOS: stamped with the machine's clock, not the host's.
+    boot(config());
+    Registers r = dos(0x5700, open("LEFT.TXT", 0));
+    EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
+}
+
+TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
+    EXPECT_FALSE(dos_name(0x3900, "sub").carry());
+    EXPECT_TRUE(fs::is_directory(c / "SUB"));
+    EXPECT_FALSE(dos_name(0x3900, "SUB\\DEEP").carry());
+    EXPECT_FALSE(dos_name(0x3B00, "\\SUB/deep").carry());
+    std::uint16_t buf = text(std::string(64, '?'));
+    Registers r = dos(0x4700, 0, 0, 0);
+    r.ax = 0x4700;
+    r.dx = 0;
+    r.si = buf;
+    r.ds = kData;
+    m->interrupt(0x21, r);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(read_text(kData, buf), "SUB\\DEEP");
+    close(create("IN.TXT"));
+    EXPECT_TRUE(fs::exists(c / "SUB" / "DEEP" / "IN.TXT"));
+    EXPECT_EQ(err(dos_name(0x3A00, "C:\\SUB\\DEEP")), 16);  // the current directory
+    EXPECT_EQ(err(dos_name(0x3A00, "C:\\SUB")), 16);        // holds the current directory
+    EXPECT_FALSE(dos_name(0x3B00, "..\\..").carry());
+    EXPECT_EQ(err(dos_name(0x3A00, "SUB\\DEEP")), 5);  // not empty
+    EXPECT_FALSE(dos_name(0x4100, "SUB\\DEEP\\IN.TXT").carry());
+    EXPECT_FALSE(dos_name(0x3A00, "SUB\\DEEP").carry());
+    // 47h of a missing drive; 0Eh/19h.
+    r.ax = 0x4700;
+    r.dx = 17;
+    m->interrupt(0x21, r);
+    EXPECT_EQ(err(r), 15);
+    EXPECT_EQ(dos(0x1900).al(), 2);
+    EXPECT_EQ(dos(0x0E00, 0, 0, 0).al(), 5);  // A: exists (an empty diskette drive)
+    EXPECT_EQ(dos(0x1900).al(), 0);
+    dos(0x0E00, 0, 0, 16);  // Q: does not: nothing changes
+    EXPECT_EQ(dos(0x1900).al(), 0);
+}
+
+TEST_F(FilesTest, RenameAndMove) {
+    TempDir other;
+    MachineConfig cfg = config();
+    cfg.drives[3] = other.path().string();
+    boot(cfg);
+    c.write("A.TXT", "a");
+    fs::create_directory(c / "SUB");
+    Registers r;
+    auto rename = [&](std::string_view from, std::string_view to) {
+        std::uint16_t f = text(from), t = text(to);
+        Registers x;
+        x.ax = 0x5600;
+        x.ds = kData;
+        x.dx = f;
+        x.es = kData;
+        x.di = t;
+        m->interrupt(0x21, x);
+        return x;
+    };
+    EXPECT_FALSE(rename("a.txt", "sub\\b.txt").carry());
+    EXPECT_TRUE(fs::exists(c / "SUB" / "B.TXT"));
+    c.write("C.TXT", "c");
+    EXPECT_EQ(err(rename("C.TXT", "SUB\\B.TXT")), 5);
+    EXPECT_EQ(err(rename("NONE.TXT", "X.TXT")), 2);
+    EXPECT_EQ(err(rename("C.TXT", "D:X.TXT")), 17);
+    EXPECT_FALSE(rename("SUB", "NEWSUB").carry());  // a directory, in place
+    EXPECT_TRUE(fs::is_directory(c / "NEWSUB"));
+    (void)r;
+}
+
+TEST_F(FilesTest, FcbRenameOfADirectory) {
+    fs::create_directory(c / "OLD");
+    c.write("TAKEN/x", "");
+    std::uint8_t fcb[44] = {0xFF, 0, 0, 0, 0, 0, 0x10, 0};
+    auto fill = [&](const char* from, const char* to) {
+        std::memset(fcb + 8, ' ', 11);
+        std::memset(fcb + 24, ' ', 11);
+        std::memcpy(fcb + 8, from, std::strlen(from));
+        std::memcpy(fcb + 24, to, std::strlen(to));
+        m->memory().write_block(kData, 0x3000, fcb);
+        return dos(0x1700, 0, 0, 0x3000).al();
+    };
+    EXPECT_EQ(fill("OLD", "NEW"), 0);
+    EXPECT_TRUE(fs::is_directory(c / "NEW"));
+    EXPECT_EQ(fill("OLD", "NEW2"), 0xFF);   // no such directory
+    EXPECT_EQ(fill("NEW", "TAKEN"), 0xFF);  // the new name is taken
+}
+
+TEST_F(FilesTest, IoctlDeviceInformationAndDrives) {
+    MachineConfig cfg = config();
+    cfg.drives[3] = "path=" + c.path().string() + ";kind=remote";
+    boot(cfg);
+    EXPECT_EQ(dos(0x4400, 0).dx & 0x83, 0x83);  // CON: a character device, standard input and output
+    EXPECT_EQ(dos(0x4400, 1).dx & 0x83, 0x83);
+    EXPECT_EQ(dos(0x4400, 4).dx & 0x80, 0x80);  // PRN
+    std::uint16_t h = create("F.TXT");
+    EXPECT_EQ(dos(0x4400, h).dx & 0xBF, 2);  // a file on C:, bit 7 clear
+    close(h);
+    EXPECT_EQ(err(dos(0x4400, 33)), 6);
+    EXPECT_EQ(dos(0x4408, 1).ax, 0);  // A: removable
+    EXPECT_EQ(dos(0x4408, 3).ax, 1);  // C: fixed
+    EXPECT_EQ(err(dos(0x4408, 17)), 15);
+    EXPECT_EQ(dos(0x4409, 4).dx & 0x1000, 0x1000);  // D: remote
+    EXPECT_EQ(dos(0x4409, 3).dx & 0x1000, 0);
+    EXPECT_FALSE(dos(0x440B, 0, 1, 5).carry());
+}
+
+}  // namespace
+}  // namespace keel::testing
