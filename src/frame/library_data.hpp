@@ -26,7 +26,9 @@ struct LibraryData {
     std::uint8_t rename_fcb[44];          // RenameFcb, the extended FCB for renaming directories
     std::uint8_t baud_divisors[20];       // BAUD_DIVISORS, ten words
     std::uint8_t parity_bits[5];          // PARITY_BITS, right after BAUD_DIVISORS
-    std::uint8_t scratch[2560];           // the routines' scratch areas, each owned by one family
+    std::uint8_t match_pattern[12];       // MATCHFILE: the pattern's wildcard field
+    std::uint8_t match_name[12];          // MATCHFILE: the name's wildcard field
+    std::uint8_t scratch[2536];           // the routines' scratch areas, each owned by one family
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");

@@ -3,6 +3,7 @@
 
 #include "frame/library_data.hpp"
 #include "frame/registry.hpp"
+#include "support/dos_stand_in.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -45,13 +46,18 @@ TEST_F(Frame, NoStringRoutineChangesADescriptor) {
     StringRef a = str("Robert Smith"), b = str("smyth key");
     IntegerRef i = integer(), j = integer();
     const StringDescriptor da = a.descriptor(m), db = b.descriptor(m);
+    testing::DosStandIn& dos = testing::install_dos_stand_in(m);  // for UPCASE1 and GETVALIDKEY
     for (const Routine& r : str_routines()) {
+        dos.keys = {'R'};  // in the allowed text, which is put back before each call
+        m.memory().write_block(ds().segment(), da.text, std::span(reinterpret_cast<const std::uint8_t*>("Robert Smith"), 12));
         std::vector<Argument> args;
         bool first_string = true;
         for (ArgKind k : r.args) {
             if (k == ArgKind::kString) {
                 args.push_back(A::string(first_string ? a : b));
                 first_string = false;
+            } else if (k == ArgKind::kValue) {
+                args.push_back(A::value(3));
             } else {
                 args.push_back(A::integer(args.size() % 2 ? i : j));
             }

@@ -1,0 +1,49 @@
+// GETVALIDKEY: waits for a key among an allowed set, read through DOS.
+
+#include <cstdint>
+
+#include "frame/routines/str.hpp"
+#include "str/work_buffer.hpp"
+
+namespace keel {
+namespace {
+
+// MS-DOS interrupt 21h function 07h, direct console input without echo
+// (MS-DOS Programmer's Reference): waits for a key and returns it in AL; an
+// extended key comes as 0 followed by its second byte.
+constexpr std::uint8_t kDosInterrupt = 0x21;
+constexpr std::uint8_t kInputNoEcho = 0x07;
+constexpr std::uint8_t kExtendedKey = 0x00;
+constexpr std::uint8_t kCaseBit = 0x20;
+
+std::uint8_t read_key(Machine& m) {
+    Registers r = m.cpu();
+    r.set_ah(kInputNoEcho);
+    m.interrupt(kDosInterrupt, r);
+    return r.al();
+}
+
+}  // namespace
+
+void GETVALIDKEY(Machine& m, StringRef allowed, StringRef key) {
+    // The allowed set is read once: nothing the routine does changes it.
+    const TextBlock a = allowed.text(m);
+    std::span<const std::uint8_t> set = str::load(m, a);
+    std::uint8_t c = 0;
+    for (;;) {
+        c = read_key(m);
+        if (c == kExtendedKey) {
+            read_key(m);  // the second byte of an extended key, discarded
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c & ~kCaseBit);
+        if (set.empty()) break;
+        bool found = false;
+        for (std::uint8_t b : set) found = found || b == c;
+        if (found) break;
+    }
+    const TextBlock k = key.text(m);
+    if (k.length != 0) m.memory().write8(k.segment, k.offset, c);
+}
+
+}  // namespace keel

@@ -1,0 +1,76 @@
+#include "support/dos_stand_in.hpp"
+#include "support/machine_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using A = Argument;
+
+class Case : public testing::HostTest {
+protected:
+    testing::DosStandIn& dos = testing::install_dos_stand_in(m);
+
+    std::string run(std::string_view routine, std::string_view data) {
+        StringRef s = str(data);
+        host.call(routine, {A::string(s)});
+        return text(s);
+    }
+};
+
+// Every byte 00h-FFh once.
+std::string all_bytes() {
+    std::string s(256, '\0');
+    for (int i = 0; i < 256; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    return s;
+}
+
+TEST_F(Case, AsciiCaseChangesOnlyLetters) {
+    const std::string all = all_bytes();
+    const std::string up = run("UPCASE", all), down = run("LOCASE", all);
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<std::size_t>(i);
+        EXPECT_EQ(static_cast<unsigned char>(up[c]), (i >= 'a' && i <= 'z') ? i - 32 : i) << i;
+        EXPECT_EQ(static_cast<unsigned char>(down[c]), (i >= 'A' && i <= 'Z') ? i + 32 : i) << i;
+    }
+}
+
+TEST_F(Case, AccentedPairsUnderOldDos) {
+    dos.major = 4;
+    struct Row {
+        const char* routine;
+        std::string in, out;
+    } rows[] = {
+        // e acute becomes E acute, which stays; every pair of the table.
+        {"UPCASE1", "\x82\x90", "\x90\x90"},
+        {"UPCASE1", "\x87\x81\x82\x84\x86\x94\xA4", "\x80\x9A\x90\x8E\x8F\x99\xA5"},
+        {"UPCASE1", "abc\xE1z", "ABC\xE1Z"},
+        // N tilde becomes n tilde, which stays.
+        {"LOCASE1", "\xA5\xA4", "\xA4\xA4"},
+        {"LOCASE1", "\x80\x9A\x90\x8E\x8F\x99\xA5", "\x87\x81\x82\x84\x86\x94\xA4"},
+        {"LOCASE1", std::string("ABC\x00\xFFZ", 6), std::string("abc\x00\xFFz", 6)},
+    };
+    for (const Row& r : rows) EXPECT_EQ(run(r.routine, r.in), r.out) << r.routine << " " << r.in;
+    EXPECT_EQ(dos.capitalise_calls, 0);
+}
+
+TEST_F(Case, UpcaseOneLeavesTheWorkToDosFiveAndLater) {
+    dos.major = 5;
+    StringRef s = str("abc\x82");
+    host.call("UPCASE1", {A::string(s)});
+    // The stand-in folds ASCII only: the accented letter shows that the
+    // routine's own table was not used.
+    EXPECT_EQ(text(s), "ABC\x82");
+    ASSERT_EQ(dos.capitalise_calls, 1);
+    EXPECT_EQ(dos.capitalise_ds, ds().segment());
+    EXPECT_EQ(dos.capitalise_dx, s.text(m).offset);
+    EXPECT_EQ(dos.capitalise_cx, 4);
+    EXPECT_EQ(dos.functions, (std::vector<std::uint16_t>{0x3000, 0x6521}));
+}
+
+TEST_F(Case, EmptyTextMakesNoDosCall) {
+    EXPECT_EQ(run("UPCASE1", ""), "");
+    EXPECT_TRUE(dos.functions.empty());
+}
+
+}  // namespace
+}  // namespace keel
