@@ -130,43 +130,53 @@ std::vector<Field> fields() {
         [](MachineConfig& c) -> int& { return c.bios.model; }, true));
     f.push_back(text("bios.date", "BIOS release date at F000:FFF5, eight characters",
                      [](MachineConfig& c) -> std::string& { return c.bios.date; }, check_bios_date));
-    f.push_back(text("dos.version", "DOS version answered by function 30h: 1, 2.11, 3.00, 3.10, 3.20, 3.30, 4.00, 5.00, 6.22",
-                     [](MachineConfig& c) -> std::string& { return c.dos.version; },
-                     dos_check("dos.version", dos::check_version)));
+    f.push_back(text(
+        "dos.version",
+        "DOS version answered by function 30h: 1, 2.11, 3.00, 3.10, 3.20, 3.30, 4.00, 5.00, 6.22",
+        [](MachineConfig& c) -> std::string& { return c.dos.version; },
+        dos_check("dos.version", dos::check_version)));
     f.push_back(integer("dos.files", "FILES=: files open at once in the whole system", 8, 255,
                         [](MachineConfig& c) -> int& { return c.dos.files; }));
     f.push_back(boolean("dos.share", "SHARE loaded: sharing modes of open files are enforced",
                         [](MachineConfig& c) -> bool& { return c.dos.share; }));
     f.push_back(boolean("dos.ansi", "ANSI.SYS console driver: escape sequences on CON are interpreted",
                         [](MachineConfig& c) -> bool& { return c.dos.ansi; }));
-    f.push_back(boolean("dos.multiplex", "DOS handler on int 2Fh; false leaves the vector at 0000:0000 as under DOS 2",
+    f.push_back(boolean("dos.multiplex",
+                        "DOS handler on int 2Fh; false leaves the vector at 0000:0000 as under DOS 2",
                         [](MachineConfig& c) -> bool& { return c.dos.multiplex; }));
     f.push_back(boolean("dos.print_spooler", "PRINT resident (int 2Fh 0100h answers FFh)",
                         [](MachineConfig& c) -> bool& { return c.dos.print_spooler; }));
-    f.push_back(text("dos.windows", "Windows in enhanced mode: \"none\", \"2.x\" (AL FFh), \"2.x-01\" (AL 01h) or \"3.10\"",
-                     [](MachineConfig& c) -> std::string& { return c.dos.windows; },
-                     dos_check("dos.windows", dos::check_windows)));
-    f.push_back(text("dos.fourdos", "4DOS shell version \"M.NN\", or \"none\"",
-                     [](MachineConfig& c) -> std::string& { return c.dos.fourdos; },
-                     dos_check("dos.fourdos", dos::check_product_version)));
-    f.push_back(text("dos.boot_drive", "drive DOS booted from (function 3305h)",
-                     [](MachineConfig& c) -> std::string& { return c.dos.boot_drive; },
-                     dos_check("dos.boot_drive", dos::check_drive_letter)));
+    f.push_back(text(
+        "dos.windows",
+        "Windows in enhanced mode: \"none\", \"2.x\" (AL FFh), \"2.x-01\" (AL 01h) or \"3.10\"",
+        [](MachineConfig& c) -> std::string& { return c.dos.windows; },
+        dos_check("dos.windows", dos::check_windows)));
+    f.push_back(text(
+        "dos.fourdos", "4DOS shell version \"M.NN\", or \"none\"",
+        [](MachineConfig& c) -> std::string& { return c.dos.fourdos; },
+        dos_check("dos.fourdos", dos::check_product_version)));
+    f.push_back(text(
+        "dos.boot_drive", "drive DOS booted from (function 3305h)",
+        [](MachineConfig& c) -> std::string& { return c.dos.boot_drive; },
+        dos_check("dos.boot_drive", dos::check_drive_letter)));
     f.push_back(text("dos.program", "DOS path of the running program, after the environment strings",
                      [](MachineConfig& c) -> std::string& { return c.dos.program; }));
     f.push_back(text("dos.stdout_file", "host file that handle 1 is redirected to (\"\": the console)",
                      [](MachineConfig& c) -> std::string& { return c.dos.stdout_file; }));
-    f.push_back(text("dos.printer_fault", "fault of the printer: none, out_of_paper, not_ready, write_fault, general_failure",
-                     [](MachineConfig& c) -> std::string& { return c.dos.printer_fault; },
-                     dos_check("dos.printer_fault", dos::check_printer_fault)));
+    f.push_back(text(
+        "dos.printer_fault",
+        "fault of the printer: none, out_of_paper, not_ready, write_fault, general_failure",
+        [](MachineConfig& c) -> std::string& { return c.dos.printer_fault; },
+        dos_check("dos.printer_fault", dos::check_printer_fault)));
     for (int d = 0; d < 26; ++d) {
         std::string key = std::string("drives.") + static_cast<char>('a' + d);
-        f.push_back(text(key,
-                         std::string("drive ") + static_cast<char>('A' + d) +
-                             ": \"\" absent, a host folder, or path=;kind=fixed|removable|remote|cdrom;empty=;"
-                             "write_protected=;capacity=;label=;fault=",
-                         [d](MachineConfig& c) -> std::string& { return c.drives[d]; },
-                         dos_check(key, dos::check_drive_spec)));
+        f.push_back(text(
+            key,
+            std::string("drive ") + static_cast<char>('A' + d) +
+                ": \"\" absent, a host folder, or path=;kind=fixed|removable|remote|cdrom;empty=;"
+                "write_protected=;capacity=;label=;fault=",
+            [d](MachineConfig& c) -> std::string& { return c.drives[d]; },
+            dos_check(key, dos::check_drive_spec)));
     }
     return f;
 }
@@ -255,6 +265,21 @@ std::string print_config(const MachineConfig& config) {
 void validate(const MachineConfig& config) {
     if (config.memory.conventional_kib % 16 != 0)
         throw std::runtime_error("memory.conventional_kib must be a multiple of 16");
+    if (config.drives.size() != 26) throw std::runtime_error("drives must list the 26 drives A to Z");
+    const MachineConfig::DosSettings& d = config.dos;
+    struct Check {
+        const char* key;
+        const std::string& value;
+        void (*check)(const std::string&);
+    };
+    for (const Check& c : {Check{"dos.version", d.version, dos::check_version},
+                           Check{"dos.windows", d.windows, dos::check_windows},
+                           Check{"dos.fourdos", d.fourdos, dos::check_product_version},
+                           Check{"dos.boot_drive", d.boot_drive, dos::check_drive_letter},
+                           Check{"dos.printer_fault", d.printer_fault, dos::check_printer_fault}})
+        dos_check(c.key, c.check)(c.value);
+    for (std::size_t i = 0; i < config.drives.size(); ++i)
+        dos_check(std::string("drives.") + static_cast<char>('a' + i), dos::check_drive_spec)(config.drives[i]);
 }
 
 }  // namespace keel

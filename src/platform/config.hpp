@@ -29,18 +29,18 @@ struct MachineConfig {
         std::string date = "06/10/92";   // F000:FFF5, eight characters
     } bios;
     struct DosSettings {
-        std::string version = "6.22";    // major.minor; "1" answers function 30h with 0
-        int files = 30;                  // FILES=: the system-wide open file limit
-        bool share = false;              // SHARE loaded: sharing modes enforced
-        bool ansi = true;                // ANSI.SYS console driver
-        bool multiplex = true;           // false: int 2Fh vector left at 0000:0000
-        bool print_spooler = false;      // PRINT resident
-        std::string windows = "none";    // "none", "2.x" (AL FFh), "2.x-01" (AL 01h) or "M.NN"
-        std::string fourdos = "none";    // "none" or the 4DOS version "M.NN"
+        std::string version = "6.22";  // major.minor; "1" answers function 30h with 0
+        int files = 30;                // FILES=: the system-wide open file limit
+        bool share = false;            // SHARE loaded: sharing modes enforced
+        bool ansi = true;              // ANSI.SYS console driver
+        bool multiplex = true;         // false: int 2Fh vector left at 0000:0000
+        bool print_spooler = false;    // PRINT resident
+        std::string windows = "none";  // "none", "2.x" (AL FFh), "2.x-01" (AL 01h) or "M.NN"
+        std::string fourdos = "none";  // "none" or the 4DOS version "M.NN"
         std::string boot_drive = "C";
         std::string program = "C:\\PROGRAM.EXE";  // the running program's DOS path
-        std::string stdout_file;         // host file that handle 1 is redirected to, or ""
-        std::string printer_fault = "none";  // "none", "out_of_paper", "not_ready", "write_fault", ...
+        std::string stdout_file;                  // host file that handle 1 is redirected to, or ""
+        std::string printer_fault = "none";       // "none", "out_of_paper", "not_ready", "write_fault", ...
     } dos;
     // Drives A: to Z:, each "" (absent), a host folder, or "key=value;..." with
     // path, kind (fixed, removable, remote, cdrom), empty, write_protected,

@@ -20,7 +20,7 @@
 namespace keel::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "keel-dos-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -46,38 +46,47 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // What the stand-in BIOS saw and will answer.
 struct FakeBios {
-    std::string teletype;                 // characters of int 10h 0Eh
-    std::vector<Registers> video;         // every int 10h call
-    std::uint16_t cursor = 0;             // row:column of page 0
-    std::deque<std::uint16_t> keys;       // scan code:character, for int 16h
-    std::string printer;                  // bytes of int 17h 00h
-    std::uint8_t printer_status = 0x90;   // int 17h AH answer: not busy, selected
+    std::string teletype;                // characters of int 10h 0Eh
+    std::vector<Registers> video;        // every int 10h call
+    std::uint16_t cursor = 0;            // row:column of page 0
+    std::deque<std::uint16_t> keys;      // scan code:character, for int 16h
+    std::string printer;                 // bytes of int 17h 00h
+    std::uint8_t printer_status = 0x90;  // int 17h AH answer: not busy, selected
 };
 
 inline void fake_int10(Machine& m, Registers& r) {
     FakeBios& b = m.state<FakeBios>();
     b.video.push_back(r);
     switch (r.ah()) {
-        case 0x02: b.cursor = r.dx; break;
-        case 0x03: r.dx = b.cursor; break;
+        case 0x02:
+            b.cursor = r.dx;
+            break;
+        case 0x03:
+            r.dx = b.cursor;
+            break;
         case 0x0E: {
             b.teletype += static_cast<char>(r.al());
             int row = b.cursor >> 8, col = b.cursor & 0xFF;
-            if (r.al() == '\r') col = 0;
-            else if (r.al() == '\n') ++row;
-            else if (r.al() == '\b') col = col ? col - 1 : 0;
-            else if (r.al() != 7 && ++col == 80) col = 0, ++row;
+            if (r.al() == '\r')
+                col = 0;
+            else if (r.al() == '\n')
+                ++row;
+            else if (r.al() == '\b')
+                col = col ? col - 1 : 0;
+            else if (r.al() != 7 && ++col == 80)
+                col = 0, ++row;
             if (row > 24) row = 24;
             b.cursor = static_cast<std::uint16_t>(row << 8 | col);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -109,7 +118,7 @@ inline void install_fake_bios(Machine& m) {
 }
 
 class DosTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::uint16_t kData = layout::kHostDataSegment;
 
     TempDir c;
@@ -195,7 +204,7 @@ protected:
 
     std::unique_ptr<Machine> m;
 
-private:
+  private:
     std::uint16_t next_text_ = 0x4000;
 };
 

@@ -3,9 +3,6 @@
 // its job file table and environment (layouts after the MS-DOS Programmer's
 // Reference, "Program Segment Prefix" and "Device Drivers").
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -27,26 +24,26 @@ constexpr std::uint16_t kTopOfMemory = 0xA000;
 
 // The PSP, 256 bytes at offset 0 of the program's segment.
 struct Psp {
-    std::uint8_t int20[2];          // 00h CD 20
-    std::uint16_t memory_top;       // 02h first segment beyond the program
+    std::uint8_t int20[2];     // 00h CD 20
+    std::uint16_t memory_top;  // 02h first segment beyond the program
     std::uint8_t reserved_04;
-    std::uint8_t call_dos[5];       // 05h far call to the DOS dispatcher
-    FarAddress terminate;           // 0Ah int 22h at load
-    FarAddress control_break;       // 0Eh int 23h at load
-    FarAddress critical_error;      // 12h int 24h at load
-    std::uint16_t parent;           // 16h parent's PSP
-    std::uint8_t jft[kJftSize];     // 18h job file table
-    std::uint16_t environment;      // 2Ch environment segment
-    FarAddress stack;               // 2Eh SS:SP at the last DOS call
-    std::uint16_t jft_size;         // 32h
-    FarAddress jft_address;         // 34h
-    FarAddress previous;            // 38h
+    std::uint8_t call_dos[5];    // 05h far call to the DOS dispatcher
+    FarAddress terminate;        // 0Ah int 22h at load
+    FarAddress control_break;    // 0Eh int 23h at load
+    FarAddress critical_error;   // 12h int 24h at load
+    std::uint16_t parent;        // 16h parent's PSP
+    std::uint8_t jft[kJftSize];  // 18h job file table
+    std::uint16_t environment;   // 2Ch environment segment
+    FarAddress stack;            // 2Eh SS:SP at the last DOS call
+    std::uint16_t jft_size;      // 32h
+    FarAddress jft_address;      // 34h
+    FarAddress previous;         // 38h
     std::uint8_t reserved_3c[20];
-    std::uint8_t dos_call[3];       // 50h CD 21 CB
+    std::uint8_t dos_call[3];  // 50h CD 21 CB
     std::uint8_t reserved_53[9];
-    std::uint8_t fcb1[16];          // 5Ch
-    std::uint8_t fcb2[20];          // 6Ch
-    std::uint8_t tail_length;       // 80h command tail
+    std::uint8_t fcb1[16];     // 5Ch
+    std::uint8_t fcb2[20];     // 6Ch
+    std::uint8_t tail_length;  // 80h command tail
     std::uint8_t tail[127];
 };
 static_assert(sizeof(Psp) == 256);
@@ -61,15 +58,25 @@ struct DeviceHeader {
 };
 static_assert(sizeof(DeviceHeader) == kDeviceHeaderSize);
 
-void int20_terminate(Machine& m, Registers&) { terminate_program(m, 0); }
-void int22_terminate_address(Machine& m, Registers&) { terminate_program(m, 0); }
+void int20_terminate(Machine& m, Registers&) {
+    terminate_program(m, 0);
+}
+void int22_terminate_address(Machine& m, Registers&) {
+    terminate_program(m, 0);
+}
 // Ctrl-Break: the program goes on.
 void int23_control_break(Machine&, Registers&) {}
 // The host's own critical-error handler answers fail and never prompts.
-void int24_critical(Machine&, Registers& r) { r.set_al(3); }
+void int24_critical(Machine&, Registers& r) {
+    r.set_al(3);
+}
 // Absolute disk reads and writes: no sector-level access to host folders.
-void int25_absolute(Machine&, Registers& r) { fail(r, 0x8002); }
-void int27_resident(Machine& m, Registers&) { terminate_program(m, 0); }
+void int25_absolute(Machine&, Registers& r) {
+    fail(r, 0x8002);
+}
+void int27_resident(Machine& m, Registers&) {
+    terminate_program(m, 0);
+}
 void int28_idle(Machine&, Registers&) {}
 void reserved(Machine&, Registers&) {}
 
@@ -79,9 +86,11 @@ void write_header(Machine& m, std::uint16_t off, const DeviceHeader& h) {
     m.memory().write_block(layout::kDosSegment, off, bytes);
 }
 
+// Device attribute words of the character devices, in the order of Device.
+constexpr std::uint16_t kAttributes[12] = {0x8013, 0x8000, 0xA0C0, 0x8004, 0x8008, 0x8000,
+                                           0x8000, 0x8000, 0x8000, 0xA0C0, 0xA0C0, 0xA0C0};
+
 void setup_devices(Machine& m, DosState& s) {
-    static constexpr std::uint16_t kAttributes[12] = {0x8013, 0x8000, 0xA0C0, 0x8004, 0x8008, 0x8000,
-                                                      0x8000, 0x8000, 0x8000, 0xA0C0, 0xA0C0, 0xA0C0};
     std::uint16_t off = kDeviceHeaders;
     for (int d = 0; d < 13; ++d) {
         DeviceHeader h{};
@@ -120,7 +129,8 @@ void setup_drives(Machine& m, DosState& s) {
 }
 
 void setup_files(Machine& m, DosState& s, Psp& psp) {
-    s.files.assign(static_cast<std::size_t>(m.config().dos.files), OpenFile{});
+    s.files.clear();
+    s.files.resize(static_cast<std::size_t>(m.config().dos.files));
     auto device = [](Device d, int refs) {
         OpenFile f;
         f.kind = StreamKind::kDevice;
@@ -142,15 +152,13 @@ void setup_files(Machine& m, DosState& s, Psp& psp) {
     if (!redirect.empty()) {
         // Redirection of standard output to a host file, as a shell's
         // "> FILE" leaves it: the file is the user's choice, outside the drives.
-        int fd = ::open(redirect.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) throw std::runtime_error("cannot write the standard output file " + redirect);
         OpenFile f;
         f.kind = StreamKind::kHostStream;
-        f.fd = fd;
+        f.file = create_host_file(redirect);
         f.refs = 1;
         f.mode = 0x01;
         f.drive = s.current_drive;
-        s.files[3] = f;
+        s.files[3] = std::move(f);
         psp.jft[1] = 3;
     }
 }
@@ -177,6 +185,8 @@ void setup_environment(Machine& m, DosState& s) {
 
 void boot(Machine& m) {
     DosState& s = state(m);
+    // A restart: DOS starts over, and what the last run left open is closed.
+    if (s.booted) s = DosState{};
     const MachineConfig& c = m.config();
     s.version = parse_version(c.dos.version);
     s.printer_fault = parse_fault(c.dos.printer_fault);
@@ -197,7 +207,8 @@ void boot(Machine& m) {
     m.set_vector(0x29, m.install_native(seg, int29_fast_output, "DOS: int 29h fast console output"));
     FarAddress nothing = m.install_native(seg, reserved, "DOS: reserved interrupt");
     for (int n = 0x2A; n <= 0x2E; ++n) m.set_vector(static_cast<std::uint8_t>(n), nothing);
-    m.set_vector(0x2F, c.dos.multiplex ? m.install_native(seg, int2f, "DOS: int 2Fh multiplex") : FarAddress{});
+    m.set_vector(0x2F,
+                 c.dos.multiplex ? m.install_native(seg, int2f, "DOS: int 2Fh multiplex") : FarAddress{});
 
     setup_devices(m, s);
     setup_drives(m, s);

@@ -3,8 +3,6 @@
 // LPT1-3 (the printer through int 17h, with its faults as critical
 // errors), AUX, COM1-4, NUL and CLOCK$; and the console functions of int 21h.
 
-#include <unistd.h>
-
 #include "platform/bios/data_area.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
@@ -24,7 +22,9 @@ constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // int 17h status bits (IBM PC AT Technical Reference, "Printer").
 constexpr std::uint8_t kPrinterTimeout = 0x01, kPrinterIoError = 0x08, kPrinterPaperOut = 0x20;
 
-std::uint8_t active_page(Machine& m) { return m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(active_page)); }
+std::uint8_t active_page(Machine& m) {
+    return m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(active_page));
+}
 int screen_columns(Machine& m) {
     int c = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_columns));
     return c ? c : 80;
@@ -43,7 +43,10 @@ void video(Machine& m, std::uint16_t ax, std::uint16_t bx, std::uint16_t cx = 0,
     m.interrupt(0x10, r);
 }
 
-void teletype(Machine& m, std::uint8_t c) { video(m, static_cast<std::uint16_t>(0x0E00 | c), static_cast<std::uint16_t>(active_page(m) << 8 | kDefaultAttribute)); }
+void teletype(Machine& m, std::uint8_t c) {
+    video(m, static_cast<std::uint16_t>(0x0E00 | c),
+          static_cast<std::uint16_t>(active_page(m) << 8 | kDefaultAttribute));
+}
 
 // Row in the high byte, column in the low.
 std::uint16_t cursor(Machine& m) {
@@ -56,7 +59,8 @@ std::uint16_t cursor(Machine& m) {
 void set_cursor(Machine& m, int row, int col) {
     row = std::max(0, std::min(row, screen_rows(m) - 1));
     col = std::max(0, std::min(col, screen_columns(m) - 1));
-    video(m, 0x0200, static_cast<std::uint16_t>(active_page(m) << 8), 0, static_cast<std::uint16_t>(row << 8 | col));
+    video(m, 0x0200, static_cast<std::uint16_t>(active_page(m) << 8), 0,
+          static_cast<std::uint16_t>(row << 8 | col));
 }
 
 std::vector<int> parameters(const std::string& text) {
@@ -77,13 +81,21 @@ std::vector<int> parameters(const std::string& text) {
 
 void select_rendition(AnsiState& a, const std::vector<int>& ps) {
     for (int p : ps) {
-        if (p <= 0) a.attribute = kDefaultAttribute;
-        else if (p == 1) a.attribute |= 0x08;
-        else if (p == 5) a.attribute |= 0x80;
-        else if (p == 7) a.attribute = static_cast<std::uint8_t>((a.attribute & 0x88) | (a.attribute & 0x07) << 4 | (a.attribute & 0x70) >> 4);
-        else if (p == 8) a.attribute = static_cast<std::uint8_t>((a.attribute & 0xF0) | (a.attribute & 0x70) >> 4);
-        else if (p >= 30 && p <= 37) a.attribute = static_cast<std::uint8_t>((a.attribute & 0xF8) | kAnsiToPc[p - 30]);
-        else if (p >= 40 && p <= 47) a.attribute = static_cast<std::uint8_t>((a.attribute & 0x8F) | kAnsiToPc[p - 40] << 4);
+        if (p <= 0)
+            a.attribute = kDefaultAttribute;
+        else if (p == 1)
+            a.attribute |= 0x08;
+        else if (p == 5)
+            a.attribute |= 0x80;
+        else if (p == 7)
+            a.attribute = static_cast<std::uint8_t>((a.attribute & 0x88) | (a.attribute & 0x07) << 4 |
+                                                    (a.attribute & 0x70) >> 4);
+        else if (p == 8)
+            a.attribute = static_cast<std::uint8_t>((a.attribute & 0xF0) | (a.attribute & 0x70) >> 4);
+        else if (p >= 30 && p <= 37)
+            a.attribute = static_cast<std::uint8_t>((a.attribute & 0xF8) | kAnsiToPc[p - 30]);
+        else if (p >= 40 && p <= 47)
+            a.attribute = static_cast<std::uint8_t>((a.attribute & 0x8F) | kAnsiToPc[p - 40] << 4);
     }
 }
 
@@ -96,13 +108,27 @@ void execute(Machine& m, AnsiState& a, char final) {
     const std::uint16_t page = static_cast<std::uint16_t>(active_page(m) << 8);
     switch (final) {
         case 'H':
-        case 'f': set_cursor(m, param(0, 1) - 1, param(1, 1) - 1); break;
-        case 'A': set_cursor(m, row - param(0, 1), col); break;
-        case 'B': set_cursor(m, row + param(0, 1), col); break;
-        case 'C': set_cursor(m, row, col + param(0, 1)); break;
-        case 'D': set_cursor(m, row, col - param(0, 1)); break;
-        case 's': a.saved_cursor = at; break;
-        case 'u': set_cursor(m, a.saved_cursor >> 8, a.saved_cursor & 0xFF); break;
+        case 'f':
+            set_cursor(m, param(0, 1) - 1, param(1, 1) - 1);
+            break;
+        case 'A':
+            set_cursor(m, row - param(0, 1), col);
+            break;
+        case 'B':
+            set_cursor(m, row + param(0, 1), col);
+            break;
+        case 'C':
+            set_cursor(m, row, col + param(0, 1));
+            break;
+        case 'D':
+            set_cursor(m, row, col - param(0, 1));
+            break;
+        case 's':
+            a.saved_cursor = at;
+            break;
+        case 'u':
+            set_cursor(m, a.saved_cursor >> 8, a.saved_cursor & 0xFF);
+            break;
         case 'J':
             if (param(0, 0) == 2) {
                 video(m, 0x0600, static_cast<std::uint16_t>(a.attribute << 8), 0,
@@ -115,15 +141,19 @@ void execute(Machine& m, AnsiState& a, char final) {
                 video(m, 0x0900 | ' ', static_cast<std::uint16_t>(page | a.attribute),
                       static_cast<std::uint16_t>(screen_columns(m) - col));
             break;
-        case 'm': select_rendition(a, ps); break;
-        default: break;  // sequences ANSI.SYS does not know are dropped
+        case 'm':
+            select_rendition(a, ps);
+            break;
+        default:
+            break;  // sequences ANSI.SYS does not know are dropped
     }
 }
 
 void put_visible(Machine& m, std::uint8_t c) {
     DosState& s = state(m);
     if (c != kBell && c != kBackspace && c != kLineFeed && c != kReturn)
-        video(m, static_cast<std::uint16_t>(0x0900 | c), static_cast<std::uint16_t>(active_page(m) << 8 | s.ansi.attribute), 1);
+        video(m, static_cast<std::uint16_t>(0x0900 | c),
+              static_cast<std::uint16_t>(active_page(m) << 8 | s.ansi.attribute), 1);
     teletype(m, c);
 }
 
@@ -167,8 +197,10 @@ void console_output(Machine& m, std::uint8_t c) {
     AnsiState& a = s.ansi;
     switch (a.phase) {
         case AnsiState::Phase::kText:
-            if (c == kEscape) a.phase = AnsiState::Phase::kEscape;
-            else put_visible(m, c);
+            if (c == kEscape)
+                a.phase = AnsiState::Phase::kEscape;
+            else
+                put_visible(m, c);
             return;
         case AnsiState::Phase::kEscape:
             if (c == '[') {
@@ -192,14 +224,19 @@ void console_output(Machine& m, std::uint8_t c) {
 
 std::uint16_t device_info(Device d) {
     switch (d) {
-        case Device::kCon: return 0x80D3;  // character device, special, standard input and output
-        case Device::kNul: return 0x8084;
-        case Device::kClock: return 0x8088;
+        case Device::kCon:
+            return 0x80D3;  // character device, special, standard input and output
+        case Device::kNul:
+            return 0x8084;
+        case Device::kClock:
+            return 0x8088;
         case Device::kPrn:
         case Device::kLpt1:
         case Device::kLpt2:
-        case Device::kLpt3: return 0xA0C0;
-        default: return 0x80C0;
+        case Device::kLpt3:
+            return 0xA0C0;
+        default:
+            return 0x80C0;
     }
 }
 
@@ -214,16 +251,20 @@ std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f,
         case Device::kLpt1:
         case Device::kLpt2:
         case Device::kLpt3: {
-            const int lpt = f.device == Device::kPrn ? 0 : static_cast<int>(f.device) - static_cast<int>(Device::kLpt1);
+            const int lpt =
+                f.device == Device::kPrn ? 0 : static_cast<int>(f.device) - static_cast<int>(Device::kLpt1);
             const Device header = f.device;
             for (std::uint16_t i = 0; i < count; ++i) {
                 for (;;) {
                     std::optional<Fault> fault = s.printer_fault;
                     if (!fault) {
                         std::uint8_t st = printer_status(m, lpt, data[i]);
-                        if (st & kPrinterPaperOut) fault = Fault::kOutOfPaper;
-                        else if (st & kPrinterIoError) fault = Fault::kWriteFault;
-                        else if (st & kPrinterTimeout) fault = Fault::kNotReady;
+                        if (st & kPrinterPaperOut)
+                            fault = Fault::kOutOfPaper;
+                        else if (st & kPrinterIoError)
+                            fault = Fault::kWriteFault;
+                        else if (st & kPrinterTimeout)
+                            fault = Fault::kNotReady;
                     }
                     if (!fault) break;
                     CriticalRequest q;
@@ -236,13 +277,15 @@ std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f,
                     Answer a = critical_error(m, r, q);
                     if (a == Answer::kRetry) continue;
                     if (a == Answer::kIgnore) break;
-                    error = static_cast<std::uint16_t>(error::kCriticalBase + static_cast<std::uint8_t>(*fault));
+                    error =
+                        static_cast<std::uint16_t>(error::kCriticalBase + static_cast<std::uint8_t>(*fault));
                     return std::nullopt;
                 }
             }
             return count;
         }
-        default: return count;  // NUL, CLOCK$, AUX and COM ports take everything
+        default:
+            return count;  // NUL, CLOCK$, AUX and COM ports take everything
     }
 }
 
@@ -267,7 +310,8 @@ std::uint16_t device_read(Machine& m, OpenFile& f, std::uint8_t* data, std::uint
             if (c == kBackspace) {
                 if (!line.empty()) {
                     line.pop_back();
-                    for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace}) console_output(m, e);
+                    for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace})
+                        console_output(m, e);
                 }
                 continue;
             }
@@ -291,11 +335,9 @@ void standard_output(Machine& m, Registers& r, std::uint8_t c) {
     if (f->kind == StreamKind::kDevice) {
         std::uint16_t e = 0;
         device_write(m, r, *f, &c, 1, e);
-    } else if (f->kind == StreamKind::kHostStream) {
-        [[maybe_unused]] ssize_t n = ::write(f->fd, &c, 1);
-    } else if (::pwrite(f->fd, &c, 1, f->position) == 1) {
+    } else if (f->file->write_at(f->position, std::span<const std::uint8_t>(&c, 1)) == 1) {
         ++f->position;
-        f->written = true;
+        f->written = f->kind == StreamKind::kFile;
     }
 }
 
@@ -323,8 +365,12 @@ void fn_06_direct_io(Machine& m, Registers& r) {
     r.set_al(read_key(m));
     r.set_zero(false);
 }
-void fn_07_input_raw(Machine& m, Registers& r) { r.set_al(read_key(m)); }
-void fn_08_input(Machine& m, Registers& r) { r.set_al(read_key(m)); }
+void fn_07_input_raw(Machine& m, Registers& r) {
+    r.set_al(read_key(m));
+}
+void fn_08_input(Machine& m, Registers& r) {
+    r.set_al(read_key(m));
+}
 void fn_09_print_string(Machine& m, Registers& r) {
     for (std::uint32_t i = 0; i < 0x10000; ++i) {
         std::uint8_t c = m.memory().read8(r.ds, static_cast<std::uint16_t>(r.dx + i));
@@ -333,7 +379,11 @@ void fn_09_print_string(Machine& m, Registers& r) {
     }
     r.set_al('$');
 }
-void fn_0b_input_status(Machine& m, Registers& r) { r.set_al(key_waiting(m) ? 0xFF : 0x00); }
-void int29_fast_output(Machine& m, Registers& r) { console_output(m, r.al()); }
+void fn_0b_input_status(Machine& m, Registers& r) {
+    r.set_al(key_waiting(m) ? 0xFF : 0x00);
+}
+void int29_fast_output(Machine& m, Registers& r) {
+    console_output(m, r.al());
+}
 
 }  // namespace keel::dos

@@ -4,8 +4,6 @@
 // the disk area and the answers allowed; AL the drive; DI's low byte the
 // error code; BP:SI the device header.
 
-#include <unistd.h>
-
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
@@ -20,11 +18,6 @@ constexpr std::uint8_t kIgnoreAllowed = 0x20;
 constexpr std::uint8_t kAnswerIgnore = 0, kAnswerRetry = 1, kAnswerAbort = 2, kAnswerFail = 3;
 
 }  // namespace
-
-DosState::~DosState() {
-    for (OpenFile& f : files)
-        if (f.refs > 0 && f.fd >= 0) ::close(f.fd);
-}
 
 Answer critical_error(Machine& m, const Registers& caller, const CriticalRequest& q) {
     DosState& s = state(m);
@@ -52,13 +45,16 @@ Answer critical_error(Machine& m, const Registers& caller, const CriticalRequest
     }
     s.in_critical = false;
     switch (r.al()) {
-        case kAnswerIgnore: return Answer::kIgnore;
-        case kAnswerRetry: return Answer::kRetry;
+        case kAnswerIgnore:
+            return Answer::kIgnore;
+        case kAnswerRetry:
+            return Answer::kRetry;
         case kAnswerAbort:
             s.exit_type = 2;
             terminate_program(m, 0);
         case kAnswerFail:
-        default: return Answer::kFail;
+        default:
+            return Answer::kFail;
     }
 }
 
@@ -80,12 +76,14 @@ std::uint16_t check_drive(Machine& m, const Registers& r, int drive, bool write,
         q.ignore_allowed = area == Area::kData;
         q.header = state(m).disk_header;
         switch (critical_error(m, r, q)) {
-            case Answer::kRetry: continue;
+            case Answer::kRetry:
+                continue;
             case Answer::kIgnore:
                 if (!q.ignore_allowed) return error::kFailOnInt24;
                 if (ignored) *ignored = true;
                 return 0;
-            case Answer::kFail: return static_cast<std::uint16_t>(error::kCriticalBase + static_cast<std::uint8_t>(*fault));
+            case Answer::kFail:
+                return static_cast<std::uint16_t>(error::kCriticalBase + static_cast<std::uint8_t>(*fault));
         }
     }
 }

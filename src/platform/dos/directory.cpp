@@ -2,12 +2,6 @@
 // and change directories, the current directory, delete, rename (by name
 // and by extended FCB) and attributes.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
@@ -28,7 +22,8 @@ std::string dos_path(const std::vector<std::string>& dirs) {
 }
 
 bool inside(const std::string& cwd, const std::string& dir) {
-    return cwd == dir || (cwd.size() > dir.size() && cwd.compare(0, dir.size(), dir) == 0 && cwd[dir.size()] == '\\');
+    return cwd == dir ||
+           (cwd.size() > dir.size() && cwd.compare(0, dir.size(), dir) == 0 && cwd[dir.size()] == '\\');
 }
 
 }  // namespace
@@ -42,7 +37,9 @@ void fn_0e_select_disk(Machine& m, Registers& r) {
     r.set_al(static_cast<std::uint8_t>(last));
 }
 
-void fn_19_current_disk(Machine& m, Registers& r) { r.set_al(static_cast<std::uint8_t>(state(m).current_drive)); }
+void fn_19_current_disk(Machine& m, Registers& r) {
+    r.set_al(static_cast<std::uint8_t>(state(m).current_drive));
+}
 
 void fn_39_make_directory(Machine& m, Registers& r) {
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
@@ -52,7 +49,8 @@ void fn_39_make_directory(Machine& m, Registers& r) {
     if (p.leaf_empty) return fail(r, p.dirs.empty() ? error::kAccessDenied : error::kPathNotFound);
     Drive& d = *drive_at(m, p.drive);
     if (d.spec.kind == DriveKind::kCdrom) return fail(r, error::kAccessDenied);
-    if (dos_path(p.dirs).size() + 1 + p.leaf.size() > kMaxCurrentDirectory) return fail(r, error::kPathNotFound);
+    if (dos_path(p.dirs).size() + 1 + p.leaf.size() > kMaxCurrentDirectory)
+        return fail(r, error::kPathNotFound);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
     if (find_entry(d, p.host_dir, p.leaf)) return fail(r, error::kAccessDenied);
     if (d.folder->make_directory(join_host(p.host_dir, p.leaf)) != 0) return fail(r, error::kAccessDenied);
@@ -73,7 +71,8 @@ void fn_3a_remove_directory(Machine& m, Registers& r) {
     if (inside(d.cwd, dos_path(full))) return fail(r, error::kCurrentDirectory);
     if (d.spec.kind == DriveKind::kCdrom) return fail(r, error::kAccessDenied);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
-    if (d.folder->remove_directory(join_host(p.host_dir, entry->host.name)) != 0) return fail(r, error::kAccessDenied);
+    if (d.folder->remove_directory(join_host(p.host_dir, entry->host.name)) != 0)
+        return fail(r, error::kAccessDenied);
     succeed(r);
 }
 
@@ -119,13 +118,8 @@ void fn_41_delete(Machine& m, Registers& r) {
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
     const std::string host = join_host(p.host_dir, entry->host.name);
     if (m.config().dos.share) {
-        int fd = d.folder->open(host, O_RDONLY);
-        if (fd >= 0) {
-            struct stat st {};
-            bool open = ::fstat(fd, &st) == 0 && file_is_open(m, p.drive, st.st_dev, st.st_ino);
-            ::close(fd);
-            if (open) return fail(r, error::kSharingViolation);
-        }
+        if (auto e = d.folder->stat(host); e && file_is_open(m, p.drive, e->dev, e->ino))
+            return fail(r, error::kSharingViolation);
     }
     if (d.folder->remove_file(host) != 0) return fail(r, error::kAccessDenied);
     succeed(r);
@@ -179,13 +173,8 @@ void fn_56_rename(Machine& m, Registers& r) {
     if (std::uint16_t e = check_drive(m, r, a.drive, true, Area::kDirectory)) return fail(r, e);
     const std::string host = join_host(a.host_dir, entry->host.name);
     if (m.config().dos.share && !entry->host.directory) {
-        int fd = d.folder->open(host, O_RDONLY);
-        if (fd >= 0) {
-            struct stat st {};
-            bool open = ::fstat(fd, &st) == 0 && file_is_open(m, a.drive, st.st_dev, st.st_ino);
-            ::close(fd);
-            if (open) return fail(r, error::kSharingViolation);
-        }
+        if (auto e = d.folder->stat(host); e && file_is_open(m, a.drive, e->dev, e->ino))
+            return fail(r, error::kSharingViolation);
     }
     if (d.folder->rename(host, join_host(b.host_dir, b.leaf)) != 0) return fail(r, error::kAccessDenied);
     succeed(r);
@@ -206,7 +195,8 @@ void fn_17_fcb_rename(Machine& m, Registers& r) {
     auto field = [&](std::uint16_t at) {
         Fcb11 f;
         for (std::uint16_t i = 0; i < 11; ++i)
-            f[i] = static_cast<char>(upper_name_char(mem.read8(r.ds, static_cast<std::uint16_t>(fcb + at + i))));
+            f[i] =
+                static_cast<char>(upper_name_char(mem.read8(r.ds, static_cast<std::uint16_t>(fcb + at + i))));
         return f;
     };
     const Fcb11 old_name = field(kFcbOldName);

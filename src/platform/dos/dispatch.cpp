@@ -12,7 +12,9 @@
 
 namespace keel::dos {
 
-DosState& state(Machine& m) { return m.state<DosState>(); }
+DosState& state(Machine& m) {
+    return m.state<DosState>();
+}
 
 std::string read_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::size_t limit) {
     std::string out;
@@ -33,15 +35,20 @@ void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_v
 void terminate_program(Machine& m, std::uint8_t code) {
     DosState& s = state(m);
     s.exit_code = code;
+    close_all_handles(m);
     throw ProgramExit(code);
 }
 
-std::optional<std::uint8_t> exit_code(Machine& m) { return state(m).exit_code; }
+std::optional<std::uint8_t> exit_code(Machine& m) {
+    return state(m).exit_code;
+}
 
 void set_drive_fault(Machine& m, int drive, std::optional<Fault> fault) {
     if (drive >= 0 && drive < kDriveCount) state(m).drives[static_cast<std::size_t>(drive)].fault = fault;
 }
-void set_printer_fault(Machine& m, std::optional<Fault> fault) { state(m).printer_fault = fault; }
+void set_printer_fault(Machine& m, std::optional<Fault> fault) {
+    state(m).printer_fault = fault;
+}
 
 std::int64_t machine_now(Machine& m) {
     return seconds_from_civil(m.clock().wall_time()) + state(m).clock_offset;
@@ -49,19 +56,31 @@ std::int64_t machine_now(Machine& m) {
 
 namespace {
 
-constexpr std::uint16_t v(int major, int minor) { return static_cast<std::uint16_t>(major << 8 | minor); }
+constexpr std::uint16_t v(int major, int minor) {
+    return static_cast<std::uint16_t>(major << 8 | minor);
+}
 
-void fn_00_terminate(Machine& m, Registers&) { terminate_program(m, 0); }
-void fn_4c_exit(Machine& m, Registers& r) { terminate_program(m, r.al()); }
-void fn_31_keep(Machine& m, Registers& r) { terminate_program(m, r.al()); }
+void fn_00_terminate(Machine& m, Registers&) {
+    terminate_program(m, 0);
+}
+void fn_4c_exit(Machine& m, Registers& r) {
+    terminate_program(m, r.al());
+}
+void fn_31_keep(Machine& m, Registers& r) {
+    terminate_program(m, r.al());
+}
 
-void fn_1a_set_dta(Machine& m, Registers& r) { state(m).dta = FarAddress{r.dx, r.ds}; }
+void fn_1a_set_dta(Machine& m, Registers& r) {
+    state(m).dta = FarAddress{r.dx, r.ds};
+}
 void fn_2f_get_dta(Machine& m, Registers& r) {
     r.es = state(m).dta.segment;
     r.bx = state(m).dta.offset;
 }
 
-void fn_25_set_vector(Machine& m, Registers& r) { m.set_vector(r.al(), FarAddress{r.dx, r.ds}); }
+void fn_25_set_vector(Machine& m, Registers& r) {
+    m.set_vector(r.al(), FarAddress{r.dx, r.ds});
+}
 void fn_35_get_vector(Machine& m, Registers& r) {
     FarAddress a = m.vector(r.al());
     r.es = a.segment;
@@ -78,8 +97,10 @@ void fn_2a_get_date(Machine& m, Registers& r) {
     r.set_al(static_cast<std::uint8_t>(((days % 7) + 11) % 7));  // 1970-01-01 was a Thursday
 }
 
+// Days of each month in a common year.
+constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 int days_in_month(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
@@ -88,7 +109,8 @@ int days_in_month(int year, int month) {
 // 4445h:5351h) answer AL = FFh and change nothing.
 void fn_2b_set_date(Machine& m, Registers& r) {
     int year = r.cx, month = r.dh(), day = r.dl();
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
+        day > days_in_month(year, month)) {
         r.set_al(0xFF);
         return;
     }
@@ -123,14 +145,18 @@ void fn_2d_set_time(Machine& m, Registers& r) {
     r.set_al(0);
 }
 
-void fn_2e_set_verify(Machine& m, Registers& r) { state(m).verify = r.al() != 0; }
-void fn_54_get_verify(Machine& m, Registers& r) { r.set_al(state(m).verify ? 1 : 0); }
+void fn_2e_set_verify(Machine& m, Registers& r) {
+    state(m).verify = r.al() != 0;
+}
+void fn_54_get_verify(Machine& m, Registers& r) {
+    r.set_al(state(m).verify ? 1 : 0);
+}
 
 void fn_30_version(Machine& m, Registers& r) {
     const Version ver = state(m).version;
     r.set_al(ver.major);
     r.set_ah(ver.minor);
-    if (ver.major == 0) return;  // DOS 1 has no function 30h: AL stays 0
+    if (ver.major == 0) return;                             // DOS 1 has no function 30h: AL stays 0
     r.set_bh(r.al() == 1 && ver.major >= 5 ? 0x00 : 0xFF);  // OEM: Microsoft; AL=1: no flags
     r.set_bl(0);
     r.cx = 0;
@@ -139,8 +165,12 @@ void fn_30_version(Machine& m, Registers& r) {
 void fn_33_control(Machine& m, Registers& r) {
     DosState& s = state(m);
     switch (r.al()) {
-        case 0x00: r.set_dl(s.break_check ? 1 : 0); return;
-        case 0x01: s.break_check = r.dl() != 0; return;
+        case 0x00:
+            r.set_dl(s.break_check ? 1 : 0);
+            return;
+        case 0x01:
+            s.break_check = r.dl() != 0;
+            return;
         case 0x05:
             if (s.version.word() >= v(4, 0)) {
                 r.set_dl(static_cast<std::uint8_t>(s.boot_drive));
@@ -156,7 +186,8 @@ void fn_33_control(Machine& m, Registers& r) {
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     r.set_al(0xFF);
 }
@@ -164,15 +195,30 @@ void fn_33_control(Machine& m, Registers& r) {
 void fn_37_switch_char(Machine& m, Registers& r) {
     DosState& s = state(m);
     switch (r.al()) {
-        case 0x00: r.set_al(0); r.set_dl(s.switch_char); return;
-        case 0x01: s.switch_char = r.dl(); r.set_al(0); return;
-        case 0x02: r.set_dl(0xFF); r.set_al(0); return;  // devices only under \DEV: no
-        case 0x03: r.set_al(0); return;
-        default: r.set_al(0xFF); return;
+        case 0x00:
+            r.set_al(0);
+            r.set_dl(s.switch_char);
+            return;
+        case 0x01:
+            s.switch_char = r.dl();
+            r.set_al(0);
+            return;
+        case 0x02:
+            r.set_dl(0xFF);
+            r.set_al(0);
+            return;  // devices only under \DEV: no
+        case 0x03:
+            r.set_al(0);
+            return;
+        default:
+            r.set_al(0xFF);
+            return;
     }
 }
 
-void fn_62_psp(Machine&, Registers& r) { r.bx = layout::kPspSegment; }
+void fn_62_psp(Machine&, Registers& r) {
+    r.bx = layout::kPspSegment;
+}
 
 // The upper-case table of country 001 (United States) for code page 437,
 // characters 80h-FFh (MS-DOS Programmer's Reference, "Get Country
@@ -229,7 +275,9 @@ struct Entry {
 
 constexpr std::array<Entry, 256> kServices = [] {
     std::array<Entry, 256> t{};
-    auto put = [&t](int n, Service f, std::uint16_t since) { t[static_cast<std::size_t>(n)] = Entry{f, since}; };
+    auto put = [&t](int n, Service f, std::uint16_t since) {
+        t[static_cast<std::size_t>(n)] = Entry{f, since};
+    };
     put(0x00, fn_00_terminate, 0);
     put(0x01, fn_01_input_echo, 0);
     put(0x02, fn_02_output, 0);

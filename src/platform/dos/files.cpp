@@ -4,8 +4,6 @@
 // index of a system file table entry or FFh.
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -31,10 +29,16 @@ constexpr std::uint16_t kPspJftAddress = 0x34;
 constexpr std::uint16_t kNotWritten = 0x40;
 constexpr std::uint16_t kRemoteDrive = 0x1000;
 
-std::uint16_t v(int major, int minor) { return static_cast<std::uint16_t>(major << 8 | minor); }
+std::uint16_t v(int major, int minor) {
+    return static_cast<std::uint16_t>(major << 8 | minor);
+}
 
-FarAddress jft_address(Machine& m) { return m.memory().read_far(layout::kPspSegment, kPspJftAddress); }
-std::uint16_t jft_size(Machine& m) { return m.memory().read16(layout::kPspSegment, kPspJftSize); }
+FarAddress jft_address(Machine& m) {
+    return m.memory().read_far(layout::kPspSegment, kPspJftAddress);
+}
+std::uint16_t jft_size(Machine& m) {
+    return m.memory().read16(layout::kPspSegment, kPspJftSize);
+}
 
 std::uint8_t jft_get(Machine& m, std::uint16_t handle) {
     FarAddress a = jft_address(m);
@@ -58,10 +62,18 @@ int free_entry(DosState& s) {
     return -1;
 }
 
-bool reads(std::uint8_t access) { return access == kReadAccess || access == kReadWriteAccess; }
-bool writes(std::uint8_t access) { return access == kWriteAccess || access == kReadWriteAccess; }
-bool denies_read(std::uint8_t share) { return share == kDenyAll || share == kDenyRead; }
-bool denies_write(std::uint8_t share) { return share == kDenyAll || share == kDenyWrite; }
+bool reads(std::uint8_t access) {
+    return access == kReadAccess || access == kReadWriteAccess;
+}
+bool writes(std::uint8_t access) {
+    return access == kWriteAccess || access == kReadWriteAccess;
+}
+bool denies_read(std::uint8_t share) {
+    return share == kDenyAll || share == kDenyRead;
+}
+bool denies_write(std::uint8_t share) {
+    return share == kDenyAll || share == kDenyWrite;
+}
 
 // MS-DOS's sharing rules between two opens of one file (MS-DOS
 // Programmer's Reference, "File Sharing"): within one program,
@@ -71,17 +83,21 @@ bool modes_conflict(std::uint8_t a, std::uint8_t b) {
     std::uint8_t ba = b & kAccessMask, bs = (b >> kShareShift) & kShareMask;
     if (as == kCompatibility && bs == kCompatibility) return false;
     if (as == kCompatibility || bs == kCompatibility) return true;
-    return (reads(ba) && denies_read(as)) || (writes(ba) && denies_write(as)) || (reads(aa) && denies_read(bs)) ||
-           (writes(aa) && denies_write(bs));
+    return (reads(ba) && denies_read(as)) || (writes(ba) && denies_write(as)) ||
+           (reads(aa) && denies_read(bs)) || (writes(aa) && denies_write(bs));
 }
 
 std::uint16_t errno_to_dos(int e) {
     switch (e) {
-        case ENOENT: return error::kFileNotFound;
-        case ENOTDIR: return error::kPathNotFound;
+        case ENOENT:
+            return error::kFileNotFound;
+        case ENOTDIR:
+            return error::kPathNotFound;
         case EMFILE:
-        case ENFILE: return error::kTooManyOpenFiles;
-        default: return error::kAccessDenied;
+        case ENFILE:
+            return error::kTooManyOpenFiles;
+        default:
+            return error::kAccessDenied;
     }
 }
 
@@ -91,16 +107,10 @@ std::uint16_t install(Machine& m, Registers& r, OpenFile f) {
     DosState& s = state(m);
     int h = free_handle(m);
     int e = free_entry(s);
-    if (h < 0 || e < 0) {
-        if (f.fd >= 0) ::close(f.fd);
-        return error::kTooManyOpenFiles;
-    }
-    if (f.kind == StreamKind::kFile && shared_conflict(m, f)) {
-        ::close(f.fd);
-        return error::kSharingViolation;
-    }
+    if (h < 0 || e < 0) return error::kTooManyOpenFiles;
+    if (f.kind == StreamKind::kFile && shared_conflict(m, f)) return error::kSharingViolation;
     f.refs = 1;
-    s.files[static_cast<std::size_t>(e)] = f;
+    s.files[static_cast<std::size_t>(e)] = std::move(f);
     jft_set(m, static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(e));
     r.ax = static_cast<std::uint16_t>(h);
     return 0;
@@ -114,12 +124,10 @@ OpenFile device_stream(Device d, std::uint8_t mode) {
     return f;
 }
 
-bool fill_identity(OpenFile& f) {
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0) return false;
-    f.dev = st.st_dev;
-    f.ino = st.st_ino;
-    return true;
+void fill_identity(OpenFile& f) {
+    auto [dev, ino] = f.file->identity();
+    f.dev = dev;
+    f.ino = ino;
 }
 
 void finish_writes(Machine& m, OpenFile& f) {
@@ -127,7 +135,7 @@ void finish_writes(Machine& m, OpenFile& f) {
     Drive* d = drive_at(m, f.drive);
     if (!d || !d->folder) return;
     std::int64_t stamp = f.stamp_fixed ? f.stamp : machine_now(m);
-    d->folder->set_mtime(f.fd, local_to_epoch(stamp));
+    f.file->set_mtime(local_to_epoch(stamp));
     if (f.written) {
         if (auto e = d->folder->stat(f.host); e && !(e->attributes & attr::kArchive))
             d->folder->set_attributes(f.host, static_cast<std::uint8_t>(e->attributes | attr::kArchive));
@@ -153,7 +161,8 @@ std::int64_t epoch_to_local(std::int64_t epoch) {
     std::time_t t = static_cast<std::time_t>(epoch);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return seconds_from_civil(CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+    return seconds_from_civil(
+        CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }
 
 OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index) {
@@ -168,7 +177,8 @@ OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index) {
 bool shared_conflict(Machine& m, const OpenFile& f) {
     if (!m.config().dos.share) return false;
     for (const OpenFile& o : state(m).files)
-        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == f.dev && o.ino == f.ino && modes_conflict(o.mode, f.mode))
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == f.dev && o.ino == f.ino &&
+            modes_conflict(o.mode, f.mode))
             return true;
     return false;
 }
@@ -179,12 +189,16 @@ bool file_is_open(Machine& m, int, std::uint64_t dev, std::uint64_t ino) {
     return false;
 }
 
+// Days of a common year before each month (1-based).
+constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
 std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
-    CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2};
+    CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
+                time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2};
     // Days counted from the first of the month, so a day 0 or month 0 still
     // gives a time (DOS stores the fields unchecked).
     std::int64_t days = days_from_civil(c.year, 1, 1);
-    static constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
     int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
     bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
     days += kBefore[month] + (leap && month > 2 ? 1 : 0) + c.day - 1;
@@ -205,7 +219,8 @@ void fn_3d_open(Machine& m, Registers& r) {
     if (s.version.major < 3) mode &= kAccessMask;  // no sharing modes before DOS 3
     const std::uint8_t access = mode & kAccessMask;
     const std::uint8_t share = (mode >> kShareShift) & kShareMask;
-    if (access > kReadWriteAccess || share > kDenyNone || (mode & 0x08)) return fail(r, error::kInvalidAccess);
+    if (access > kReadWriteAccess || share > kDenyNone || (mode & 0x08))
+        return fail(r, error::kInvalidAccess);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
     if (res.error) return fail(r, res.error);
     Resolved& p = res.path;
@@ -213,7 +228,8 @@ void fn_3d_open(Machine& m, Registers& r) {
         if (std::uint16_t e = install(m, r, device_stream(*p.device, mode))) return fail(r, e);
         return succeed(r);
     }
-    if (p.leaf_empty) return fail(r, p.dirs.empty() && p.leaf.empty() ? error::kAccessDenied : error::kFileNotFound);
+    if (p.leaf_empty)
+        return fail(r, p.dirs.empty() && p.leaf.empty() ? error::kAccessDenied : error::kFileNotFound);
     Drive& d = *drive_at(m, p.drive);
     auto entry = find_entry(d, p.host_dir, p.leaf);
     if (!entry) return fail(r, error::kFileNotFound);
@@ -224,13 +240,15 @@ void fn_3d_open(Machine& m, Registers& r) {
     f.mode = mode;
     f.drive = p.drive;
     f.host = join_host(p.host_dir, entry->host.name);
-    f.fd = d.folder->open(f.host, access == kReadAccess ? O_RDONLY : access == kWriteAccess ? O_WRONLY : O_RDWR);
-    if (f.fd < 0) return fail(r, errno_to_dos(-f.fd));
-    if (!fill_identity(f)) {
-        ::close(f.fd);
-        return fail(r, error::kAccessDenied);
-    }
-    if (std::uint16_t e = install(m, r, f)) return fail(r, e);
+    int host_error = 0;
+    f.file = d.folder->open(f.host,
+                            access == kReadAccess    ? O_RDONLY
+                            : access == kWriteAccess ? O_WRONLY
+                                                     : O_RDWR,
+                            host_error);
+    if (!f.file) return fail(r, errno_to_dos(host_error));
+    fill_identity(f);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
     succeed(r);
 }
 
@@ -253,29 +271,27 @@ void fn_3c_create(Machine& m, Registers& r) {
     f.mode = kReadWriteAccess;
     f.drive = p.drive;
     f.written = true;
+    int host_error = 0;
     if (entry) {
         if (entry->host.directory || entry->host.read_only) return fail(r, error::kAccessDenied);
         f.host = join_host(p.host_dir, entry->host.name);
-        f.fd = d.folder->open(f.host, O_RDWR);
-        if (f.fd >= 0 && fill_identity(f) && shared_conflict(m, f)) {
-            ::close(f.fd);
-            return fail(r, error::kSharingViolation);
-        }
-        if (f.fd >= 0 && ::ftruncate(f.fd, 0) != 0) {
-            ::close(f.fd);
-            return fail(r, error::kAccessDenied);
+        f.file = d.folder->open(f.host, O_RDWR, host_error);
+        if (f.file) {
+            fill_identity(f);
+            if (shared_conflict(m, f)) return fail(r, error::kSharingViolation);
+            if (!f.file->truncate(0)) return fail(r, error::kAccessDenied);
         }
     } else {
         // Names created from DOS are created upper-case.
         f.host = join_host(p.host_dir, p.leaf);
-        f.fd = d.folder->open(f.host, O_RDWR | O_CREAT);
+        f.file = d.folder->open(f.host, O_RDWR | O_CREAT, host_error);
     }
-    if (f.fd < 0) return fail(r, errno_to_dos(-f.fd));
+    if (!f.file) return fail(r, errno_to_dos(host_error));
     fill_identity(f);
     if ((attributes & (attr::kHidden | attr::kSystem)) || entry)
         d.folder->set_attributes(f.host, static_cast<std::uint8_t>((attributes & 0x06) | attr::kArchive));
     if (attributes & attr::kReadOnly) d.folder->set_read_only(f.host, true);
-    if (std::uint16_t e = install(m, r, f)) return fail(r, e);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
     succeed(r);
 }
 
@@ -284,12 +300,27 @@ void fn_3e_close(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx, &index);
     if (!f) return fail(r, error::kInvalidHandle);
     jft_set(m, r.bx, kFreeHandle);
-    if (--f->refs == 0) {
+    // Closing any handle of a file brings its directory entry up to date,
+    // which is how programs commit a file before DOS 3.30 (close a duplicate).
+    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written) {
         finish_writes(m, *f);
-        if (f->fd >= 0) ::close(f->fd);
+        f->file->sync();
+    }
+    if (f->refs == 0) {
+        finish_writes(m, *f);
         *f = OpenFile{};
     }
     succeed(r);
+}
+
+void close_all_handles(Machine& m) {
+    const std::uint16_t n = jft_size(m);
+    for (std::uint16_t h = 0; h < n && h < 255; ++h) {
+        if (!file_of_handle(m, h)) continue;
+        Registers r;
+        r.bx = h;
+        fn_3e_close(m, r);
+    }
 }
 
 void fn_3f_read(Machine& m, Registers& r) {
@@ -310,7 +341,7 @@ void fn_3f_read(Machine& m, Registers& r) {
             r.ax = r.cx;
             return succeed(r);
         }
-        ssize_t got = r.cx ? ::pread(f->fd, buf.data(), r.cx, f->position) : 0;
+        long got = r.cx ? f->file->read_at(f->position, buf) : 0;
         if (got < 0) return fail(r, error::kAccessDenied);
         n = static_cast<std::uint16_t>(got);
         f->position += n;
@@ -334,8 +365,10 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     if (f->kind == StreamKind::kHostStream) {
-        ssize_t n = r.cx ? ::write(f->fd, buf.data(), r.cx) : 0;
-        r.ax = static_cast<std::uint16_t>(n < 0 ? 0 : n);
+        long n = r.cx ? f->file->write_at(f->position, buf) : 0;
+        if (n < 0) n = 0;
+        f->position += static_cast<std::uint32_t>(n);
+        r.ax = static_cast<std::uint16_t>(n);
         return succeed(r);
     }
     bool ignored = false;
@@ -347,13 +380,13 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     Drive* d = drive_at(m, f->drive);
-    struct stat st {};
-    if (::fstat(f->fd, &st) != 0) return fail(r, error::kAccessDenied);
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    auto current = f->file->size();
+    if (!current) return fail(r, error::kAccessDenied);
+    const std::uint64_t size = *current;
     f->written = true;
     if (r.cx == 0) {
         // A write of no bytes sets the file's length to the pointer.
-        if (::ftruncate(f->fd, f->position) != 0) return fail(r, error::kAccessDenied);
+        if (!f->file->truncate(f->position)) return fail(r, error::kAccessDenied);
         r.ax = 0;
         return succeed(r);
     }
@@ -365,7 +398,7 @@ void fn_40_write(Machine& m, Registers& r) {
         const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
         if (growth > room) count -= growth - room;
     }
-    ssize_t n = count ? ::pwrite(f->fd, buf.data(), count, f->position) : 0;
+    long n = count ? f->file->write_at(f->position, std::span<const std::uint8_t>(buf.data(), count)) : 0;
     if (n < 0) n = 0;  // the host disk is full: what fits is what was written
     f->position += static_cast<std::uint32_t>(n);
     r.ax = static_cast<std::uint16_t>(n);
@@ -385,9 +418,9 @@ void fn_42_seek(Machine& m, Registers& r) {
     }
     if (r.al() == 1) base = f->position;
     if (r.al() == 2) {
-        struct stat st {};
-        if (::fstat(f->fd, &st) != 0) return fail(r, error::kAccessDenied);
-        base = static_cast<std::uint32_t>(st.st_size);
+        auto size = f->file->size();
+        if (!size) return fail(r, error::kAccessDenied);
+        base = static_cast<std::uint32_t>(*size);
     }
     f->position = base + offset;  // 32 bits, as DOS keeps it
     r.ax = static_cast<std::uint16_t>(f->position);
@@ -417,7 +450,7 @@ void fn_68_commit(Machine& m, Registers& r) {
         if (!f) return fail(r, error::kInvalidHandle);
         finish_writes(m, *f);
     }
-    if (::fsync(f->fd) != 0) return fail(r, error::kAccessDenied);
+    if (!f->file->sync()) return fail(r, error::kAccessDenied);
     succeed(r);
 }
 
@@ -427,11 +460,7 @@ void fn_57_timestamp(Machine& m, Registers& r) {
     if (r.al() > 1) return fail(r, error::kInvalidFunction);
     if (r.al() == 0) {
         std::int64_t t = machine_now(m);
-        if (f->kind == StreamKind::kFile) {
-            struct stat st {};
-            if (::fstat(f->fd, &st) != 0) return fail(r, error::kAccessDenied);
-            t = f->stamp_fixed ? f->stamp : epoch_to_local(st.st_mtime);
-        }
+        if (f->kind == StreamKind::kFile) t = f->stamp_fixed ? f->stamp : epoch_to_local(f->file->mtime());
         std::uint16_t date = 0, time = 0;
         time_to_packed(t, date, time);
         r.cx = time;
@@ -444,7 +473,7 @@ void fn_57_timestamp(Machine& m, Registers& r) {
         if (!f) return fail(r, error::kInvalidHandle);
         f->stamp = packed_to_time(r.dx, r.cx);
         f->stamp_fixed = true;
-        if (Drive* d = drive_at(m, f->drive); d && d->folder) d->folder->set_mtime(f->fd, local_to_epoch(f->stamp));
+        f->file->set_mtime(local_to_epoch(f->stamp));
     }
     succeed(r);
 }
@@ -481,8 +510,8 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             std::uint8_t ready = 0xFF;
             if (r.al() == 0x06) {
                 if (f->kind == StreamKind::kFile) {
-                    struct stat st {};
-                    ready = (::fstat(f->fd, &st) == 0 && f->position < static_cast<std::uint64_t>(st.st_size)) ? 0xFF : 0;
+                    auto size = f->file->size();
+                    ready = size && f->position < *size ? 0xFF : 0;
                 } else if (f->kind == StreamKind::kDevice && f->device == Device::kCon) {
                     Registers k;
                     k.ax = 0x0B00;
@@ -528,7 +557,8 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             r.set_al(0);
             return succeed(r);
         }
-        default: break;
+        default:
+            break;
     }
     fail(r, error::kInvalidFunction);
 }

@@ -43,10 +43,12 @@ Fcb11 label_fcb(const std::string& label) {
 
 // Every entry a search sees, in its stable order: the label, then "." and
 // ".." in a subdirectory, then the directory's entries by name.
-std::vector<Found> candidates(Drive& d, const Resolved& p, const Fcb11& pattern, std::uint8_t search) {
+std::vector<Found> candidates(Drive& d, const Resolved& p, const std::vector<DosEntry>& view,
+                              const Fcb11& pattern, std::uint8_t search) {
     std::vector<Found> out;
     const bool root = p.dirs.empty();
-    if ((search & attr::kVolume) && root && !d.spec.label.empty() && fcb_matches(pattern, label_fcb(d.spec.label))) {
+    if ((search & attr::kVolume) && root && !d.spec.label.empty() &&
+        fcb_matches(pattern, label_fcb(d.spec.label))) {
         Found f;
         f.name = label_name(d.spec.label);
         f.attributes = attr::kVolume;
@@ -60,7 +62,7 @@ std::vector<Found> candidates(Drive& d, const Resolved& p, const Fcb11& pattern,
         for (const char* dot : {".", ".."})
             if (fcb_matches(pattern, to_fcb(dot))) out.push_back(Found{dot, attr::kDirectory, mtime, 0});
     }
-    for (const DosEntry& e : dos_view(d, p.host_dir))
+    for (const DosEntry& e : view)
         if (selected(e.attributes, search) && fcb_matches(pattern, to_fcb(e.dos)))
             out.push_back(Found{e.dos, e.attributes, e.host.mtime, e.host.size});
     return out;
@@ -81,11 +83,14 @@ void write_found(Machine& m, FarAddress dta, const Found& f) {
 }
 
 // Finds the entry at index or later; writes it and the next index.
-void continue_search(Machine& m, Registers& r, const PathResult& res, const Fcb11& pattern, std::uint8_t search,
-                     std::uint16_t index, std::uint16_t first_error) {
+// The directory's entries come from the view its last find-first took, so
+// that a program deleting or renaming what it finds does not make the walk
+// skip entries.
+void continue_search(Machine& m, Registers& r, const PathResult& res, std::uint16_t id, const Fcb11& pattern,
+                     std::uint8_t search, std::uint16_t index, std::uint16_t first_error) {
     DosState& s = state(m);
     Drive& d = *drive_at(m, res.path.drive);
-    std::vector<Found> all = candidates(d, res.path, pattern, search);
+    std::vector<Found> all = candidates(d, res.path, s.search_views[id], pattern, search);
     if (index >= all.size()) return fail(r, first_error);
     FarAddress dta = s.dta;
     write_found(m, dta, all[index]);
@@ -115,10 +120,15 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     std::string dir = search_directory(p);
     std::uint16_t id = 0;
     while (id < s.search_dirs.size() && s.search_dirs[id] != dir) ++id;
-    if (id == s.search_dirs.size()) s.search_dirs.push_back(dir);
+    if (id == s.search_dirs.size()) {
+        s.search_dirs.push_back(dir);
+        s.search_views.emplace_back();
+    }
+    s.search_views[id] = dos_view(*drive_at(m, p.drive), p.host_dir);
     FarAddress dta = s.dta;
     Memory& mem = m.memory();
-    mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive), static_cast<std::uint8_t>(p.drive + 1));
+    mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive),
+               static_cast<std::uint8_t>(p.drive + 1));
     for (std::uint16_t i = 0; i < 11; ++i)
         mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i),
                    static_cast<std::uint8_t>(pattern[i]));
@@ -126,7 +136,7 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDirectory), id);
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex), 0);
     // MS-DOS answers 18 when a search finds nothing at all.
-    continue_search(m, r, res, pattern, search, 0, error::kNoMoreFiles);
+    continue_search(m, r, res, id, pattern, search, 0, error::kNoMoreFiles);
 }
 
 void fn_4f_find_next(Machine& m, Registers& r) {
@@ -139,12 +149,13 @@ void fn_4f_find_next(Machine& m, Registers& r) {
         return fail(r, error::kNoMoreFiles);
     Fcb11 pattern;
     for (std::uint16_t i = 0; i < 11; ++i)
-        pattern[i] = static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
+        pattern[i] =
+            static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
     const std::uint8_t search = mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr));
     const std::uint16_t index = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex));
     PathResult res = resolve(m, r, s.search_dirs[id], false);
     if (res.error) return fail(r, res.error == error::kPathNotFound ? error::kNoMoreFiles : res.error);
-    continue_search(m, r, res, pattern, search, index, error::kNoMoreFiles);
+    continue_search(m, r, res, id, pattern, search, index, error::kNoMoreFiles);
 }
 
 }  // namespace keel::dos

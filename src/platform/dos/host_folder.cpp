@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -27,7 +28,7 @@ constexpr std::uint8_t kReadOnly = 0x01;
 constexpr std::uint8_t kDirectory = 0x10;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -41,11 +42,13 @@ public:
     int release() { return std::exchange(fd_, -1); }
     bool ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
-std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string proc_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 std::pair<std::string, std::string> split_leaf(const std::string& rel) {
     auto slash = rel.rfind('/');
@@ -53,11 +56,54 @@ std::pair<std::string, std::string> split_leaf(const std::string& rel) {
     return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
+class PosixFile final : public HostFile {
+  public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    long read_at(std::uint64_t position, std::span<std::uint8_t> out) override {
+        ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(position));
+        return n < 0 ? -errno : static_cast<long>(n);
+    }
+    long write_at(std::uint64_t position, std::span<const std::uint8_t> in) override {
+        ssize_t n = ::pwrite(fd_.get(), in.data(), in.size(), static_cast<off_t>(position));
+        return n < 0 ? -errno : static_cast<long>(n);
+    }
+    std::optional<std::uint64_t> size() override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    bool truncate(std::uint64_t length) override {
+        return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
+    }
+    bool sync() override { return ::fsync(fd_.get()) == 0; }
+    std::int64_t mtime() override {
+        struct stat st {};
+        return ::fstat(fd_.get(), &st) == 0 ? st.st_mtime : 0;
+    }
+    bool set_mtime(std::int64_t seconds) override {
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(seconds);
+        times[1].tv_nsec = 0;
+        return ::futimens(fd_.get(), times) == 0;
+    }
+    std::pair<std::uint64_t, std::uint64_t> identity() override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return {0, 0};
+        return {st.st_dev, st.st_ino};
+    }
+
+  private:
+    Fd fd_;
+};
+
 class LinuxFolder final : public HostFolder {
-public:
+  public:
     explicit LinuxFolder(const std::string& path) {
         root_ = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!root_.ok()) throw std::runtime_error("cannot open the drive folder " + path + ": " + std::strerror(errno));
+        if (!root_.ok())
+            throw std::runtime_error("cannot open the drive folder " + path + ": " + std::strerror(errno));
         char buf[4096];
         ssize_t n = ::readlink(proc_path(root_.get()).c_str(), buf, sizeof buf - 1);
         if (n > 0) root_path_.assign(buf, static_cast<std::size_t>(n));
@@ -85,8 +131,8 @@ public:
 
     std::optional<HostEntry> stat(const std::string& rel) override { return describe(rel); }
 
-    int open(const std::string& rel, int flags) override {
-        const int access = flags & (O_ACCMODE | O_TRUNC | O_APPEND);
+    int open_fd(const std::string& rel, int flags) {
+        const int access = flags & O_ACCMODE;
         Fd existing = beneath(rel, O_PATH);
         if (existing.ok()) {
             struct stat st {};
@@ -101,8 +147,19 @@ public:
         auto [parent, leaf] = split_leaf(rel);
         Fd dir = beneath(parent, O_PATH | O_DIRECTORY);
         if (!dir.ok()) return -ENOENT;
-        int fd = ::openat(dir.get(), leaf.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        int fd = ::openat(dir.get(), leaf.c_str(),
+                          access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         return fd >= 0 ? fd : -errno;
+    }
+
+    std::unique_ptr<HostFile> open(const std::string& rel, int flags, int& error) override {
+        int fd = open_fd(rel, flags);
+        if (fd < 0) {
+            error = -fd;
+            return nullptr;
+        }
+        error = 0;
+        return std::make_unique<PosixFile>(fd);
     }
 
     int make_directory(const std::string& rel) override {
@@ -120,7 +177,8 @@ public:
         Fd fdir = beneath(fp, O_PATH | O_DIRECTORY);
         Fd tdir = beneath(tp, O_PATH | O_DIRECTORY);
         if (!fdir.ok() || !tdir.ok()) return -ENOENT;
-        if (::syscall(SYS_renameat2, fdir.get(), fl.c_str(), tdir.get(), tl.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (::syscall(SYS_renameat2, fdir.get(), fl.c_str(), tdir.get(), tl.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
         if (errno != EINVAL && errno != ENOSYS) return -errno;
         return ::renameat(fdir.get(), fl.c_str(), tdir.get(), tl.c_str()) == 0 ? 0 : -errno;
     }
@@ -146,7 +204,8 @@ public:
         if (!(st.st_mode & S_IWUSR)) value |= kReadOnly;
         char text[16];
         int n = std::snprintf(text, sizeof text, "0x%x", value);
-        if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) == 0) {
+        if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) ==
+            0) {
             table_.erase(key(st));
             return 0;
         }
@@ -156,27 +215,23 @@ public:
         return 0;
     }
 
-    int set_mtime(int fd, std::int64_t mtime) override {
-        timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(mtime);
-        times[1].tv_nsec = 0;
-        return ::futimens(fd, times) == 0 ? 0 : -errno;
+    std::uint64_t used_bytes() override {
+        std::set<Key> seen;
+        return used_in("", seen);
     }
 
-    std::uint64_t used_bytes() override { return used_in("", 0); }
-
-private:
+  private:
     using Key = std::pair<dev_t, ino_t>;
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-    std::uint64_t used_in(const std::string& rel, int depth) {
+    // Each directory and file counted once, however many links reach it.
+    std::uint64_t used_in(const std::string& rel, std::set<Key>& seen) {
         std::uint64_t total = 0;
-        if (depth > 64) return 0;
         if (auto entries = list(rel))
-            for (const HostEntry& e : *entries)
-                total += e.directory ? used_in(rel.empty() ? e.name : rel + "/" + e.name, depth + 1) : e.size;
+            for (const HostEntry& e : *entries) {
+                if (!seen.insert(Key{static_cast<dev_t>(e.dev), static_cast<ino_t>(e.ino)}).second) continue;
+                total += e.directory ? used_in(rel.empty() ? e.name : rel + "/" + e.name, seen) : e.size;
+            }
         return total;
     }
 
@@ -226,6 +281,8 @@ private:
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
         e.mtime = st.st_mtime;
         e.read_only = !(st.st_mode & S_IWUSR);
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
         e.attributes = e.directory ? 0 : kArchive;
         char text[32] = {};
         ssize_t n = ::getxattr(proc_path(f.get()).c_str(), kAttributeName, text, sizeof text - 1);
@@ -246,6 +303,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostFolder> open_host_folder(const std::string& path) { return std::make_unique<LinuxFolder>(path); }
+std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
+    return std::make_unique<LinuxFolder>(path);
+}
+
+std::unique_ptr<HostFile> create_host_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    return std::make_unique<PosixFile>(fd);
+}
 
 }  // namespace keel::dos

@@ -8,30 +8,53 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace keel::dos {
 
+// An open host file: what the system file table holds for a disk file.
+class HostFile {
+  public:
+    virtual ~HostFile() = default;
+    // Bytes moved, or -errno.
+    virtual long read_at(std::uint64_t position, std::span<std::uint8_t> out) = 0;
+    virtual long write_at(std::uint64_t position, std::span<const std::uint8_t> in) = 0;
+    virtual std::optional<std::uint64_t> size() = 0;
+    virtual bool truncate(std::uint64_t length) = 0;
+    // Forces data and metadata to the host disk.
+    virtual bool sync() = 0;
+    virtual std::int64_t mtime() = 0;  // seconds since 1970 (UTC)
+    virtual bool set_mtime(std::int64_t seconds) = 0;
+    // The host's identity of the file, equal for every open of it.
+    virtual std::pair<std::uint64_t, std::uint64_t> identity() = 0;
+};
+
+// A host file outside every drive that the user named (standard output
+// redirected by the runner): created or emptied, opened for writing.
+std::unique_ptr<HostFile> create_host_file(const std::string& path);
+
 struct HostEntry {
-    std::string name;            // the host name, one component
+    std::string name;  // the host name, one component
     bool directory = false;
     std::uint64_t size = 0;
-    std::int64_t mtime = 0;      // seconds since 1970 (UTC)
-    bool read_only = false;      // no write permission on the host
-    std::uint8_t attributes = 0; // hidden 02h, system 04h, archive 20h as kept with the file
+    std::int64_t mtime = 0;       // seconds since 1970 (UTC)
+    bool read_only = false;       // no write permission on the host
+    std::uint8_t attributes = 0;  // hidden 02h, system 04h, archive 20h as kept with the file
+    std::uint64_t dev = 0, ino = 0;
 };
 
 class HostFolder {
-public:
+  public:
     virtual ~HostFolder() = default;
     // The regular files and directories of a directory, in no set order;
     // nullopt when rel is not a directory beneath the folder.
     virtual std::optional<std::vector<HostEntry>> list(const std::string& rel) = 0;
     virtual std::optional<HostEntry> stat(const std::string& rel) = 0;
-    // A descriptor for a regular file (open(2) flags; O_CREAT creates it
-    // when missing), or -errno.
-    virtual int open(const std::string& rel, int flags) = 0;
+    // A regular file (open(2) access flags; O_CREAT creates it when
+    // missing); null with error set to errno on failure.
+    virtual std::unique_ptr<HostFile> open(const std::string& rel, int flags, int& error) = 0;
     // Each returns 0 or -errno.
     virtual int make_directory(const std::string& rel) = 0;
     virtual int remove_directory(const std::string& rel) = 0;
@@ -40,7 +63,6 @@ public:
     virtual int set_read_only(const std::string& rel, bool read_only) = 0;
     // Hidden, system and archive (the other bits are ignored).
     virtual int set_attributes(const std::string& rel, std::uint8_t attributes) = 0;
-    virtual int set_mtime(int fd, std::int64_t mtime) = 0;
     // Bytes held by the files beneath the folder.
     virtual std::uint64_t used_bytes() = 0;
 };

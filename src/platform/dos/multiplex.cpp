@@ -30,9 +30,15 @@ void int2f(Machine& m, Registers& r) {
     const MachineConfig::DosSettings& c = m.config().dos;
     DosState& s = state(m);
     switch (r.ax) {
-        case kPrintCheck: r.set_al(c.print_spooler ? kInstalled : 0x00); return;
-        case kShareCheck: r.set_al(c.share ? kInstalled : 0x00); return;
-        case kAnsiCheck: r.set_al(c.ansi && s.version.major >= 4 ? kInstalled : 0x00); return;
+        case kPrintCheck:
+            r.set_al(c.print_spooler ? kInstalled : 0x00);
+            return;
+        case kShareCheck:
+            r.set_al(c.share ? kInstalled : 0x00);
+            return;
+        case kAnsiCheck:
+            r.set_al(c.ansi && s.version.major >= 4 ? kInstalled : 0x00);
+            return;
         case kCdromCheck: {
             int count = 0, first = -1;
             for (int i = 0; i < kDriveCount; ++i) {
@@ -47,9 +53,12 @@ void int2f(Machine& m, Registers& r) {
             return;
         }
         case kWindowsCheck:
-            if (c.windows == "none") r.set_al(0x00);
-            else if (c.windows == "2.x") r.set_al(0xFF);
-            else if (c.windows == "2.x-01") r.set_al(0x01);
+            if (c.windows == "none")
+                r.set_al(0x00);
+            else if (c.windows == "2.x")
+                r.set_al(0xFF);
+            else if (c.windows == "2.x-01")
+                r.set_al(0x01);
             else {
                 auto [major, minor] = product_version(c.windows);
                 r.set_al(major);

@@ -29,16 +29,21 @@ std::optional<Device> device_from_name(std::string_view component) {
     return std::nullopt;
 }
 
-std::string_view device_name(Device d) { return kDeviceNames[static_cast<std::size_t>(d)]; }
+std::string_view device_name(Device d) {
+    return kDeviceNames[static_cast<std::size_t>(d)];
+}
 
 bool valid_name_char(std::uint8_t c) {
     if (c < 0x20 || c == 0x7F) return false;
     return std::memchr(kInvalid.data(), c, kInvalid.size()) == nullptr;
 }
 
-std::uint8_t upper_name_char(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+std::uint8_t upper_name_char(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
 
-std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards, bool* has_wildcard) {
+std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards,
+                                               bool* has_wildcard) {
     std::string name, ext;
     bool in_ext = false, wild = false;
     for (char ch : raw) {
@@ -96,9 +101,34 @@ std::string from_fcb(const Fcb11& f) {
 
 bool fcb_matches(const Fcb11& pattern, const Fcb11& name) {
     for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (pattern[i] != '?' && upper_name_char(static_cast<std::uint8_t>(pattern[i])) != name[i]) return false;
+        if (pattern[i] != '?' && upper_name_char(static_cast<std::uint8_t>(pattern[i])) != name[i])
+            return false;
     return true;
 }
+
+namespace {
+
+// Whether a name with bytes of 80h and above is UTF-8 text (a host name
+// made on the host side) rather than code page 437 bytes written by DOS.
+bool is_utf8_text(std::string_view s) {
+    bool high = false;
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint8_t c = static_cast<std::uint8_t>(s[i]);
+        std::size_t n = c < 0x80           ? 0
+                        : (c >> 5) == 0x06 ? 1
+                        : (c >> 4) == 0x0E ? 2
+                        : (c >> 3) == 0x1E ? 3
+                                           : 99;
+        if (n == 99 || i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<std::uint8_t>(s[i + k]) >> 6) != 0x02) return false;
+        high = high || n > 0;
+        i += n + 1;
+    }
+    return high;
+}
+
+}  // namespace
 
 std::optional<std::string> dos_name_of_host(std::string_view host) {
     std::size_t dot = host.find('.');
@@ -113,9 +143,12 @@ std::optional<std::string> dos_name_of_host(std::string_view host) {
             out += '.';
             continue;
         }
-        if (!valid_name_char(c) || c >= 0x80) return std::nullopt;
+        if (!valid_name_char(c)) return std::nullopt;
         out += static_cast<char>(upper_name_char(c));
     }
+    // Code page 437 names that DOS created come back as they were; UTF-8
+    // names from the host get a short alias.
+    if (is_utf8_text(host)) return std::nullopt;
     if (device_from_name(out)) return std::nullopt;
     return out;
 }

@@ -13,7 +13,20 @@ namespace keel::dos {
 
 // The character devices that DOS opens by name in any directory and with
 // any extension (MS-DOS Programmer's Reference, "Device Names").
-enum class Device : std::uint8_t { kCon, kAux, kPrn, kNul, kClock, kCom1, kCom2, kCom3, kCom4, kLpt1, kLpt2, kLpt3 };
+enum class Device : std::uint8_t {
+    kCon,
+    kAux,
+    kPrn,
+    kNul,
+    kClock,
+    kCom1,
+    kCom2,
+    kCom3,
+    kCom4,
+    kLpt1,
+    kLpt2,
+    kLpt3
+};
 std::optional<Device> device_from_name(std::string_view component);
 std::string_view device_name(Device d);
 
@@ -24,7 +37,8 @@ std::uint8_t upper_name_char(std::uint8_t c);
 // One path component as DOS reads it: upper-cased, name cut to 8 and
 // extension to 3 characters, "NAME.EXT" or "NAME". nullopt when it holds
 // an invalid character (or a wildcard and wildcards are not allowed).
-std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards, bool* has_wildcard = nullptr);
+std::optional<std::string> normalise_component(std::string_view raw, bool allow_wildcards,
+                                               bool* has_wildcard = nullptr);
 
 // The 11-byte blank-padded form; * fills the rest of its field with ?.
 using Fcb11 = std::array<char, 11>;

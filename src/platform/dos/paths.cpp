@@ -12,7 +12,9 @@
 namespace keel::dos {
 namespace {
 
-bool separator(char c) { return c == '\\' || c == '/'; }
+bool separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::vector<std::string> split(std::string_view text) {
     std::vector<std::string> out;
@@ -37,7 +39,9 @@ Drive* drive_at(Machine& m, int drive) {
     return d.present ? &d : nullptr;
 }
 
-std::string join_host(const std::string& dir, const std::string& leaf) { return dir.empty() ? leaf : dir + "/" + leaf; }
+std::string join_host(const std::string& dir, const std::string& leaf) {
+    return dir.empty() ? leaf : dir + "/" + leaf;
+}
 
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir) {
     std::vector<DosEntry> out;
@@ -45,7 +49,8 @@ std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir) {
     auto listed = d.folder->list(host_dir);
     if (!listed) return out;
     std::vector<HostEntry> entries = std::move(*listed);
-    std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
     std::set<std::string> taken;
     std::vector<const HostEntry*> need_alias;
     auto add = [&](const HostEntry& h, std::string name) {

@@ -20,6 +20,8 @@ void fn_0b_input_status(Machine& m, Registers& r);
 void int29_fast_output(Machine& m, Registers& r);
 
 // files.cpp
+// What DOS does when a program ends: every handle it holds is closed.
+void close_all_handles(Machine& m);
 void fn_3c_create(Machine& m, Registers& r);
 void fn_3d_open(Machine& m, Registers& r);
 void fn_3e_close(Machine& m, Registers& r);

@@ -51,7 +51,8 @@ std::uint64_t parse_capacity(const std::string& v) {
     std::string rest = v.substr(used);
     if (rest == "K" || rest == "k") return n * 1024;
     if (rest == "M" || rest == "m") return n * 1024 * 1024;
-    if (!rest.empty()) throw std::invalid_argument("capacity must be a number of bytes, with K or M for KiB or MiB");
+    if (!rest.empty())
+        throw std::invalid_argument("capacity must be a number of bytes, with K or M for KiB or MiB");
     return n;
 }
 
@@ -60,7 +61,8 @@ std::uint64_t parse_capacity(const std::string& v) {
 Version parse_version(const std::string& text) {
     for (auto& [name, v] : kVersions)
         if (name == text) return v;
-    throw std::invalid_argument("the DOS version must be one of 1, 2.11, 3.00, 3.10, 3.20, 3.30, 4.00, 5.00, 6.22");
+    throw std::invalid_argument(
+        "the DOS version must be one of 1, 2.11, 3.00, 3.10, 3.20, 3.30, 4.00, 5.00, 6.22");
 }
 
 std::optional<Fault> parse_fault(const std::string& text) {
@@ -91,11 +93,16 @@ DriveSpec parse_drive_spec(const std::string& text) {
         if (key == "path") {
             d.path = value;
         } else if (key == "kind") {
-            if (value == "fixed") d.kind = DriveKind::kFixed;
-            else if (value == "removable") d.kind = DriveKind::kRemovable;
-            else if (value == "remote") d.kind = DriveKind::kRemote;
-            else if (value == "cdrom") d.kind = DriveKind::kCdrom;
-            else throw std::invalid_argument("kind must be fixed, removable, remote or cdrom");
+            if (value == "fixed")
+                d.kind = DriveKind::kFixed;
+            else if (value == "removable")
+                d.kind = DriveKind::kRemovable;
+            else if (value == "remote")
+                d.kind = DriveKind::kRemote;
+            else if (value == "cdrom")
+                d.kind = DriveKind::kCdrom;
+            else
+                throw std::invalid_argument("kind must be fixed, removable, remote or cdrom");
         } else if (key == "empty") {
             d.empty = parse_bool(key, value);
         } else if (key == "write_protected") {
@@ -117,7 +124,9 @@ DriveSpec parse_drive_spec(const std::string& text) {
     return d;
 }
 
-void check_version(const std::string& text) { parse_version(text); }
+void check_version(const std::string& text) {
+    parse_version(text);
+}
 
 void check_product_version(const std::string& text) {
     if (text == "none") return;
@@ -139,7 +148,9 @@ void check_drive_letter(const std::string& text) {
         throw std::invalid_argument("a drive is one letter from A to Z");
 }
 
-void check_printer_fault(const std::string& text) { parse_fault(text); }
+void check_printer_fault(const std::string& text) {
+    parse_fault(text);
+}
 
 void check_drive_spec(const std::string& text) {
     if (!text.empty()) parse_drive_spec(text);

@@ -36,11 +36,11 @@ enum class DriveKind { kFixed, kRemovable, kRemote, kCdrom };
 struct DriveSpec {
     std::string path;  // host folder; empty for an empty diskette drive
     DriveKind kind = DriveKind::kFixed;
-    bool empty = false;             // removable drive without a disk
+    bool empty = false;  // removable drive without a disk
     bool write_protected = false;
-    std::uint64_t capacity = 0;     // bytes; 0: the host's free space
-    std::string label;              // volume label, up to 11 characters
-    std::optional<Fault> fault;     // every access meets this fault
+    std::uint64_t capacity = 0;  // bytes; 0: the host's free space
+    std::string label;           // volume label, up to 11 characters
+    std::optional<Fault> fault;  // every access meets this fault
 };
 
 // Each throws std::invalid_argument with a message that explains the value.

@@ -57,8 +57,8 @@ constexpr std::size_t kMaxCurrentDirectory = 63;  // 47h's 64-byte buffer with i
 struct Drive {
     bool present = false;
     DriveSpec spec;
-    std::unique_ptr<HostFolder> folder;   // null for an empty diskette drive
-    std::string cwd;                      // DOS path below the root, "DIR\SUB", "" for the root
+    std::unique_ptr<HostFolder> folder;  // null for an empty diskette drive
+    std::string cwd;                     // DOS path below the root, "DIR\SUB", "" for the root
     std::optional<Fault> fault;
 };
 
@@ -70,7 +70,7 @@ struct OpenFile {
     int refs = 0;
     StreamKind kind = StreamKind::kFile;
     Device device = Device::kNul;
-    int fd = -1;
+    std::unique_ptr<HostFile> file;  // a disk file, or the redirected standard output
     std::uint32_t position = 0;
     std::uint8_t mode = 0;  // the open mode byte: access, sharing, no-inherit
     int drive = 0;          // 0 = A
@@ -79,6 +79,12 @@ struct OpenFile {
     bool written = false;
     bool stamp_fixed = false;  // 5701h set the stamp: close keeps it
     std::int64_t stamp = 0;
+};
+
+struct DosEntry {
+    std::string dos;  // NAME.EXT as DOS shows it
+    HostEntry host;
+    std::uint8_t attributes = 0;  // with read-only and directory
 };
 
 // ANSI.SYS escape sequence parser.
@@ -90,10 +96,6 @@ struct AnsiState {
 };
 
 struct DosState {
-    DosState() = default;
-    DosState(const DosState&) = delete;
-    DosState& operator=(const DosState&) = delete;
-    ~DosState();
     bool booted = false;
     Version version;
     std::array<Drive, kDriveCount> drives;
@@ -110,7 +112,8 @@ struct DosState {
     std::optional<std::uint8_t> pending_key;  // second byte of an extended key
     std::string console_line;                 // rest of a line read from CON
     AnsiState ansi;
-    std::vector<std::string> search_dirs;     // directories of searches in progress
+    std::vector<std::string> search_dirs;             // directories of searches in progress
+    std::vector<std::vector<DosEntry>> search_views;  // each one's entries as its last find-first saw them
     bool in_critical = false;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
@@ -125,18 +128,15 @@ inline void fail(Registers& r, std::uint16_t code) {
     r.ax = code;
     r.set_carry(true);
 }
-inline void succeed(Registers& r) { r.set_carry(false); }
+inline void succeed(Registers& r) {
+    r.set_carry(false);
+}
 
 // The ASCIZ text at seg:off (at most limit bytes).
 std::string read_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::size_t limit = 128);
 void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_view text);
 
 // ---- paths (paths.cpp) ----
-struct DosEntry {
-    std::string dos;   // NAME.EXT as DOS shows it
-    HostEntry host;
-    std::uint8_t attributes = 0;  // with read-only and directory
-};
 
 // A DOS path resolved against the drive table and the current directories.
 struct Resolved {
@@ -144,9 +144,9 @@ struct Resolved {
     std::vector<std::string> dirs;  // DOS names from the root
     std::string leaf;               // last component, 8.3; may hold wildcards
     bool leaf_wild = false;
-    bool leaf_empty = false;        // the path ended in a separator (or is a root)
+    bool leaf_empty = false;  // the path ended in a separator (or is a root)
     std::optional<Device> device;
-    std::string host_dir;           // host path of the directory holding the leaf
+    std::string host_dir;  // host path of the directory holding the leaf
 };
 
 // Errors of resolution: 15, 3 or 2 (a bad last component).
@@ -187,7 +187,8 @@ Answer critical_error(Machine& m, const Registers& caller, const CriticalRequest
 // Checks a drive before an access: 0 when it may go on, else the error to
 // return (19 + code on fail, 83 when ignore was refused, 0 when ignored).
 // ignored is set when the handler chose ignore where it is allowed.
-std::uint16_t check_drive(Machine& m, const Registers& r, int drive, bool write, Area area, bool* ignored = nullptr);
+std::uint16_t check_drive(Machine& m, const Registers& r, int drive, bool write, Area area,
+                          bool* ignored = nullptr);
 
 // ---- files (files.cpp) ----
 OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index = nullptr);
@@ -213,6 +214,5 @@ void standard_output(Machine& m, Registers& r, std::uint8_t c);
 using Service = void (*)(Machine&, Registers&);
 void int21(Machine& m, Registers& r);
 void int2f(Machine& m, Registers& r);
-
 
 }  // namespace keel::dos

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <cstring>
 #include <sys/xattr.h>
+
+#include <cstring>
 
 #include "support/dos_fixture.hpp"
 
@@ -170,7 +171,8 @@ TEST_F(FilesTest, SharingRulesWithShare) {
         for (const Case& k : cases) {
             std::uint16_t h = open("S.TXT", k.first);
             Registers r = dos_name(static_cast<std::uint16_t>(0x3D00 | k.second), "S.TXT");
-            EXPECT_EQ(err(r), share && k.conflict ? 32 : 0) << std::hex << int(k.first) << " " << int(k.second);
+            EXPECT_EQ(err(r), share && k.conflict ? 32 : 0)
+                << std::hex << int(k.first) << " " << int(k.second);
             if (!r.carry()) close(r.ax);
             close(h);
         }
@@ -238,7 +240,8 @@ TEST_F(FilesTest, StampsAndAttributesSurviveANewMachine) {
 TEST_F(FilesTest, AttributeConventionOfTheHostFile) {
     c.write("X.TXT", "x");
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // no attribute kept: archive
-    if (::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0) GTEST_SKIP() << "no xattrs here";
+    if (::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0)
+        GTEST_SKIP() << "no xattrs here";
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x06);
     ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "6", 1, 0);
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // not "0x...": ignored
@@ -252,6 +255,17 @@ TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
     // 1994-03-15 10:30:00 in DOS's packed form.
     EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
     EXPECT_EQ(r.cx >> 5, 10 << 6 | 30);
+}
+
+TEST_F(FilesTest, EndingTheProgramClosesItsFiles) {
+    std::uint16_t h = create("LEFT.TXT");
+    write(h, "open");
+    EXPECT_THROW(dos(0x4C00), ProgramExit);
+    EXPECT_EQ(c.read("LEFT.TXT"), "open");
+    // Closed by DOS: stamped with the machine's clock, not the host's.
+    boot(config());
+    Registers r = dos(0x5700, open("LEFT.TXT", 0));
+    EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
 }
 
 TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
@@ -284,7 +298,7 @@ TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
     EXPECT_EQ(dos(0x1900).al(), 2);
     EXPECT_EQ(dos(0x0E00, 0, 0, 0).al(), 5);  // A: exists (an empty diskette drive)
     EXPECT_EQ(dos(0x1900).al(), 0);
-    dos(0x0E00, 0, 0, 16);                   // Q: does not: nothing changes
+    dos(0x0E00, 0, 0, 16);  // Q: does not: nothing changes
     EXPECT_EQ(dos(0x1900).al(), 0);
 }
 
@@ -344,7 +358,7 @@ TEST_F(FilesTest, IoctlDeviceInformationAndDrives) {
     EXPECT_EQ(dos(0x4400, 1).dx & 0x83, 0x83);
     EXPECT_EQ(dos(0x4400, 4).dx & 0x80, 0x80);  // PRN
     std::uint16_t h = create("F.TXT");
-    EXPECT_EQ(dos(0x4400, h).dx & 0xBF, 2);     // a file on C:, bit 7 clear
+    EXPECT_EQ(dos(0x4400, h).dx & 0xBF, 2);  // a file on C:, bit 7 clear
     close(h);
     EXPECT_EQ(err(dos(0x4400, 33)), 6);
     EXPECT_EQ(dos(0x4408, 1).ax, 0);  // A: removable

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Drive C: is the folder "drive" inside a temporary folder that also holds
 // a secret file the DOS side must never reach.
 class SandboxTest : public DosTest {
-protected:
+  protected:
     TempDir outer;
     fs::path drive = outer / "drive";
 
@@ -38,8 +38,9 @@ protected:
 };
 
 TEST_F(SandboxTest, DotDotStaysAtTheRoot) {
-    for (const char* name : {"..\\SECRET.TXT", "..\\..\\..\\SECRET.TXT", "C:\\..\\SECRET.TXT", "\\..\\..\\SECRET.TXT",
-                             "C:..\\SECRET.TXT", "../SECRET.TXT", "C:/../../SECRET.TXT"})
+    for (const char* name :
+         {"..\\SECRET.TXT", "..\\..\\..\\SECRET.TXT", "C:\\..\\SECRET.TXT", "\\..\\..\\SECRET.TXT",
+          "C:..\\SECRET.TXT", "../SECRET.TXT", "C:/../../SECRET.TXT"})
         EXPECT_EQ(read_file(name), "error 2") << name;
     // Clamped, the name reaches the file at the root of the drive.
     EXPECT_EQ(read_file("..\\..\\INSIDE.TXT"), "inside");
@@ -83,7 +84,8 @@ TEST_F(SandboxTest, LinksLeavingTheFolderAreNotFollowed) {
 }
 
 TEST_F(SandboxTest, DeviceNamesOpenDevices) {
-    for (const char* name : {"CON", "nul", "C:\\NUL.TXT", "INSIDE\\..\\PRN.DAT", "LPT1", "COM1:", "AUX.X", "CLOCK$"}) {
+    for (const char* name :
+         {"CON", "nul", "C:\\NUL.TXT", "INSIDE\\..\\PRN.DAT", "LPT1", "COM1:", "AUX.X", "CLOCK$"}) {
         Registers r = dos_name(0x3D02, name);
         ASSERT_FALSE(r.carry()) << name;
         EXPECT_EQ(dos(0x4400, r.ax).dx & 0x80, 0x80) << name;
@@ -103,7 +105,9 @@ TEST_F(SandboxTest, DeviceNamesOpenDevices) {
 }
 
 TEST_F(SandboxTest, ControlBytesAndBadNamesAreRefused) {
-    for (const char* name : {"A\x01" "B.TXT", "TAB\tX.TXT", "A\x7F.TXT", "X.Y.Z", ".TXT", "A\"B", "A:B.TXT"}) {
+    for (const char* name : {"A\x01"
+                             "B.TXT",
+                             "TAB\tX.TXT", "A\x7F.TXT", "X.Y.Z", ".TXT", "A\"B", "A:B.TXT"}) {
         EXPECT_TRUE(dos_name(0x3C00, name).carry()) << name;
         EXPECT_TRUE(dos_name(0x3900, name).carry()) << name;
     }
@@ -131,6 +135,20 @@ TEST_F(SandboxTest, SpecialHostFilesAreNeitherShownNorOpened) {
     EXPECT_EQ(err(dos_name(0x3C00, "PIPE")), 5);
     ::close(s);
     EXPECT_TRUE(fs::is_fifo(drive / "PIPE"));
+}
+
+TEST_F(SandboxTest, CodePageNamesFromDosComeBack) {
+    // "été.txt" in code page 437 bytes, and a UTF-8 host name.
+    close(create("\x82t\x82.txt"));
+    EXPECT_EQ(read_file("\x82T\x82.TXT"), "");
+    outer.write("drive/caf\xC3\xA9.txt", "utf");
+    Registers r = dos_name(0x4E00, "*.TXT", 0);
+    std::vector<std::string> names;
+    while (!r.carry()) {
+        names.push_back(read_text(layout::kPspSegment, 0x80 + 30));
+        r = dos(0x4F00);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"CAF~1.TXT", "INSIDE.TXT", "\x82T\x82.TXT"}));
 }
 
 TEST_F(SandboxTest, LongHostNamesGetStableAliases) {

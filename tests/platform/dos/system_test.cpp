@@ -88,7 +88,8 @@ TEST_F(SystemTest, PspAndEnvironmentEndWithTheProgramPath) {
     EXPECT_EQ(mem.read16(r.bx, 0x32), 20);
     std::uint8_t expected[20] = {0, 0, 0, 1, 2};
     for (int i = 5; i < 20; ++i) expected[i] = 0xFF;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(mem.read8(r.bx, static_cast<std::uint16_t>(0x18 + i)), expected[i]) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(mem.read8(r.bx, static_cast<std::uint16_t>(0x18 + i)), expected[i]) << i;
     // The DTA starts at PSP:0080h.
     r = dos(0x2F00);
     EXPECT_EQ(r.es, layout::kPspSegment);
@@ -101,7 +102,9 @@ TEST_F(SystemTest, EnvironmentUnderDos2HasNoProgramPath) {
     boot(cfg);
     std::uint16_t env = m->memory().read16(layout::kPspSegment, 0x2C);
     std::uint16_t off = 0;
-    while (!(m->memory().read8(env, off) == 0 && m->memory().read8(env, static_cast<std::uint16_t>(off + 1)) == 0)) ++off;
+    while (!(m->memory().read8(env, off) == 0 &&
+             m->memory().read8(env, static_cast<std::uint16_t>(off + 1)) == 0))
+        ++off;
     EXPECT_EQ(m->memory().read16(env, static_cast<std::uint16_t>(off + 2)), 0);
 }
 
@@ -185,7 +188,9 @@ TEST_F(SystemTest, VerifyBootDriveAndSwitchCharacter) {
 
 TEST_F(SystemTest, CapitaliseUsesTheUnitedStatesTable) {
     const std::string in = "abc\x82\x87\x81\x85\xA4xyz{";
-    const std::string out = "ABC\x90\x80\x9A" "A\xA5XYZ{";
+    const std::string out =
+        "ABC\x90\x80\x9A"
+        "A\xA5XYZ{";
     std::uint16_t at = text(in);
     Registers r = dos(0x6521, 0, static_cast<std::uint16_t>(in.size()), at);
     EXPECT_FALSE(r.carry());
@@ -208,6 +213,57 @@ TEST(DosConfig, DriveSpecsAndVersionsAreChecked) {
     EXPECT_THROW(apply_setting(c, "dos.windows=three"), std::runtime_error);
     EXPECT_NO_THROW(apply_setting(c, "dos.windows=2.x-01"));
     EXPECT_NE(print_config(c).find("[drives]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keel::testing
+
+namespace keel::testing {
+namespace {
+
+// Each configured version: the handle functions work from DOS 2 on, and
+// the later functions appear with the version that brought them.
+TEST_F(SystemTest, FunctionsOnEveryVersion) {
+    struct Probe {
+        const char* what;
+        std::uint16_t ax, bx;
+        std::uint16_t since;  // major × 256 + minor
+        // Present: carry clear (or for 3305h, AL not FFh).
+    };
+    const Probe probes[] = {
+        {"62h PSP", 0x6201, 0, 0x0300},           {"3305h boot drive", 0x3305, 0, 0x0400},
+        {"4408h removable", 0x4408, 3, 0x0300},   {"4409h remote", 0x4409, 3, 0x030A},
+        {"440Bh retries", 0x440B, 0, 0x0300},     {"6521h capitalise", 0x6521, 0, 0x0400},
+        {"68h commit of CON", 0x6801, 1, 0x031E},
+    };
+    for (const char* version : {"2.11", "3.00", "3.10", "3.20", "3.30", "4.00", "5.00", "6.22"}) {
+        MachineConfig cfg = config();
+        cfg.dos.version = version;
+        boot(cfg);
+        const std::uint16_t word = static_cast<std::uint16_t>(dos(0x3000).al() << 8 | dos(0x3000).ah());
+        std::uint16_t h = create("V.TXT");
+        EXPECT_EQ(write(h, "version"), 7) << version;
+        close(h);
+        h = open("V.TXT", 0);
+        EXPECT_EQ(read(h, 20), "version") << version;
+        close(h);
+        EXPECT_FALSE(dos_name(0x4E00, "*.TXT", 0).carry()) << version;
+        for (const Probe& p : probes) {
+            // Entered with carry set: a function the version lacks leaves it so.
+            Registers r;
+            r.ax = p.ax;
+            r.bx = p.bx;
+            r.cx = 1;
+            r.ds = kData;
+            r.dx = text("x");
+            r.set_carry(true);
+            m->interrupt(0x21, r);
+            bool present = p.ax == 0x3305   ? r.dl() == 3
+                           : p.ax == 0x6201 ? r.bx == layout::kPspSegment
+                                            : !r.carry();
+            EXPECT_EQ(present, word >= p.since) << version << " " << p.what;
+        }
+    }
 }
 
 }  // namespace
