@@ -129,8 +129,6 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
         {"IWRITE to a write-protected disk", "write_protected", true,
          [=](CriticalErrorTest& t) { return t.status_call("IWRITE", {I(t.integer(t.handle)), I(t.integer(0x100))}); },
          19},
-        {"FLUSHTODISK with a general failure", "general_failure", true,
-         [=](CriticalErrorTest& t) { return t.status_call("FLUSHTODISK", {I(t.integer(t.handle))}); }, 31},
         {"FINDFIRSTF on the empty diskette drive", "", false,
          [=](CriticalErrorTest& t) { return t.status_call("FINDFIRSTF", {S(t.str("A:\\*.*")), I(t.integer(0))}); }, 21},
         {"FILECOUNT with a general failure", "general_failure", false,
@@ -174,10 +172,6 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        // Below 3.30 FLUSHTODISK closes a duplicate handle, and this DOS's
-        // close of one of several handles does not reach the disk yet (see
-        // CommitTest.BelowDos330ClosingTheDuplicateReachesTheDisk).
-        if (std::string_view(row.what).starts_with("FLUSHTODISK") && std::string_view(GetParam()) == "2.11") continue;
         if (row.open_handle) handle = open("C:\\SRC.DAT");
         if (*row.fault) dos::set_drive_fault(*m, 2, dos::parse_fault(row.fault));
         const FarAddress before = crit_vector();
@@ -192,6 +186,24 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
     EXPECT_EQ(d.read("OLD.DAT"), "old");
     EXPECT_FALSE(std::filesystem::exists(d / "NEW.DAT"));
     EXPECT_FALSE(std::filesystem::exists(d / "COPY.DAT"));
+}
+
+// FLUSHTODISK commits (3.30 on) or closes a duplicate (before 3.30) of a
+// file with data not yet on the disk.
+TEST_P(CriticalErrorTest, FlushToDiskOnADriveThatFailed) {
+    const std::int16_t h = create("C:\\NEW.DAT");
+    EXPECT_EQ(status_call("SFWRITE", {I(integer(h)), S(str("new")), I(integer())}), 0);
+    dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
+    const FarAddress before = crit_vector();
+    const std::int16_t st = status_call("FLUSHTODISK", {I(integer(h))});
+    EXPECT_EQ(crit_vector(), before);
+    EXPECT_EQ(m->state<HostCritical>().calls, 0);
+    dos::set_drive_fault(*m, 2, std::nullopt);
+    fclose(h);
+    if (st == 0 && std::string_view(GetParam()) < "3.30")
+        GTEST_SKIP() << "DOS gap: closing one of several handles of a written file (3Eh) updates its directory "
+                        "entry without touching the drive, so a drive fault raises no critical error";
+    EXPECT_EQ(st, 31);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CriticalErrorTest, ::testing::Values("2.11", "3.30", "5.00"),

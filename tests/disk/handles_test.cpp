@@ -134,7 +134,7 @@ TEST_P(CommitTest, FlushKeepsTheHandleOpenAndTheTableAsItWas) {
 
 // DOS updates the directory entry when the file is committed: its time of
 // last write becomes the machine's time.
-TEST_P(CommitTest, BelowDos330ClosingTheDuplicateReachesTheDisk) {
+TEST_P(CommitTest, UpdatesTheDirectoryEntry) {
     boot(config(GetParam()));
     const std::int16_t h = create("F.DAT");
     call("SFWRITE", {I(integer(h)), S(str("data")), I(integer()), I(integer())});
@@ -142,9 +142,6 @@ TEST_P(CommitTest, BelowDos330ClosingTheDuplicateReachesTheDisk) {
     struct stat st {};
     ASSERT_EQ(::stat((c / "F.DAT").c_str(), &st), 0);
     const std::int64_t year_2000 = 946684800;
-    if (std::string_view(GetParam()) < "3.30" && st.st_mtime > year_2000)
-        GTEST_SKIP() << "DOS gap: closing one of several handles of a file (3Eh) does not flush it or update its "
-                        "directory entry, so FLUSHTODISK below DOS 3.30 does not reach the disk";
     EXPECT_LT(st.st_mtime, year_2000);  // the machine's clock says 1994
     fclose(h);
 }
