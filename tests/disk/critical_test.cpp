@@ -149,7 +149,33 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
              return t.status_call("LOADDIRALL", {S(t.str("C:\\*.*")), I(t.integer(0)), I(t.integer(kFar)), I(t.integer(0))});
          },
          21},
+        {"FCREATE on the empty diskette drive", "", false,
+         [=](CriticalErrorTest& t) { return t.status_call("FCREATE", {S(t.str("A:\\NEW.DAT")), I(t.integer(0)), I(t.integer())}); },
+         21},
+        {"IREAD on a drive that went not ready", "not_ready", true,
+         [=](CriticalErrorTest& t) { return t.status_call("IREAD", {I(t.integer(t.handle)), I(t.integer(0x100))}); }, 21},
+        {"BWRITE to a write-protected disk", "write_protected", true,
+         [=](CriticalErrorTest& t) { return t.status_call("BWRITE", {I(t.integer(t.handle)), I(t.integer(0x100))}); }, 19},
+        {"FINDNEXTF on a drive that went not ready", "", false,
+         [=](CriticalErrorTest& t) {
+             EXPECT_EQ(t.status_call("FINDFIRSTF", {S(t.str("C:\\*.*")), I(t.integer(0))}), 0);
+             dos::set_drive_fault(*t.m, 2, dos::Fault::kNotReady);
+             return t.status_call("FINDNEXTF", {});
+         },
+         21},
         // The routines that report nothing must still give the vector back.
+        {"FCLOSE1 with a general failure", "general_failure", true,
+         [=](CriticalErrorTest& t) {
+             t.call("FCLOSE1", {I(t.integer(t.handle))});
+             return std::int16_t{0};
+         },
+         0},
+        {"FSETREC with a general failure", "general_failure", true,
+         [=](CriticalErrorTest& t) {
+             t.call("FSETREC", {I(t.integer(t.handle)), I(t.integer(128)), I(t.integer(3))});
+             return std::int16_t{0};
+         },
+         0},
         {"GLOAD from the empty diskette drive", "", false,
          [=](CriticalErrorTest& t) {
              t.call("GLOAD", {S(t.str("A:\\IMAGE.BSV"))});

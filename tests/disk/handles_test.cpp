@@ -39,6 +39,24 @@ TEST_F(HandlesTest, OpenModeByteFollowsTheVersion) {
     }
 }
 
+// COPYFILE and GLOAD open their files read-only, denying others write
+// access where DOS knows sharing modes.
+TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
+    const std::pair<const char*, std::uint8_t> cases[] = {{"2.11", 0x00}, {"3.30", 0x20}, {"5.00", 0x20}};
+    for (auto [version, mode] : cases) {
+        SCOPED_TRACE(version);
+        boot(config(version));
+        c.write("F.DAT", "x");
+        DosSpy& spy = install_dos_spy(*m);
+        EXPECT_EQ(status_call("COPYFILE", {S(str("F.DAT")), S(str("G.DAT"))}), 0);
+        call("GLOAD", {S(str("F.DAT"))});
+        auto opens = spy.calls(0x3D);
+        ASSERT_EQ(opens.size(), 2u);
+        EXPECT_EQ(opens[0].first.al(), mode);
+        EXPECT_EQ(opens[1].first.al(), mode);
+    }
+}
+
 TEST_F(HandlesTest, OpenAndCreateFailures) {
     DosSpy& spy = install_dos_spy(*m);
     IntegerRef h = integer(77), st = integer();
