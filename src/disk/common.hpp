@@ -3,6 +3,7 @@
 // the name copy, the calls into DOS through int 21h, the find-data block
 // and the swap of the disk transfer area.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/args.hpp"
@@ -53,7 +54,7 @@ void PARSEFNAME(Machine& m, TextBlock text);
 // The same copy into another 80-byte buffer of the host data segment.
 void copy_name(Machine& m, TextBlock text, std::uint16_t buffer);
 
-// ---- DOS calls ----
+// ---- DOS calls (disk/dos_calls.cpp) ----
 
 namespace dosfn {
 // MS-DOS int 21h functions (MS-DOS Programmer's Reference).
@@ -97,7 +98,7 @@ std::uint16_t dos_version(Machine& m);
 // 0 after a call that succeeded, else the error in AX.
 inline std::int16_t status_of(const Registers& r) { return r.carry() ? static_cast<std::int16_t>(r.ax) : 0; }
 
-// ---- find data and the disk transfer area (disk/find_data.cpp) ----
+// ---- find data and the disk transfer area (disk/dos_calls.cpp) ----
 
 // The find-data block of find first and find next (MS-DOS Programmer's
 // Reference, function 4Eh).
@@ -112,12 +113,12 @@ struct FindData {
 };
 #pragma pack(pop)
 static_assert(sizeof(FindData) == 43);
-constexpr std::uint16_t kFindAttribute = 21;
-constexpr std::uint16_t kFindTime = 22;
-constexpr std::uint16_t kFindDate = 24;
-constexpr std::uint16_t kFindSize = 26;
-constexpr std::uint16_t kFindName = 30;
-constexpr std::uint16_t kFindNameField = 13;
+constexpr std::uint16_t kFindAttribute = offsetof(FindData, attribute);
+constexpr std::uint16_t kFindTime = offsetof(FindData, time);
+constexpr std::uint16_t kFindDate = offsetof(FindData, date);
+constexpr std::uint16_t kFindName = offsetof(FindData, name);
+static_assert(kFindAttribute == 21 && kFindTime == 22 && kFindDate == 24 && offsetof(FindData, size) == 26 &&
+              kFindName == 30);
 
 // Points the DTA at a block of the routine's own and sets the caller's DTA
 // back with restore(); every path of a searching routine calls restore().

@@ -1,5 +1,5 @@
 // FILECOUNT, LOADDIR and LOADDIRALL: every entry that matches a
-// specification, counted, or written to far memory as 12-byte names or
+// file specification, counted, or written to far memory as 12-byte names or
 // 21-byte directory records, one DOS call per entry, in a find-data block of
 // their own so that a FINDFIRSTF walk goes on undisturbed.
 

@@ -86,7 +86,7 @@ TEST_F(DirectoryTest, LoadDirWritesBlankPaddedTwelveByteNames) {
     EXPECT_EQ(status_call("LOADDIR", {S(str("TWO\\*.*")), I(integer(0)), I(integer(kFar)), I(integer(8))}), 0);
     expect_caller_dta();
     EXPECT_EQ(far_bytes(kFar, 0, 8 + 24 + 1), std::string(8, '#') + "A.TXT       README.DOC  #");
-    // Exact selection, and nothing written when nothing matches or the spec is empty.
+    // Exact selection, and nothing written when nothing matches or the file specification is empty.
     m->memory().fill(kFar, 0, 64, '#');
     EXPECT_EQ(status_call("LOADDIR", {S(str("*.*")), I(integer(-16)), I(integer(kFar)), I(integer(0))}), 0);
     EXPECT_EQ(far_bytes(kFar, 0, 25), "SUB1        TWO         #");

@@ -1,6 +1,6 @@
 #pragma once
 // A machine and host for the disk routines: drive C: is a fresh temporary
-// folder, A: an empty diskette drive, and D: a second folder whose spec a
+// folder, A: an empty diskette drive, and D: a second folder whose drive settings a
 // test may choose (write-protected, capacity-limited). Helpers call the
 // routines by name and read what a call must leave unchanged: the int 24h
 // vector, the job file table and the disk transfer area.
