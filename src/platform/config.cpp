@@ -173,8 +173,10 @@ std::vector<Field> fields() {
         f.push_back(text(
             key,
             std::string("drive ") + static_cast<char>('A' + d) +
-                ": \"\" absent, a host folder, or path=;kind=fixed|removable|remote|cdrom;empty=;"
-                "write_protected=;capacity=;label=;fault=",
+                (d > 0 ? ": as drive A"
+                       : ": \"\" absent, a host folder, or \"key=value;...\" of path, kind (fixed, "
+                         "removable, remote, cdrom), empty, write_protected, capacity (bytes, K, M), label "
+                         "and fault (none, not_ready, write_protected, general_failure, ...)"),
             [d](MachineConfig& c) -> std::string& { return c.drives[d]; },
             dos_check(key, dos::check_drive_spec)));
     }

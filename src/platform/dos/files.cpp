@@ -19,7 +19,9 @@ namespace {
 constexpr std::uint8_t kAccessMask = 0x07;
 constexpr std::uint8_t kShareShift = 4;
 constexpr std::uint8_t kShareMask = 0x07;
-constexpr std::uint8_t kNoInherit = 0x80;
+// Bit 3 of the open mode is reserved; bit 7 keeps a child from inheriting
+// the handle (there are no child programs here).
+constexpr std::uint8_t kReservedModeBit = 0x08;
 constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
 constexpr std::uint8_t kCompatibility = 0, kDenyAll = 1, kDenyWrite = 2, kDenyRead = 3, kDenyNone = 4;
 constexpr std::uint16_t kPspJftSize = 0x32;
@@ -101,8 +103,8 @@ std::uint16_t errno_to_dos(int e) {
     }
 }
 
-// Enters an open stream in the tables; the error on failure (and the
-// descriptor is closed).
+// Enters an open stream in the tables; the error on failure (the host
+// file, if any, closes with f).
 std::uint16_t install(Machine& m, Registers& r, OpenFile f) {
     DosState& s = state(m);
     int h = free_handle(m);
@@ -198,7 +200,6 @@ std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
     // Days counted from the first of the month, so a day 0 or month 0 still
     // gives a time (DOS stores the fields unchecked).
     std::int64_t days = days_from_civil(c.year, 1, 1);
-
     int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
     bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
     days += kBefore[month] + (leap && month > 2 ? 1 : 0) + c.day - 1;
@@ -219,7 +220,7 @@ void fn_3d_open(Machine& m, Registers& r) {
     if (s.version.major < 3) mode &= kAccessMask;  // no sharing modes before DOS 3
     const std::uint8_t access = mode & kAccessMask;
     const std::uint8_t share = (mode >> kShareShift) & kShareMask;
-    if (access > kReadWriteAccess || share > kDenyNone || (mode & 0x08))
+    if (access > kReadWriteAccess || share > kDenyNone || (mode & kReservedModeBit))
         return fail(r, error::kInvalidAccess);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
     if (res.error) return fail(r, res.error);

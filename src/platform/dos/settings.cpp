@@ -6,6 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/config.hpp"
+#include "platform/dos/dos.hpp"
+
 namespace keel::dos {
 namespace {
 
@@ -154,6 +157,14 @@ void check_printer_fault(const std::string& text) {
 
 void check_drive_spec(const std::string& text) {
     if (!text.empty()) parse_drive_spec(text);
+}
+
+void apply_drive_option(MachineConfig& config, std::string_view option) {
+    if (option.size() < 2 || option[1] != '=' || !std::isalpha(static_cast<unsigned char>(option[0])))
+        throw std::invalid_argument("a drive is given as LETTER=FOLDER, such as C=. or D=/data");
+    std::string spec(option.substr(2));
+    check_drive_spec(spec);
+    config.drives[static_cast<std::size_t>((option[0] & 0x1F) - 1)] = spec;
 }
 
 }  // namespace keel::dos

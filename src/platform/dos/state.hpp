@@ -114,7 +114,6 @@ struct DosState {
     AnsiState ansi;
     std::vector<std::string> search_dirs;             // directories of searches in progress
     std::vector<std::vector<DosEntry>> search_views;  // each one's entries as its last find-first saw them
-    bool in_critical = false;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
     FarAddress device_header[12]{};

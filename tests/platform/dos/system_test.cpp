@@ -213,6 +213,14 @@ TEST(DosConfig, DriveSpecsAndVersionsAreChecked) {
     EXPECT_THROW(apply_setting(c, "dos.windows=three"), std::runtime_error);
     EXPECT_NO_THROW(apply_setting(c, "dos.windows=2.x-01"));
     EXPECT_NE(print_config(c).find("[drives]"), std::string::npos);
+    dos::apply_drive_option(c, "e=/srv/data");
+    EXPECT_EQ(c.drives[4], "/srv/data");
+    dos::apply_drive_option(c, "C=path=/x;kind=remote");
+    EXPECT_EQ(c.drives[2], "path=/x;kind=remote");
+    dos::apply_drive_option(c, "C=");
+    EXPECT_EQ(c.drives[2], "");
+    EXPECT_THROW(dos::apply_drive_option(c, "CC=/x"), std::invalid_argument);
+    EXPECT_THROW(dos::apply_drive_option(c, "D=kind=fixed"), std::invalid_argument);
 }
 
 }  // namespace
