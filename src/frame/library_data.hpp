@@ -28,7 +28,12 @@ struct LibraryData {
     std::uint8_t parity_bits[5];          // PARITY_BITS, right after BAUD_DIVISORS
     std::uint8_t match_pattern[12];       // MATCHFILE: the pattern's wildcard field
     std::uint8_t match_name[12];          // MATCHFILE: the name's wildcard field
-    std::uint8_t scratch[2536];           // the routines' scratch areas, each owned by one family
+    std::uint8_t copy_target[80];         // COPYFILE: the target's name
+    std::uint16_t copy_time;              // COPYFILE: the source's time word
+    std::uint16_t copy_date;              // COPYFILE: the source's date word
+    std::uint8_t copy_buffer[2048];       // COPYFILE: one block of the file
+    std::uint8_t gload_header[7];         // GLOAD: the BSAVE header
+    std::uint8_t scratch[397];            // the routines' scratch areas, each owned by one family
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");

@@ -1,0 +1,40 @@
+// FLUSHTODISK: a file's buffers and directory entry to disk while its handle
+// stays open. DOS 3.30 and later commit the handle (function 68h); before
+// that, closing a duplicate of the handle makes DOS do the same.
+
+#include "disk/common.hpp"
+#include "frame/routines/disk.hpp"
+
+namespace keel {
+namespace {
+
+constexpr std::uint16_t kFirstCommitDos = 0x031E;  // 3.30
+
+}  // namespace
+
+void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
+    CritBracket bracket(m);
+    const std::uint16_t version = dos_version(m);
+    if (version >= kFirstCommitDos) {
+        Registers r = dos_registers(m, dosfn::kCommit);
+        r.bx = handle.word(m);
+        call_dos(m, r);
+        CRITERROR(m, r);
+        status.set(m, status_of(r));
+        return;
+    }
+    Registers d = dos_registers(m, dosfn::kDuplicate);
+    d.bx = handle.word(m);
+    call_dos(m, d);
+    if (d.carry()) {
+        status.set_word(m, d.ax);  // as DOS gave it
+        return;
+    }
+    Registers c = dos_registers(m, dosfn::kClose);
+    c.bx = d.ax;
+    call_dos(m, c);
+    CRITERROR(m, c);
+    status.set(m, status_of(c));
+}
+
+}  // namespace keel

@@ -1,0 +1,135 @@
+#pragma once
+// What the routines of the module DISK share: the critical-error bracket,
+// the name copy, the calls into DOS through int 21h, the find-data block
+// and the swap of the disk transfer area.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/args.hpp"
+#include "frame/library_data.hpp"
+#include "platform/machine.hpp"
+
+namespace keel {
+
+// ---- the critical-error bracket (disk/critical.cpp) ----
+
+// The module's own critical-error state, kept with its code.
+struct CritState {
+    std::uint8_t CritCode = 0;      // 0: none since the bracket opened; else the code + 1
+    FarAddress SavedCritVector{};  // int 24h as it was when the bracket opened
+};
+
+// Opens the bracket: saves the int 24h vector, puts CRITHANDLER in its place
+// and clears CritCode. The vector's two words are read and written directly.
+void CRITINIT(Machine& m);
+// After a DOS call: an intercepted critical error becomes carry set with
+// AX = 19 + its code; otherwise carry and AX stay as DOS left them.
+void CRITERROR(Machine& m, Registers& r);
+// Closes the bracket: SavedCritVector goes back into the vector table.
+void CRITDONE(Machine& m);
+// The int 24h handler of the bracket: notes the code from DI's low byte and
+// answers ignore (AL = 0).
+void CRITHANDLER(Machine& m, Registers& r);
+
+// CRITINIT on construction, CRITDONE on every way out of the routine.
+class CritBracket {
+public:
+    explicit CritBracket(Machine& m) : m_(m) { CRITINIT(m_); }
+    ~CritBracket() { CRITDONE(m_); }
+    CritBracket(const CritBracket&) = delete;
+    CritBracket& operator=(const CritBracket&) = delete;
+
+private:
+    Machine& m_;
+};
+
+// ---- the name copy (disk/names.cpp) ----
+
+constexpr std::uint16_t kMaxNameLength = 79;
+
+// Copies a BASIC string's text into FILENAME as zero-terminated text: at
+// most 79 characters, ending early at a zero byte, always followed by a 0.
+void PARSEFNAME(Machine& m, TextBlock text);
+// The same copy into another 80-byte buffer of the host data segment.
+void copy_name(Machine& m, TextBlock text, std::uint16_t buffer);
+
+// ---- DOS calls (disk/dos_calls.cpp) ----
+
+namespace dosfn {
+// MS-DOS int 21h functions (MS-DOS Programmer's Reference).
+constexpr std::uint8_t kCurrentDisk = 0x19;
+constexpr std::uint8_t kSetDta = 0x1A;
+constexpr std::uint8_t kGetDta = 0x2F;
+constexpr std::uint8_t kVersion = 0x30;
+constexpr std::uint8_t kCreate = 0x3C;
+constexpr std::uint8_t kOpen = 0x3D;
+constexpr std::uint8_t kClose = 0x3E;
+constexpr std::uint8_t kRead = 0x3F;
+constexpr std::uint8_t kWrite = 0x40;
+constexpr std::uint8_t kSeek = 0x42;
+constexpr std::uint8_t kIoctl = 0x44;
+constexpr std::uint8_t kDuplicate = 0x45;
+constexpr std::uint8_t kCurrentDirectory = 0x47;
+constexpr std::uint8_t kFindFirst = 0x4E;
+constexpr std::uint8_t kFindNext = 0x4F;
+constexpr std::uint8_t kTimestamp = 0x57;
+constexpr std::uint8_t kCommit = 0x68;
+}  // namespace dosfn
+
+// MS-DOS error numbers the routines produce themselves.
+namespace doserr {
+constexpr std::int16_t kFileNotFound = 2;
+constexpr std::int16_t kAccessDenied = 5;
+constexpr std::int16_t kInsufficientMemory = 8;
+constexpr std::int16_t kNoMoreFiles = 18;
+}  // namespace doserr
+
+// The status of a transfer that moved fewer bytes than asked.
+constexpr std::int16_t kShortTransfer = -1;
+
+// Registers for a DOS call: the caller's (DS the host data segment), with
+// AH = function and AL = subfunction.
+Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction = 0);
+// INT 21h.
+inline void call_dos(Machine& m, Registers& r) { m.interrupt(0x21, r); }
+// The DOS version as programs compare it: major × 256 + minor.
+std::uint16_t dos_version(Machine& m);
+// 0 after a call that succeeded, else the error in AX.
+inline std::int16_t status_of(const Registers& r) { return r.carry() ? static_cast<std::int16_t>(r.ax) : 0; }
+
+// ---- find data and the disk transfer area (disk/dos_calls.cpp) ----
+
+// The find-data block of find first and find next (MS-DOS Programmer's
+// Reference, function 4Eh).
+#pragma pack(push, 1)
+struct FindData {
+    std::uint8_t reserved[21];  // the search, for find next
+    std::uint8_t attribute;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;
+    char name[13];  // NAME.EXT, zero-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(FindData) == 43);
+constexpr std::uint16_t kFindAttribute = offsetof(FindData, attribute);
+constexpr std::uint16_t kFindTime = offsetof(FindData, time);
+constexpr std::uint16_t kFindDate = offsetof(FindData, date);
+constexpr std::uint16_t kFindName = offsetof(FindData, name);
+static_assert(kFindAttribute == 21 && kFindTime == 22 && kFindDate == 24 && offsetof(FindData, size) == 26 &&
+              kFindName == 30);
+
+// Points the DTA at a block of the routine's own and sets the caller's DTA
+// back with restore(); every path of a searching routine calls restore().
+class DtaSwap {
+public:
+    DtaSwap(Machine& m, std::uint16_t block);
+    void restore();
+
+private:
+    Machine& m_;
+    FarAddress saved_{};
+};
+
+}  // namespace keel

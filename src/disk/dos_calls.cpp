@@ -1,0 +1,37 @@
+// Calls into DOS through int 21h, and the swap of the disk transfer area
+// that every searching routine makes around its find calls.
+
+#include "disk/common.hpp"
+
+namespace keel {
+
+Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction) {
+    Registers r = m.cpu();
+    r.ax = static_cast<std::uint16_t>(function << 8 | subfunction);
+    r.set_carry(false);
+    return r;
+}
+
+std::uint16_t dos_version(Machine& m) {
+    Registers r = dos_registers(m, dosfn::kVersion);
+    call_dos(m, r);
+    return static_cast<std::uint16_t>(r.al() << 8 | r.ah());
+}
+
+DtaSwap::DtaSwap(Machine& m, std::uint16_t block) : m_(m) {
+    Registers r = dos_registers(m, dosfn::kGetDta);
+    call_dos(m, r);
+    saved_ = FarAddress{r.bx, r.es};
+    Registers s = dos_registers(m, dosfn::kSetDta);
+    s.dx = block;
+    call_dos(m, s);
+}
+
+void DtaSwap::restore() {
+    Registers r = dos_registers(m_, dosfn::kSetDta);
+    r.ds = saved_.segment;
+    r.dx = saved_.offset;
+    call_dos(m_, r);
+}
+
+}  // namespace keel

@@ -1,0 +1,76 @@
+// FOPEN1, FCREATE, FCLOSE1 and HANDLEINFO: DOS file handles by name, their
+// closing, and whether a handle is a device.
+
+#include "disk/common.hpp"
+#include "frame/routines/disk.hpp"
+
+namespace keel {
+namespace {
+
+constexpr std::uint8_t kShareShift = 4;
+constexpr std::uint16_t kFirstSharingDos = 0x0300;
+constexpr std::uint8_t kGetDeviceInformation = 0x00;
+constexpr std::uint16_t kCharacterDevice = 0x0080;
+
+// Opens or creates the file named in FILENAME; the handle or 0, and the
+// status.
+void by_name(Machine& m, Registers& r, IntegerRef handle, IntegerRef status) {
+    r.dx = kFilenameOffset;
+    call_dos(m, r);
+    CRITERROR(m, r);
+    handle.set_word(m, r.carry() ? 0 : r.ax);
+    status.set(m, status_of(r));
+}
+
+}  // namespace
+
+void FOPEN1(Machine& m, StringRef name, IntegerRef access, IntegerRef share, IntegerRef handle, IntegerRef status) {
+    CritBracket bracket(m);
+    const TextBlock text = name.text(m);
+    if (text.length == 0) {
+        handle.set(m, 0);
+        status.set(m, doserr::kFileNotFound);
+        return;
+    }
+    PARSEFNAME(m, text);
+    std::uint8_t mode = access.byte(m);
+    if (dos_version(m) >= kFirstSharingDos)
+        mode = static_cast<std::uint8_t>(share.byte(m) << kShareShift | mode);
+    Registers r = dos_registers(m, dosfn::kOpen, mode);
+    by_name(m, r, handle, status);
+}
+
+void FCREATE(Machine& m, StringRef name, IntegerRef attribute, IntegerRef handle, IntegerRef status) {
+    CritBracket bracket(m);
+    const TextBlock text = name.text(m);
+    if (text.length == 0) {
+        handle.set(m, 0);
+        status.set(m, doserr::kFileNotFound);
+        return;
+    }
+    PARSEFNAME(m, text);
+    Registers r = dos_registers(m, dosfn::kCreate);
+    r.cx = attribute.word(m);
+    by_name(m, r, handle, status);
+}
+
+void FCLOSE1(Machine& m, IntegerRef handle) {
+    CritBracket bracket(m);
+    Registers r = dos_registers(m, dosfn::kClose);
+    r.bx = handle.word(m);
+    call_dos(m, r);
+}
+
+void HANDLEINFO(Machine& m, IntegerRef handle, IntegerRef device, IntegerRef status) {
+    Registers r = dos_registers(m, dosfn::kIoctl, kGetDeviceInformation);
+    r.bx = handle.word(m);
+    call_dos(m, r);
+    if (r.carry()) {
+        status.set_word(m, r.ax);
+        return;
+    }
+    device.set(m, (r.dx & kCharacterDevice) ? -1 : 0);
+    status.set(m, 0);
+}
+
+}  // namespace keel

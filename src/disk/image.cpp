@@ -1,0 +1,57 @@
+// GLOAD: a memory image in BASIC's BSAVE format, loaded to the address its
+// header records. The file: FDh, the segment word, the offset word and the
+// length word (all little-endian), then the image itself.
+
+#include "disk/common.hpp"
+#include "frame/routines/disk.hpp"
+
+namespace keel {
+namespace {
+
+constexpr std::uint8_t kBsaveMark = 0xFD;
+constexpr std::uint16_t kHeaderSize = 7;
+constexpr std::uint16_t kHeaderSegment = 1, kHeaderOffset = 3, kHeaderLength = 5;
+constexpr std::uint8_t kReadOnlyMode = 0x00;
+constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
+constexpr std::uint16_t kFirstSharingDos = 0x0300;
+
+const std::uint16_t kHeader = KEEL_LIBDATA(gload_header);
+
+void load(Machine& m, std::uint16_t handle) {
+    Memory& mem = m.memory();
+    const std::uint16_t ds = data_segment(m);
+    Registers h = dos_registers(m, dosfn::kRead);
+    h.bx = handle;
+    h.cx = kHeaderSize;
+    h.dx = kHeader;
+    call_dos(m, h);
+    CRITERROR(m, h);
+    if (h.carry() || h.ax < kHeaderSize) return;
+    const std::uint16_t length = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderLength));
+    if (mem.read8(ds, kHeader) != kBsaveMark || length == 0) return;
+    Registers r = dos_registers(m, dosfn::kRead);
+    r.bx = handle;
+    r.cx = length;
+    r.ds = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderSegment));
+    r.dx = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderOffset));
+    call_dos(m, r);
+    CRITERROR(m, r);
+}
+
+}  // namespace
+
+void GLOAD(Machine& m, StringRef name) {
+    CritBracket bracket(m);
+    PARSEFNAME(m, name.text(m));
+    Registers o = dos_registers(m, dosfn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
+    o.dx = kFilenameOffset;
+    call_dos(m, o);
+    CRITERROR(m, o);
+    if (o.carry()) return;
+    load(m, o.ax);
+    Registers c = dos_registers(m, dosfn::kClose);
+    c.bx = o.ax;
+    call_dos(m, c);
+}
+
+}  // namespace keel

@@ -1,0 +1,127 @@
+// FILECOUNT, LOADDIR and LOADDIRALL: every entry that matches a
+// file specification, counted, or written to far memory as 12-byte names or
+// 21-byte directory records, one DOS call per entry, in a find-data block of
+// their own so that a FINDFIRSTF walk goes on undisturbed.
+
+#include "disk/common.hpp"
+#include "frame/routines/disk.hpp"
+
+namespace keel {
+namespace {
+
+const std::uint16_t kBlock = KEEL_LIBDATA(find_data);
+constexpr std::uint8_t kExactBits = 0x1F;  // the archive bit and bits 6-7 are ignored
+constexpr std::uint16_t kNameField = 12;
+constexpr std::uint16_t kRecordHead = 9;   // attribute, time, date, size
+constexpr std::uint8_t kBlank = 0x20;
+
+// What a listing does with each entry it takes.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void take(Machine& m) = 0;
+};
+
+// The entry's name, blank-padded to 12 bytes, at segment:offset.
+void put_name(Machine& m, std::uint16_t segment, std::uint16_t offset) {
+    Memory& mem = m.memory();
+    const std::uint16_t ds = data_segment(m);
+    std::uint16_t n = 0;
+    for (; n < kNameField; ++n) {
+        const std::uint8_t c = mem.read8(ds, static_cast<std::uint16_t>(kBlock + kFindName + n));
+        if (c == 0) break;
+        mem.write8(segment, static_cast<std::uint16_t>(offset + n), c);
+    }
+    for (; n < kNameField; ++n) mem.write8(segment, static_cast<std::uint16_t>(offset + n), kBlank);
+}
+
+class Counter final : public Sink {
+public:
+    void take(Machine&) override { ++count; }
+    std::uint16_t count = 0;
+};
+
+class Names final : public Sink {
+public:
+    Names(std::uint16_t segment, std::uint16_t offset) : segment_(segment), offset_(offset) {}
+    void take(Machine& m) override {
+        put_name(m, segment_, offset_);
+        offset_ = static_cast<std::uint16_t>(offset_ + kNameField);
+    }
+
+private:
+    std::uint16_t segment_, offset_;
+};
+
+class Records final : public Sink {
+public:
+    Records(std::uint16_t segment, std::uint16_t offset) : segment_(segment), offset_(offset) {}
+    void take(Machine& m) override {
+        Memory& mem = m.memory();
+        const std::uint16_t ds = data_segment(m);
+        for (std::uint16_t i = 0; i < kRecordHead; ++i)
+            mem.write8(segment_, static_cast<std::uint16_t>(offset_ + i),
+                       mem.read8(ds, static_cast<std::uint16_t>(kBlock + kFindAttribute + i)));
+        put_name(m, segment_, static_cast<std::uint16_t>(offset_ + kRecordHead));
+        offset_ = static_cast<std::uint16_t>(offset_ + kRecordHead + kNameField);
+    }
+
+private:
+    std::uint16_t segment_, offset_;
+};
+
+// The enumeration: find first, then find next until DOS says no more, each
+// entry that the attribute selects going to the sink. The status.
+std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& sink) {
+    CritBracket bracket(m);
+    DtaSwap dta(m, kBlock);
+    std::int16_t error = doserr::kFileNotFound;
+    const TextBlock text = spec.text(m);
+    if (text.length != 0) {
+        PARSEFNAME(m, text);
+        const std::int16_t a = attribute.get(m);
+        const bool exact = a < 0;
+        const std::uint16_t mask = exact ? static_cast<std::uint16_t>(-static_cast<std::int32_t>(a)) : attribute.word(m);
+        Registers r = dos_registers(m, dosfn::kFindFirst);
+        r.cx = mask;
+        r.dx = kFilenameOffset;
+        for (;;) {
+            call_dos(m, r);
+            CRITERROR(m, r);
+            if (r.carry()) {
+                error = static_cast<std::int16_t>(r.ax);
+                break;
+            }
+            const std::uint8_t found =
+                m.memory().read8(data_segment(m), static_cast<std::uint16_t>(kBlock + kFindAttribute));
+            if (!exact || (found & kExactBits) == (mask & 0xFF)) sink.take(m);
+            r = dos_registers(m, dosfn::kFindNext);
+        }
+    }
+    dta.restore();
+    if (error == doserr::kNoMoreFiles) error = 0;
+    return error;
+}
+
+}  // namespace
+
+void FILECOUNT(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef count, IntegerRef status) {
+    Counter counter;
+    const std::int16_t error = enumerate(m, spec, attribute, counter);
+    count.set_word(m, error == 0 ? counter.count : 0);
+    status.set(m, error);
+}
+
+void LOADDIR(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+             IntegerRef status) {
+    Names names(segment.word(m), offset.word(m));
+    status.set(m, enumerate(m, spec, attribute, names));
+}
+
+void LOADDIRALL(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+                IntegerRef status) {
+    Records records(segment.word(m), offset.word(m));
+    status.set(m, enumerate(m, spec, attribute, records));
+}
+
+}  // namespace keel

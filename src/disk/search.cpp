@@ -1,0 +1,86 @@
+// FINDFIRSTF and FINDNEXTF: a directory walk with DOS find first and find
+// next in SearchData, which keeps the walk between calls; GETNAMEF,
+// GETATTRF, GETDATEF and GETTIMEF read the entry it last found.
+
+#include "disk/common.hpp"
+#include "frame/routines/disk.hpp"
+
+namespace keel {
+namespace {
+
+const std::uint16_t kSearchData = KEEL_LIBDATA(search_data);
+constexpr std::uint16_t kNameLength = 12;
+constexpr int kFirstYear = 1980;
+
+std::uint16_t search_word(Machine& m, std::uint16_t field) {
+    return m.memory().read16(data_segment(m), static_cast<std::uint16_t>(kSearchData + field));
+}
+
+}  // namespace
+
+void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef status) {
+    CritBracket bracket(m);
+    DtaSwap dta(m, kSearchData);
+    std::int16_t result = doserr::kFileNotFound;
+    const TextBlock text = spec.text(m);
+    if (text.length != 0) {
+        PARSEFNAME(m, text);
+        Registers r = dos_registers(m, dosfn::kFindFirst);
+        r.cx = attribute.word(m);
+        r.dx = kFilenameOffset;
+        call_dos(m, r);
+        CRITERROR(m, r);
+        result = status_of(r);
+    }
+    dta.restore();
+    status.set(m, result);
+}
+
+void FINDNEXTF(Machine& m, IntegerRef status) {
+    CritBracket bracket(m);
+    DtaSwap dta(m, kSearchData);
+    Registers r = dos_registers(m, dosfn::kFindNext);
+    call_dos(m, r);
+    CRITERROR(m, r);
+    dta.restore();
+    status.set(m, status_of(r));
+}
+
+void GETNAMEF(Machine& m, StringRef name, IntegerRef length) {
+    const TextBlock t = name.text(m);
+    if (t.length < kNameLength) {
+        length.set(m, -1);
+        return;
+    }
+    Memory& mem = m.memory();
+    const std::uint16_t ds = data_segment(m);
+    std::uint16_t n = 0;
+    while (n < kNameLength) {
+        const std::uint8_t c = mem.read8(ds, static_cast<std::uint16_t>(kSearchData + kFindName + n));
+        if (c == 0) break;
+        mem.write8(t.segment, static_cast<std::uint16_t>(t.offset + n), c);
+        ++n;
+    }
+    length.set_word(m, n);
+}
+
+void GETATTRF(Machine& m, IntegerRef attribute) {
+    const std::uint8_t a = m.memory().read8(data_segment(m), static_cast<std::uint16_t>(kSearchData + kFindAttribute));
+    attribute.set(m, static_cast<std::int8_t>(a));
+}
+
+void GETDATEF(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year) {
+    const std::uint16_t date = search_word(m, kFindDate);
+    month.set(m, static_cast<std::int16_t>((date >> 5) & 0x0F));
+    day.set(m, static_cast<std::int16_t>(date & 0x1F));
+    year.set(m, static_cast<std::int16_t>((date >> 9) + kFirstYear));
+}
+
+void GETTIMEF(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second) {
+    const std::uint16_t time = search_word(m, kFindTime);
+    hour.set(m, static_cast<std::int16_t>(time >> 11));
+    minute.set(m, static_cast<std::int16_t>((time >> 5) & 0x3F));
+    second.set(m, static_cast<std::int16_t>((time & 0x1F) * 2));
+}
+
+}  // namespace keel
