@@ -184,8 +184,9 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
          21},
         {"GLOAD with a general failure", "general_failure", false,
          [=](CriticalErrorTest& t) {
+             const std::string before = t.far_bytes(0xB800, 0, 4);
              t.call("GLOAD", {S(t.str("C:\\IMAGE.BSV"))});
-             EXPECT_EQ(t.far_bytes(0xB800, 0, 4), std::string(4, '\0'));
+             EXPECT_EQ(t.far_bytes(0xB800, 0, 4), before);  // the screen is untouched
              return std::int16_t{31};
          },
          31},

@@ -109,9 +109,10 @@ TEST_F(WholeFilesTest, GloadPlacesABsaveImageWhereItsHeaderSays) {
     image += screen;
     c.write("SCREEN.BSV", image);
     const auto table = handle_table();
+    const std::string after = far_bytes(0xB800, 4000, 2);
     call("GLOAD", {S(str("SCREEN.BSV"))});
     EXPECT_EQ(far_bytes(0xB800, 0, 4000), screen);
-    EXPECT_EQ(far_bytes(0xB800, 4000, 2), std::string(2, '\0'));
+    EXPECT_EQ(far_bytes(0xB800, 4000, 2), after);  // nothing past the image
     EXPECT_EQ(handle_table(), table);
 }
 
