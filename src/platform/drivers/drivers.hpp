@@ -28,7 +28,7 @@ constexpr std::uint16_t kShadowSegment = 0x0D10;
 constexpr std::uint16_t kShadowSize = 0x2F00;
 
 // Loads every configured driver after the BIOS and DOS: points int 33h at
-// the mouse driver (or leaves its segment 0), puts the manager's device
+// the mouse driver (or leaves its segment 0) and hooks int 10h for it, puts the manager's device
 // header and int 67h in place, hooks int 21h, 15h and 10h for a multitasker
 // and installs the restart at FFFF:0000.
 void load(Machine& m);

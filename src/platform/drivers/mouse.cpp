@@ -205,6 +205,24 @@ void mouse_interrupt(Machine& m, Registers& r) {
         }
 }
 
+// The driver hooks int 10h, as the Microsoft driver does, to follow the
+// screen: a mode set (00h), a page selection (05h) and a font load that
+// changes the rows (11h) take the pointer off the screen before the BIOS
+// changes it, and put it back, in the new mode or page, afterwards.
+constexpr std::uint8_t kSetMode = 0x00;
+constexpr std::uint8_t kSelectPage = 0x05;
+constexpr std::uint8_t kCharacterGenerator = 0x11;
+
+void video_hook(Machine& m, Registers& r) {
+    State& st = m.state<State>();
+    const std::uint8_t ah = r.ah();
+    if (ah != kSetMode && ah != kSelectPage && ah != kCharacterGenerator)
+        return m.execute(st.previous_10h, r);
+    mouse::erase_pointer(m, st);
+    m.execute(st.previous_10h, r);
+    if (st.s.show_counter == 0) mouse::draw_pointer(m, st);
+}
+
 }  // namespace
 
 void load_mouse(Machine& m) {
@@ -221,6 +239,11 @@ void load_mouse(Machine& m) {
     st.irq = static_cast<std::uint8_t>(config.irq);
     reset(m, st);
     m.set_vector(0x33, m.install_native(kMouseSegment, mouse_interrupt, "mouse driver (int 33h)"));
+    const FarAddress hook = m.install_native(kMouseSegment, video_hook, "mouse driver (int 10h)");
+    if (m.vector(0x10) != hook) {
+        st.previous_10h = m.vector(0x10);
+        m.set_vector(0x10, hook);
+    }
 }
 
 void mouse_move(Machine& m, int x, int y) {

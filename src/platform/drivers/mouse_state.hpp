@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/types.hpp"
+
 namespace keel {
 class Machine;
 }
@@ -52,6 +54,7 @@ struct State {
     std::uint16_t buttons_down = 0;
     SavedState s{};
     std::vector<Patch> drawn;
+    FarAddress previous_10h{};  // the video BIOS under the driver's hook
 };
 
 // The virtual screen of the present video mode: 640 wide, 200 high in text

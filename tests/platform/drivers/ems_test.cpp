@@ -182,6 +182,40 @@ TEST(Ems, UnmappedAndReleasedPagesShowNothing) {
     EXPECT_EQ(mem.read8(0xE000, 0x4000), 0x00);
 }
 
+// The page frame sits in the option-ROM space beside whatever the BIOS put
+// there: for every adapter and either frame, the manager maps nothing but its
+// own four pages, and writing all of them leaves the video ROM at C000h, the
+// video memory and the system ROM as they were.
+TEST(Ems, ThePageFrameLeavesTheAdapterAndTheBiosAlone) {
+    using Adapter = MachineConfig::VideoSettings::Adapter;
+    constexpr std::uint32_t kFirst = 0xA0000, kEnd = 0x100000, kStep = 0x400;
+    for (Adapter adapter : {Adapter::kMda, Adapter::kCga, Adapter::kHercules, Adapter::kEga, Adapter::kVga})
+        for (std::uint16_t frame : {0xD000, 0xE000}) {
+            MachineConfig config = ems_config(0x40, frame);
+            config.video.adapter = adapter;
+            MachineConfig without = config;
+            without.ems.present = false;
+            Machine bare(without);
+            Machine m(config);
+            const std::uint32_t frame_start = linear(frame, 0), frame_end = frame_start + 0x10000;
+            const bool video_bios = adapter == Adapter::kEga || adapter == Adapter::kVga;
+            EXPECT_EQ(m.memory().read16(0xC000, 0) == 0xAA55, video_bios) << int(adapter);
+            const std::uint16_t h = allocate(m, 4);
+            for (std::uint8_t p = 0; p < 4; ++p) ASSERT_EQ(map(m, h, p, p), 0);
+            m.memory().fill(frame, 0, 0x10000, 0xA5);
+            for (std::uint32_t a = kFirst; a < kEnd; a += kStep) {
+                if (a >= frame_start && a < frame_end) {
+                    EXPECT_EQ(m.memory().peek8(a), 0xA5) << std::hex << a;
+                    EXPECT_EQ(bare.memory().peek8(a), 0xFF)
+                        << std::hex << a << ": the BIOS put something here";
+                } else {
+                    EXPECT_EQ(m.memory().peek8(a), bare.memory().peek8(a))
+                        << std::hex << a << " " << int(adapter);
+                }
+            }
+        }
+}
+
 }  // namespace
 }  // namespace keel
 

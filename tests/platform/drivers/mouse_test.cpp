@@ -25,15 +25,15 @@ Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_
     return call_int(m, kMouse, ax, bx, cx, dx, es);
 }
 
-// A video mode as the BIOS leaves it in its data area.
-void set_video(Machine& m, std::uint8_t mode, std::uint16_t columns = 80, std::uint16_t crt = 0x3D4,
-               std::uint16_t page_start = 0) {
-    Memory& mem = m.memory();
-    mem.write8(layout::kBiosDataSegment, KEEL_BDA(video_mode), mode);
-    mem.write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), columns);
-    mem.write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), crt);
-    mem.write16(layout::kBiosDataSegment, KEEL_BDA(video_page_start), page_start);
+// A mode set through int 10h, which reaches the BIOS through the driver's hook.
+void set_mode(Machine& m, std::uint8_t mode) {
+    call_int(m, 0x10, mode);
 }
+
+// The BIOS clears a text screen to blanks of attribute 07h; the pointer over
+// one shows (07h AND 77h) XOR 77h.
+constexpr std::uint8_t kBlank = 0x07;
+constexpr std::uint8_t kBlankUnderPointer = 0x70;
 
 MachineConfig mouse_config(int buttons = 2) {
     MachineConfig c = testing::test_config();
@@ -52,10 +52,7 @@ Position where(Machine& m) {
 
 class MouseTest : public ::testing::Test {
   protected:
-    MouseTest() {
-        set_video(m, 3);
-        mouse(m, 0x0000);
-    }
+    MouseTest() { mouse(m, 0x0000); }  // the VGA is in mode 3 from power-on
     Machine m{mouse_config()};
     std::uint8_t attribute(std::uint16_t row, std::uint16_t column, std::uint16_t seg = 0xB800,
                            std::uint16_t page = 0) {
@@ -124,11 +121,6 @@ TEST_F(MouseTest, ResetCentresThePointerInTheVirtualScreenAndPositionsAreClamped
     mouse(m, 0x0000);  // a reset gives the whole screen back
     drivers::mouse_move(m, 639, 199);
     EXPECT_EQ(where(m), (Position{0, 639, 199}));
-
-    // 43 rows of an EGA: the virtual screen is 344 high.
-    m.memory().write8(layout::kBiosDataSegment, KEEL_BDA(video_rows), 42);
-    mouse(m, 0x0000);
-    EXPECT_EQ(where(m), (Position{0, 320, 172}));
 }
 
 TEST_F(MouseTest, PressCountsArePerButtonAndClearedWhenReported) {
@@ -186,34 +178,96 @@ TEST_F(MouseTest, TheShowCounterAndTheTextPointer) {
 
     drivers::mouse_move(m, 7, 7);
     EXPECT_EQ(attribute(12, 40), 0x1E);
-    EXPECT_EQ(attribute(0, 0), 0x77);  // a blank cell, 00h
+    EXPECT_EQ(attribute(0, 0), kBlankUnderPointer);
     drivers::mouse_move(m, 639, 199);
-    EXPECT_EQ(attribute(0, 0), 0x00);
-    EXPECT_EQ(attribute(24, 79), 0x77);
+    EXPECT_EQ(attribute(0, 0), kBlank);
+    EXPECT_EQ(attribute(24, 79), kBlankUnderPointer);
 
     // A program that writes under the pointer keeps what it wrote.
     m.memory().write8(0xB800, (24 * 80 + 79) * 2 + 1, 0x4F);
     drivers::mouse_move(m, 0, 0);
     EXPECT_EQ(attribute(24, 79), 0x4F);
     mouse(m, 0x0002);
-    EXPECT_EQ(attribute(0, 0), 0x00);
+    EXPECT_EQ(attribute(0, 0), kBlank);
     EXPECT_TRUE(drivers::mouse_pointer(m).present);
 }
 
-TEST_F(MouseTest, TheTextPointerFollowsTheAdapterAndThePage) {
-    set_video(m, 7, 80, 0x3B4, 0x0000);
+TEST(MouseDriver, TheTextPointerIsOnTheAdaptersScreenInEveryTextMode) {
+    using Adapter = MachineConfig::VideoSettings::Adapter;
+    struct Case {
+        const char* name;
+        Adapter adapter;
+        bool mono;
+        std::uint16_t font_load;  // int 10h AX for the rows, 0 for none
+        std::uint8_t mode;        // set through int 10h, or FFh for the power-on mode
+        std::uint16_t segment, other_segment;
+        int columns, rows;
+    } cases[] = {
+        {"MDA", Adapter::kMda, true, 0, 0xFF, 0xB000, 0xB800, 80, 25},
+        {"Hercules", Adapter::kHercules, true, 0, 0xFF, 0xB000, 0xB800, 80, 25},
+        {"EGA mono", Adapter::kEga, true, 0, 0xFF, 0xB000, 0xB800, 80, 25},
+        {"CGA", Adapter::kCga, false, 0, 0xFF, 0xB800, 0xB000, 80, 25},
+        {"CGA 40", Adapter::kCga, false, 0, 0x01, 0xB800, 0xB000, 40, 25},
+        {"VGA 40", Adapter::kVga, false, 0, 0x00, 0xB800, 0xB000, 40, 25},
+        {"EGA 43", Adapter::kEga, false, 0x1112, 0xFF, 0xB800, 0xB000, 80, 43},
+        {"VGA 50", Adapter::kVga, false, 0x1112, 0xFF, 0xB800, 0xB000, 80, 50},
+    };
+    for (const Case& c : cases) {
+        MachineConfig config = testing::test_config();
+        config.video.adapter = c.adapter;
+        config.video.monochrome = c.mono;
+        Machine m(config);
+        if (c.mode != 0xFF) set_mode(m, c.mode);
+        if (c.font_load) call_int(m, 0x10, c.font_load);
+        const int height = c.rows * 8;
+        EXPECT_EQ(where(m), (Position{0, 320, 100})) << c.name << ": as before its reset";
+        mouse(m, 0x0000);
+        EXPECT_EQ(where(m), (Position{0, 320, static_cast<std::uint16_t>(height / 2)})) << c.name;
+        auto cell = [&](int row, int column) {
+            return static_cast<std::uint16_t>((row * c.columns + column) * 2 + 1);
+        };
+        const std::uint8_t elsewhere =
+            m.memory().peek8(linear(c.other_segment, cell(c.rows / 2, c.columns / 2)));
+        mouse(m, 0x0001);
+        EXPECT_EQ(m.memory().read8(c.segment, cell(c.rows / 2, c.columns / 2)), kBlankUnderPointer) << c.name;
+        EXPECT_EQ(m.memory().peek8(linear(c.other_segment, cell(c.rows / 2, c.columns / 2))), elsewhere)
+            << c.name;
+        // The bottom right corner is the last cell of the last row.
+        drivers::mouse_move(m, 639, height - 1);
+        EXPECT_EQ(m.memory().read8(c.segment, cell(c.rows - 1, c.columns - 1)), kBlankUnderPointer) << c.name;
+        EXPECT_EQ(m.memory().read8(c.segment, cell(c.rows / 2, c.columns / 2)), kBlank) << c.name;
+    }
+}
+
+TEST_F(MouseTest, ThePointerFollowsThePageAndTheModeTheProgramSelects) {
     mouse(m, 0x0001);
-    EXPECT_EQ(attribute(12, 40, 0xB000), 0x77);
-    EXPECT_EQ(attribute(12, 40, 0xB800), 0x00);
+    const std::uint16_t centre = (12 * 80 + 40) * 2 + 1;
+    ASSERT_EQ(m.memory().read8(0xB800, centre), kBlankUnderPointer);
+    // Page 1 through the BIOS: the pointer leaves page 0 and shows on page 1.
+    call_int(m, 0x10, 0x0501);
+    EXPECT_EQ(m.memory().read8(0xB800, centre), kBlank);
+    EXPECT_EQ(m.memory().read8(0xB800, 0x1000 + centre), kBlankUnderPointer);
+    call_int(m, 0x10, 0x0500);
+    EXPECT_EQ(m.memory().read8(0xB800, 0x1000 + centre), kBlank);
+    EXPECT_EQ(m.memory().read8(0xB800, centre), kBlankUnderPointer);
+
+    // A mode set: the pointer is drawn in the new mode at once, in its cell
+    // of 40 columns (16 units a cell), then as the arrow of mode 13h.
+    set_mode(m, 0x01);
+    EXPECT_EQ(m.memory().read8(0xB800, (12 * 40 + 20) * 2 + 1), kBlankUnderPointer);
+    set_mode(m, 0x13);
+    // The arrow's top left is at pixel (161, 101); its first bright pixel
+    // is on the line below, one to the right.
+    EXPECT_EQ(m.memory().read8(0xA000, 102 * 320 + 162), 0xFF);
+    EXPECT_EQ(m.memory().read8(0xA000, 102 * 320 + 161), 0x00);
     mouse(m, 0x0002);
-    set_video(m, 3, 80, 0x3D4, 0x1000);
-    mouse(m, 0x0001);
-    EXPECT_EQ(attribute(12, 40, 0xB800, 0x1000), 0x77);
-    EXPECT_EQ(attribute(12, 40, 0xB800), 0x00);
-    mouse(m, 0x0002);
-    set_video(m, 1, 40);  // 40 columns: 16 units a cell
-    mouse(m, 0x0001);
-    EXPECT_EQ(m.memory().read8(0xB800, (12 * 40 + 20) * 2 + 1), 0x77);
+    EXPECT_EQ(m.memory().read8(0xA000, 102 * 320 + 162), 0x00);
+    // Hidden, a mode set leaves the new screen as the BIOS made it.
+    set_mode(m, 0x03);
+    EXPECT_EQ(m.memory().read8(0xB800, centre), kBlank);
+    // Under a hidden pointer the hook still passes every call on: the BIOS
+    // answers the state of the screen.
+    EXPECT_EQ(call_int(m, 0x10, 0x0F00).ax, 0x5003);
 }
 
 TEST_F(MouseTest, TheGraphicsPointerIsDrawnWithItsMasksAndHotSpot) {
@@ -226,7 +280,7 @@ TEST_F(MouseTest, TheGraphicsPointerIsDrawnWithItsMasksAndHotSpot) {
     masks[16] = 0x8000;  // cursor mask, line 0: leftmost pixel inverted
     for (int i = 0; i < 32; ++i)
         m.memory().write16(kBufferSeg, static_cast<std::uint16_t>(kBufferOff + 2 * i), masks[i]);
-    set_video(m, 6);
+    set_mode(m, 6);
     mouse(m, 0x0000);
     mouse(m, 0x0009, 1, 1, kBufferOff, kBufferSeg);
     m.memory().fill(0xB800, 0, 0x4000, 0xFF);
@@ -241,7 +295,7 @@ TEST_F(MouseTest, TheGraphicsPointerIsDrawnWithItsMasksAndHotSpot) {
     EXPECT_EQ(m.memory().read8(0xB800, 0x2000 + 5 * 80 + 2), 0xFF);
 
     // Mode 13h: a byte a pixel, two units a pixel across.
-    set_video(m, 0x13);
+    set_mode(m, 0x13);
     mouse(m, 0x0000);
     mouse(m, 0x0009, 0, 0, kBufferOff, kBufferSeg);
     m.memory().fill(0xA000, 0, 640, 0x0C);
@@ -275,7 +329,7 @@ TEST_F(MouseTest, TheWholeStateGoesToTheCallersBufferAndBack) {
     mouse(m, 0x0017, 0, 0, kBufferOff, kBufferSeg);
     EXPECT_EQ(where(m), (Position{0, 100, 60}));
     EXPECT_FALSE(drivers::mouse_pointer(m).shown);  // hidden, as when saved
-    EXPECT_EQ(attribute(12, 40), 0x00);             // and taken off the screen
+    EXPECT_EQ(attribute(12, 40), kBlank);           // and taken off the screen
     Registers right = mouse(m, 0x0005, 1);
     EXPECT_EQ(right.bx, 1);
     EXPECT_EQ(right.cx, 100);

@@ -20,17 +20,6 @@ MachineConfig under(Kind kind, const char* version = "2.00") {
     return c;
 }
 
-// DOS's answer to a set-date call with impossible values.
-void dos_stand_in(Machine&, Registers& r) {
-    r.set_al(0xFF);
-}
-
-// Puts a stand-in DOS under the multitasker, as DOS is there before it loads.
-void load_over_dos(Machine& m) {
-    m.set_vector(0x21, m.install_native(layout::kDosSegment, dos_stand_in, "DOS stand-in"));
-    drivers::load_multitasker(m);
-}
-
 Registers desqview_check(Machine& m, std::uint16_t cx = 0x4445, std::uint16_t dx = 0x5351) {
     return call_int(m, 0x21, 0x2B01, 0, cx, dx);
 }
@@ -42,11 +31,11 @@ TEST(Multitasker, DesqviewAnswersItsVersionThroughDos) {
     } cases[] = {{"2.00", 0x0002}, {"2.26", 0x021A}, {"2.60", 0x023C}};
     for (const Case& c : cases) {
         Machine m(under(Kind::kDesqview, c.version));
-        load_over_dos(m);
         Registers r = desqview_check(m);
         EXPECT_NE(r.al(), 0xFF);
         EXPECT_EQ(r.bx, c.bx) << c.version;
-        // Any other call, and a date call without the signature, reach DOS.
+        // Any other call, and a date call without the signature, reach DOS,
+        // which refuses the impossible date.
         EXPECT_EQ(desqview_check(m, 0x4445, 0x0001).al(), 0xFF);
         EXPECT_EQ(call_int(m, 0x21, 0x2B00, 0, 0x4445, 0x5351).al(), 0xFF);
     }
@@ -66,9 +55,9 @@ TEST(Multitasker, TheTopviewVersionCheck) {
     for (const Case& c : cases) {
         Machine m(under(c.kind, c.version));
         EXPECT_EQ(call_int(m, 0x15, 0x1022, 0).bx, c.bx) << c.version;
-        // Other int 15h calls reach the BIOS, which leaves them as they were here.
+        // Other int 15h calls reach the BIOS: the extended memory in KiB.
         Registers other = call_int(m, 0x15, 0x8800, 0x1234);
-        EXPECT_EQ(other.ax, 0x8800);
+        EXPECT_EQ(other.ax, m.config().memory.extended_kib);
         EXPECT_EQ(other.bx, 0x1234);
     }
 }
@@ -83,6 +72,30 @@ TEST(Multitasker, WithoutOneNothingIsHooked) {
     Registers r = call_int(plain, 0x10, 0xFE00, 0, 0, 0, 0xB800);
     EXPECT_EQ(r.es, 0xB800);
     EXPECT_FALSE(drivers::shadow_video(plain));
+    // An update without a multitasker changes neither ES:DI nor the screen.
+    plain.memory().write16(0x3000, 0, 0x1F41);
+    r = Registers{};
+    r.ax = 0xFF00;
+    r.cx = 1;
+    r.es = 0x3000;
+    r.di = 0;
+    plain.interrupt(0x10, r);
+    EXPECT_EQ((FarAddress{r.di, r.es}), (FarAddress{0, 0x3000}));
+    EXPECT_EQ(plain.memory().read16(0xB800, 0), 0x0720);
+}
+
+// DESQview loads last, over DOS, the BIOS and the mouse driver's own int 10h
+// hook; what it does not answer reaches each of them as it would without it.
+TEST(Multitasker, TheHooksChainToWhatWasThere) {
+    Machine plain(testing::test_config());
+    Machine dv(under(Kind::kDesqview, "2.26"));
+    EXPECT_EQ(call_int(dv, 0x21, 0x3000).ax, call_int(plain, 0x21, 0x3000).ax);  // DOS's version
+    EXPECT_EQ(call_int(dv, 0x15, 0x8800).ax, call_int(plain, 0x15, 0x8800).ax);
+    call_int(dv, 0x33, 0x0000);
+    call_int(dv, 0x33, 0x0001);
+    call_int(dv, 0x10, 0x0001);  // a mode set: the BIOS makes it, the mouse follows
+    EXPECT_EQ(call_int(dv, 0x10, 0x0F00).ax, 0x2801);
+    EXPECT_EQ(dv.memory().read8(0xB800, (12 * 40 + 20) * 2 + 1), 0x70);
 }
 
 TEST(Multitasker, TheShadowBufferAndItsUpdates) {

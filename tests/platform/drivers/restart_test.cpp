@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -39,7 +41,19 @@ TEST(Restart, TheRomHoldsTheJumpToThePowerOnCode) {
         EXPECT_EQ(m.memory().read8(0xFFFF, static_cast<std::uint16_t>(i)), expected[i]);
     m.memory().write8(0xFFFF, 0, 0x90);  // ROM ignores writes
     EXPECT_EQ(m.memory().read8(0xFFFF, 0), 0xEA);
-    EXPECT_EQ(m.memory().read8(0xF000, 0xFFF5), '0');  // the BIOS date still follows
+    // The BIOS's date and model byte still follow the jump, for every model.
+    for (int model : {0xFF, 0xFE, 0xFC, 0xF8}) {
+        MachineConfig config = testing::test_config();
+        config.bios.model = model;
+        config.bios.date = "12/31/99";
+        Machine other(config);
+        std::string date;
+        for (std::uint16_t i = 0; i < 8; ++i)
+            date += static_cast<char>(other.memory().read8(0xF000, 0xFFF5 + i));
+        EXPECT_EQ(date, "12/31/99");
+        EXPECT_EQ(other.memory().read8(0xF000, 0xFFFE), model);
+        EXPECT_EQ(other.memory().read8(0xFFFF, 0), 0xEA);
+    }
 }
 
 }  // namespace
