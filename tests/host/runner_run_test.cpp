@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -12,7 +14,7 @@ namespace {
 using testing::run_basic;
 using testing::run_with;
 using testing::RunResult;
-using testing::stand_in_options;
+using testing::runner_options;
 using ::testing::HasSubstr;
 
 struct ErrorCase {
@@ -93,19 +95,21 @@ TEST(RunnerErrors, OutputBeforeAnErrorIsKept) {
     EXPECT_EQ(r.status, 3);
 }
 
+struct ChainedDos {
+    FarAddress dos;
+};
+
 // A program's end reaches DOS through int 21h: a hook there (as the
 // library's exit-code filter installs) decides the status.
 TEST(RunnerExit, EveryEndGoesThroughDosFunction4Ch) {
     for (auto [source, status] : {std::pair{"END", 40}, std::pair{"x% = 1 / 0", 43}, std::pair{"SYSTEM", 40}}) {
-        RunOptions o = stand_in_options(source);
+        RunOptions o = runner_options(source);
         o.prepare = [](Machine& m, Host&) {
-            testing::stand_in::install(m);
-            FarAddress dos = m.vector(0x21);
-            ASSERT_EQ(dos.offset, 0x10);
             // The filter chains to the DOS handler it replaces.
+            m.state<ChainedDos>().dos = m.vector(0x21);
             m.set_vector(0x21, m.install_native(0x0C00, [](Machine& mm, Registers& r) {
                 if (r.ah() == 0x4C) r.set_al(static_cast<std::uint8_t>(r.al() + 40));
-                mm.execute(FarAddress{0x10, layout::kDosSegment}, r);
+                mm.execute(mm.state<ChainedDos>().dos, r);
             }, "exit-code filter"));
         };
         EXPECT_EQ(run_with(o).status, status) << source;
@@ -152,7 +156,7 @@ constexpr Routine kTestRoutines[] = {
 };
 
 TEST(RunnerCalls, WholeArraysPassTheirRecordAndValuesPassByValue) {
-    RunOptions o = stand_in_options(
+    RunOptions o = runner_options(
         "'$DYNAMIC\nDIM a(1 TO 4) AS LONG\n"
         "CALL SEEARRAY(a(), s%, o%): PRINT s% = VARSEG(a(1)); o% = VARPTR(a(1)); s% = VARSEG(x%)\n"
         "'$STATIC\nDIM c(3) AS INTEGER\n"
@@ -166,14 +170,13 @@ TEST(RunnerCalls, WholeArraysPassTheirRecordAndValuesPassByValue) {
 }
 
 TEST(RunnerCalls, InterruptXReachesAHandlerThroughTheVectorTable) {
-    RunOptions o = stand_in_options(
+    RunOptions o = runner_options(
         "DIM r AS RegTypeX\n"
         "r.ax = 5: r.si = 7: r.ds = -1: r.es = &H1234\n"
         "CALL INTERRUPTX(&H60, r, r)\n"
         "PRINT r.ax; HEX$(r.bx); \" \"; HEX$(r.cx); r.flags AND 1; r.si\n"
         "DIM q AS RegType\nq.ax = &H2A00: CALL INTERRUPT(&H21, q, q): PRINT q.cx\n");
     o.prepare = [](Machine& m, Host&) {
-        testing::stand_in::install(m);
         m.set_vector(0x60, m.install_native(0x0C00, [](Machine&, Registers& r) {
             r.ax = static_cast<std::uint16_t>(r.ax + 1);
             r.bx = r.ds;
@@ -252,7 +255,7 @@ TEST(KeyParsing, KeysBecomeScanCodeSet1Strokes) {
 // ---- the screen ----
 
 RunResult on_screen(const char* source, ScreenDump dump) {
-    RunOptions o = stand_in_options(source);
+    RunOptions o = runner_options(source);
     o.print = PrintTarget::kScreen;
     o.dump = dump;
     return run_with(o);
@@ -299,10 +302,9 @@ struct Latch : PortDevice {
 };
 
 TEST(RunnerPorts, OutAndInpReachThePortBus) {
-    RunOptions o = stand_in_options("OUT &H300, 258 AND 255: PRINT INP(&H300); INP(&H301)");
+    RunOptions o = runner_options("OUT &H300, 258 AND 255: PRINT INP(&H300); INP(&H301)");
     Latch latch;
     o.prepare = [&latch](Machine& m, Host&) {
-        testing::stand_in::install(m);
         constexpr PortRange kPorts[] = {{0x300, 1}};
         m.ports().attach(&latch, kPorts);
     };
@@ -313,7 +315,6 @@ TEST(RunnerPorts, OutAndInpReachThePortBus) {
 
 TEST(RunnerScreen, DumpFollowsTheBiosDataArea) {
     Machine m(testing::test_config());
-    testing::stand_in::install(m);
     m.memory().write16(0xB000, 0, 0x0741);  // 'A' on the monochrome page
     m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), 0x3B4);
     m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), 40);
