@@ -105,6 +105,7 @@ int run(const std::vector<std::string>& args) {
     bool have_program = false;
     std::vector<std::string> drives;
     std::string stdout_file;
+    bool clock_given = false;
     keel::front::TerminalSession::Options live;
     // An option's value follows it, or comes after "=".
     auto value = [&](std::size_t& i, const std::string& a, std::string_view name, std::string& out) {
@@ -140,6 +141,7 @@ int run(const std::vector<std::string>& args) {
             o.config = read_machine_file(v);
         } else if (value(i, a, "--set", v)) {
             keel::apply_setting(o.config, v);
+            if (v.rfind("clock.mode", 0) == 0) clock_given = true;
         } else if (value(i, a, "--drive", v)) {
             drives.push_back(v);
         } else if (value(i, a, "--stdout", v)) {
@@ -202,6 +204,8 @@ int run(const std::vector<std::string>& args) {
         } else {
             o.live = terminal;
             o.headless = false;
+            // Someone watching expects SLEEP and TIMER in their own time.
+            if (!clock_given) o.config.clock.mode = keel::ClockMode::kReal;
         }
     }
     return keel::run_program(o, std::cout, std::cerr);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 
+#include <poll.h>
+
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
 #include "host/basic/interpreter.hpp"
@@ -12,10 +14,12 @@
 #include "host/basic/text.hpp"
 #include "host/host.hpp"
 #include "host/machine_video.hpp"
+#include "platform/bios/data_area.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/drivers.hpp"
+#include "platform/layout.hpp"
 
 namespace keel {
 namespace {
@@ -43,7 +47,12 @@ std::string location(const RunOptions& o, int line) { return o.file + ":" + std:
 // queue ends the run.
 class RunInput final : public InputSource {
 public:
-    RunInput(basic::KeyQueue& queue, front::TerminalSession* live) : queue_(queue), live_(live) {}
+    // A program that polls the keyboard in a loop waits at most this long
+    // for the terminal at each empty poll, so that it does not spin the host.
+    static constexpr int kPollPauseMs = 1;
+
+    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
+        : queue_(queue), live_(live), in_fd_(in_fd) {}
     void waiting(Machine& m) override {
         if (!live_ || !queue_.exhausted()) return queue_.waiting(m);
         queue_.pump(m);
@@ -52,12 +61,22 @@ public:
     void polled(Machine& m) override {
         if (!live_) return queue_.polled(m);
         queue_.pump(m);
+        if (queue_.exhausted() && buffer_empty(m)) {
+            pollfd p{in_fd_, POLLIN, 0};
+            ::poll(&p, 1, kPollPauseMs);
+        }
         live_->polled(m);
     }
 
 private:
+    static bool buffer_empty(Machine& m) {
+        return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
+               m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+    }
+
     basic::KeyQueue& queue_;
     front::TerminalSession* live_;
+    int in_fd_;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -168,7 +187,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd, options.live->caps,
                                                         options.live->options, session_hooks(sink, video), *host_time);
     }
-    RunInput input(queue, live.get());
+    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
     m.set_input_source(&input);
     if (!options.mouse_script.empty()) drivers::feed_mouse_script(m, options.mouse_script);
     std::unique_ptr<basic::Console> console;
@@ -182,7 +201,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::string message;
     int status = 0;
     try {
-        if (live) live->start(m);
+        if (live) {
+            live->start(m);
+            m.set_input_source(&input);  // the session's input comes after the queue's
+        }
         try {
             queue.pump(m);
             status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
