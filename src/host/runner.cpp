@@ -40,7 +40,10 @@ int terminate(Machine& m, std::uint8_t code) {
     return code;
 }
 
-std::string location(const RunOptions& o, int line) { return o.file + ":" + std::to_string(line) + ": "; }
+// "FILE:LINE: ", or "FILE: " before the program's first line has run.
+std::string location(const RunOptions& o, int line) {
+    return o.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
 
 // Keys come from the --keys queue first; once it is used up, from the live
 // display's terminal when there is one. Without a terminal an exhausted

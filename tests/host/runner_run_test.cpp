@@ -6,6 +6,7 @@
 
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
+#include "support/png_file.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -320,6 +321,58 @@ TEST(RunnerScreen, DumpFollowsTheBiosDataArea) {
     m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), 40);
     m.memory().write8(layout::kBiosDataSegment, KEEL_BDA(video_rows), 1);
     EXPECT_EQ(dump_screen(m, false), "A\n\n");
+}
+
+}  // namespace
+}  // namespace keel
+
+namespace keel {
+namespace {
+
+TEST(RunnerExit, ARestartEndsWithStatus6) {
+    RunResult r = run_basic("DO\nk$ = INKEY$\nLOOP", "{WAIT 2}{CTRL+ALT+DEL}");
+    EXPECT_EQ(r.status, exit_status::kMachineRestart);
+    EXPECT_EQ(r.err, "T.BAS:2: the program restarted the machine\n");
+}
+
+TEST(RunnerInput, AMouseScriptReachesTheDriver) {
+    RunOptions o = runner_options(
+        "DIM r AS RegType\nSLEEP 1\nr.ax = 3: CALL INTERRUPT(&H33, r, r): PRINT r.bx; r.cx; r.dx\n"
+        "SLEEP 2\nr.ax = 3: CALL INTERRUPT(&H33, r, r): PRINT r.bx; r.cx; r.dx\n");
+    o.mouse_script = "move 80,16; down left; wait 40; move 8,8; up left";
+    RunResult r = run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, " 1  80  16 \n 0  8  8 \n");
+    o.mouse_script = "hop 1";
+    EXPECT_EQ(run_with(o).status, exit_status::kSyntaxError);
+}
+
+// The final screen as a PNG, drawn with the adapter's own font and colours:
+// blue behind the "A" in the top left cell, black below it.
+TEST(RunnerScreen, TheScreenshotUsesTheAdaptersFontAndPalette) {
+    struct Case {
+        const char* adapter;
+        int width, height;
+    };
+    for (const Case c : {Case{"vga", 640, 400}, Case{"ega", 640, 350}, Case{"cga", 640, 200}}) {
+        const std::string path = ::testing::TempDir() + "/keel-shot-" + c.adapter + ".png";
+        RunOptions o = runner_options("COLOR 14, 1: PRINT \"A\"");
+        o.print = PrintTarget::kScreen;
+        o.screenshot = path;
+        apply_setting(o.config, std::string("video.adapter=") + c.adapter);
+        RunResult r = run_with(o);
+        ASSERT_EQ(r.err, "") << c.adapter;
+        const testing::RgbPicture p = testing::read_png(path);
+        EXPECT_EQ(p.width, c.width) << c.adapter;
+        EXPECT_EQ(p.height, c.height) << c.adapter;
+        const auto pixel = [&](int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(y * p.width + x) * 3;
+            return std::vector<int>{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+        };
+        EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0xAA})) << c.adapter;
+        EXPECT_EQ(pixel(0, c.height / 25 + 1), (std::vector<int>{0, 0, 0})) << c.adapter;
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
