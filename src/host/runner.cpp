@@ -225,7 +225,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     } catch (const MachineRestart&) {
         message = location(options, interpreter.line()) + "the program restarted the machine";
         status = exit_status::kMachineRestart;
-    } catch (const front::DisplayLeft& e) {
+    } catch (const front::DisplayLeft&) {
+        // The user left with the leave key: the run ends at once, quietly.
         status = 0;
     } catch (const MachineFault& e) {
         message = location(options, interpreter.line()) + e.what();
