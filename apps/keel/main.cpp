@@ -5,16 +5,16 @@
 //   keel machine [--machine FILE] [--set KEY=VALUE]... --print
 //   keel run [options] FILE | keel run [options] -e 'SOURCE'
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frame/registry.hpp"
 #include "front/keys.hpp"
@@ -43,7 +43,8 @@ int list_routines() {
             line.resize(22, ' ');
             if (r.is_function) line += "FUNCTION ";
             std::string args;
-            for (keel::ArgKind k : r.args) args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
+            for (keel::ArgKind k : r.args)
+                args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
             line += "(" + args + ")";
             std::cout << line << "\n";
         }

@@ -16,7 +16,9 @@ constexpr std::uint8_t kP54Select = 0x80;
 constexpr std::uint8_t kHercGraphics = 0x02;
 constexpr std::uint8_t kHercPage1 = 0x80;
 
-constexpr std::uint8_t scale6(int v) { return static_cast<std::uint8_t>((v & 63) * 255 / 63); }
+constexpr std::uint8_t scale6(int v) {
+    return static_cast<std::uint8_t>((v & 63) * 255 / 63);
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ front::Rgb MachineVideo::colour16(int value) const {
     }
     if (v_.adapter() == devices::Adapter::kVga) {
         const std::uint8_t select = v_.attribute[kAttrColourSelect];
-        int index = (v_.attribute[kAttrModeControl] & kP54Select) ? (reg & 0x0F) | ((select & 0x03) << 4) : reg & 0x3F;
+        int index = (v_.attribute[kAttrModeControl] & kP54Select) ? (reg & 0x0F) | ((select & 0x03) << 4)
+                                                                  : reg & 0x3F;
         index |= (select & 0x0C) << 4;
         return colour256(index);
     }
@@ -54,14 +57,20 @@ bool MachineVideo::hercules_graphics() const {
     return v_.adapter() == devices::Adapter::kHercules && (v_.mode_control & kHercGraphics) != 0;
 }
 
-int MachineVideo::hercules_page() const { return (v_.mode_control & kHercPage1) ? 1 : 0; }
+int MachineVideo::hercules_page() const {
+    return (v_.mode_control & kHercPage1) ? 1 : 0;
+}
 
 std::optional<front::Font> rom_font(int height) {
     switch (height) {
-        case 8: return front::Font{8, bios::font8x8()};
-        case 14: return front::Font{14, bios::font8x14()};
-        case 16: return front::Font{16, bios::font8x16()};
-        default: return std::nullopt;
+        case 8:
+            return front::Font{8, bios::font8x8()};
+        case 14:
+            return front::Font{14, bios::font8x14()};
+        case 16:
+            return front::Font{16, bios::font8x16()};
+        default:
+            return std::nullopt;
     }
 }
 

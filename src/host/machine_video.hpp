@@ -17,7 +17,7 @@ class VideoDevice;
 
 // The adapter of a machine as the snapshot sees it; reads only.
 class MachineVideo final : public front::VideoHardware {
-public:
+  public:
     explicit MachineVideo(const devices::VideoDevice& video) : v_(video) {}
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const override;
     front::Rgb colour16(int value) const override;
@@ -25,7 +25,7 @@ public:
     bool hercules_graphics() const override;
     int hercules_page() const override;
 
-private:
+  private:
     const devices::VideoDevice& v_;
 };
 

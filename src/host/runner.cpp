@@ -1,11 +1,11 @@
 #include "host/runner.hpp"
 
+#include <poll.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-
-#include <poll.h>
 
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
@@ -49,7 +49,7 @@ std::string location(const RunOptions& o, int line) {
 // display's terminal when there is one. Without a terminal an exhausted
 // queue ends the run.
 class RunInput final : public InputSource {
-public:
+  public:
     // A program that polls the keyboard in a loop waits at most this long
     // for the terminal at each empty poll, so that it does not spin the host.
     static constexpr int kPollPauseMs = 1;
@@ -71,7 +71,7 @@ public:
         live_->polled(m);
     }
 
-private:
+  private:
     static bool buffer_empty(Machine& m) {
         return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
                m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
@@ -152,7 +152,8 @@ std::string dump_screen(Machine& m, bool cells) {
     for (int row = 0; row < text->rows; ++row) {
         for (int col = 0; col < text->columns; ++col) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "%s%02x:%02x", col ? " " : "", text->at(row, col).ch, text->at(row, col).attr);
+            std::snprintf(buf, sizeof buf, "%s%02x:%02x", col ? " " : "", text->at(row, col).ch,
+                          text->at(row, col).attr);
             out += buf;
         }
         out += "\n";
@@ -187,8 +188,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::unique_ptr<front::TerminalSession> live;
     if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
         host_time = make_system_host_time();
-        live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd, options.live->caps,
-                                                        options.live->options, session_hooks(sink, video), *host_time);
+        live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd,
+                                                        options.live->caps, options.live->options,
+                                                        session_hooks(sink, video), *host_time);
     }
     RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
     m.set_input_source(&input);
@@ -252,8 +254,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
             write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
         }
         if (!options.screenshot.empty())
-            front::save_screenshot(m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,
-                                   options.screenshot);
+            front::save_screenshot(
+                m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,
+                options.screenshot);
     } catch (const std::exception& e) {
         err << "keel run: " << e.what() << "\n";
         if (status == 0) status = 1;

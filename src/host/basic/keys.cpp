@@ -20,13 +20,13 @@ struct NamedKey {
     bool extended;
 };
 constexpr NamedKey kNamed[] = {
-    {"ENTER", 0x1C, false}, {"ESC", 0x01, false},  {"TAB", 0x0F, false},   {"BKSP", 0x0E, false},
-    {"SPACE", 0x39, false}, {"F1", 0x3B, false},   {"F2", 0x3C, false},    {"F3", 0x3D, false},
-    {"F4", 0x3E, false},    {"F5", 0x3F, false},   {"F6", 0x40, false},    {"F7", 0x41, false},
-    {"F8", 0x42, false},    {"F9", 0x43, false},   {"F10", 0x44, false},   {"F11", 0x57, false},
-    {"F12", 0x58, false},   {"UP", 0x48, true},    {"DOWN", 0x50, true},   {"LEFT", 0x4B, true},
-    {"RIGHT", 0x4D, true},  {"HOME", 0x47, true},  {"END", 0x4F, true},    {"PGUP", 0x49, true},
-    {"PGDN", 0x51, true},   {"INS", 0x52, true},   {"DEL", 0x53, true},
+    {"ENTER", 0x1C, false}, {"ESC", 0x01, false}, {"TAB", 0x0F, false}, {"BKSP", 0x0E, false},
+    {"SPACE", 0x39, false}, {"F1", 0x3B, false},  {"F2", 0x3C, false},  {"F3", 0x3D, false},
+    {"F4", 0x3E, false},    {"F5", 0x3F, false},  {"F6", 0x40, false},  {"F7", 0x41, false},
+    {"F8", 0x42, false},    {"F9", 0x43, false},  {"F10", 0x44, false}, {"F11", 0x57, false},
+    {"F12", 0x58, false},   {"UP", 0x48, true},   {"DOWN", 0x50, true}, {"LEFT", 0x4B, true},
+    {"RIGHT", 0x4D, true},  {"HOME", 0x47, true}, {"END", 0x4F, true},  {"PGUP", 0x49, true},
+    {"PGDN", 0x51, true},   {"INS", 0x52, true},  {"DEL", 0x53, true},
 };
 
 struct Stroke {
@@ -81,7 +81,8 @@ KeyEvent braced(std::string_view inner) {
         std::string n = name.substr(4);
         char* end = nullptr;
         long ticks = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end || ticks < 0) throw std::invalid_argument("bad key {" + std::string(inner) + "}");
+        if (n.empty() || *end || ticks < 0)
+            throw std::invalid_argument("bad key {" + std::string(inner) + "}");
         KeyEvent e;
         e.wait_ticks = static_cast<std::uint32_t>(ticks);
         return e;
