@@ -1,12 +1,16 @@
 ' tour.bas - a first look at keel from QuickBASIC.
 ' It prints in colour, shows code page 437, computes a checksum and a CRC,
-' enciphers a line and brings it back, codes two names, reads a key, ends.
+' enciphers a line and brings it back, codes two names, draws big letters,
+' opens a window over them and, after a key, puts back what it covered.
 DEFINT A-Z
 DECLARE SUB CHECKSUM (Text$, Sum%)
 DECLARE SUB CRC1 (Text$, High%, Low%)
 DECLARE SUB CIPHER (Text$, Key$)
 DECLARE SUB SOUNDEX (Text$, Code$, Length%)
 DECLARE SUB BICKEL (First$, Second$, Score%)
+DECLARE SUB BIGPRINT (Text$, Drawn$, Row%, Column%, Attribute%)
+DECLARE SUB GETSCREEN (Buffer%(), R1%, C1%, R2%, C2%, Page%, Fast%)
+DECLARE SUB PUTSCREEN (Buffer%(), R1%, C1%, R2%, C2%, Page%, Fast%)
 
 CLS
 COLOR 15, 1
@@ -27,7 +31,6 @@ PRINT "CHECKSUM of "; Text$; " is"; Sum
 CALL CRC1(Text$, High, Low)
 COLOR 10
 PRINT "CRC1 (CRC-16/XMODEM) of "; Text$; " is "; RIGHT$("000" + HEX$(High * 256& + Low), 4); "h"
-PRINT
 
 Secret$ = "Meet me at the PC"
 Key$ = "keel"
@@ -40,7 +43,6 @@ NEXT I
 PRINT
 CALL CIPHER(Secret$, Key$)
 PRINT "and once more:   "; Secret$
-PRINT
 
 Name1$ = "ROBERT"
 Code$ = SPACE$(10)
@@ -51,12 +53,29 @@ CALL BICKEL("SMITH", "SMYTHE", Score)
 PRINT "BICKEL scores SMITH and SMYTHE at"; Score; "of 130"
 PRINT
 
+
+' Big letters from the ROM's 8x8 patterns, through the video BIOS.
+CALL BIGPRINT("keel", CHR$(219), 14, 3, &H1E)
+
+' A window: GETSCREEN keeps the cells it covers, PUTSCREEN brings them back.
+CONST Top = 16, Left = 22, Bottom = 21, Right = 69
+DIM Under(1 TO (Bottom - Top + 1) * (Right - Left + 1)) AS INTEGER
+CALL GETSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 COLOR 15, 4
-PRINT " Press a key to end the tour. "
+LOCATE Top, Left: PRINT CHR$(201); STRING$(Right - Left - 1, 205); CHR$(187);
+FOR R = Top + 1 TO Bottom - 1
+    LOCATE R, Left: PRINT CHR$(186); SPACE$(Right - Left - 1); CHR$(186);
+NEXT R
+LOCATE Bottom, Left: PRINT CHR$(200); STRING$(Right - Left - 1, 205); CHR$(188);
+LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
+LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
+LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
 COLOR 7, 0
 DO
     K$ = INKEY$
 LOOP WHILE K$ = ""
+CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
+LOCATE 23, 1
 IF LEN(K$) = 2 THEN
     PRINT "You pressed an extended key, code"; ASC(RIGHT$(K$, 1))
 ELSE

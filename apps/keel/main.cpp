@@ -5,20 +5,23 @@
 //   keel machine [--machine FILE] [--set KEY=VALUE]... --print
 //   keel run [options] FILE | keel run [options] -e 'SOURCE'
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "frame/registry.hpp"
+#include "front/keys.hpp"
+#include "front/terminfo.hpp"
 #include "host/runner.hpp"
-#include "host/terminal.hpp"
 #include "platform/config.hpp"
+#include "platform/dos/dos.hpp"
 
 namespace {
 
@@ -27,7 +30,9 @@ constexpr std::string_view kUsage =
     "       keel machine --print-default\n"
     "       keel machine [--machine FILE.toml] [--set KEY=VALUE]... --print\n"
     "       keel run [--print=screen|stdout] [--headless] [--dump-screen[=cells]] [--keys TEXT]\n"
-    "                [--machine FILE.toml] [--set KEY=VALUE]... [--drive C=DIR]... FILE | -e SOURCE\n";
+    "                [--mouse SCRIPT] [--machine FILE.toml] [--set KEY=VALUE]... [--drive C=DIR]...\n"
+    "                [--stdout FILE] [--printer FILE] [--screenshot FILE.png] [--log FILE]\n"
+    "                [--leave-key KEY] [--screenshot-key KEY] FILE | -e SOURCE\n";
 
 int list_routines() {
     for (std::span<const keel::Routine> table : keel::all_routines()) {
@@ -38,7 +43,8 @@ int list_routines() {
             line.resize(22, ' ');
             if (r.is_function) line += "FUNCTION ";
             std::string args;
-            for (keel::ArgKind k : r.args) args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
+            for (keel::ArgKind k : r.args)
+                args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
             line += "(" + args + ")";
             std::cout << line << "\n";
         }
@@ -96,9 +102,12 @@ std::string read_file(const std::string& path) {
 
 int run(const std::vector<std::string>& args) {
     keel::RunOptions o;
-    o.headless = !isatty(STDOUT_FILENO);
+    bool headless = false;
     bool have_program = false;
     std::vector<std::string> drives;
+    std::string stdout_file;
+    bool clock_given = false;
+    keel::front::TerminalSession::Options live;
     // An option's value follows it, or comes after "=".
     auto value = [&](std::size_t& i, const std::string& a, std::string_view name, std::string& out) {
         if (a == name && i + 1 < args.size()) {
@@ -120,19 +129,39 @@ int run(const std::vector<std::string>& args) {
         } else if (a == "--print=stdout") {
             o.print = keel::PrintTarget::kStdout;
         } else if (a == "--headless") {
-            o.headless = true;
+            headless = true;
         } else if (a == "--dump-screen") {
             o.dump = keel::ScreenDump::kText;
         } else if (a == "--dump-screen=cells") {
             o.dump = keel::ScreenDump::kCells;
         } else if (value(i, a, "--keys", v)) {
             o.keys = v;
+        } else if (value(i, a, "--mouse", v)) {
+            o.mouse_script = v;
         } else if (value(i, a, "--machine", v)) {
             o.config = read_machine_file(v);
         } else if (value(i, a, "--set", v)) {
             keel::apply_setting(o.config, v);
+            if (v.rfind("clock.mode", 0) == 0) clock_given = true;
         } else if (value(i, a, "--drive", v)) {
             drives.push_back(v);
+        } else if (value(i, a, "--stdout", v)) {
+            stdout_file = v;
+        } else if (value(i, a, "--printer", v)) {
+            o.printer_file = v;
+        } else if (value(i, a, "--screenshot", v)) {
+            o.screenshot = v;
+            live.screenshot_base = v;
+        } else if (value(i, a, "--log", v)) {
+            live.log_file = v;
+        } else if (value(i, a, "--leave-key", v) || value(i, a, "--screenshot-key", v)) {
+            try {
+                (void)keel::front::parse_key_name(v);
+            } catch (const std::invalid_argument& e) {
+                std::cerr << "keel run: " << e.what() << "\n";
+                return 2;
+            }
+            (a.rfind("--leave-key", 0) == 0 ? live.leave_key : live.screenshot_key) = v;
         } else if (a == "-e" && i + 1 < args.size() && !have_program) {
             o.source = args[++i];
             o.file = "-e";
@@ -150,15 +179,36 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "keel run: no program given\n" << kUsage;
         return 2;
     }
-    if (!drives.empty()) {
-        std::cerr << "keel run: --drive needs the DOS file services, which this build does not have\n";
-        return 2;
+    // Drives and redirection apply over whatever --machine and --set gave.
+    for (const std::string& d : drives) {
+        try {
+            keel::dos::apply_drive_option(o.config, d);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "keel run: " << e.what() << "\n";
+            return 2;
+        }
     }
+    if (!stdout_file.empty()) o.config.dos.stdout_file = stdout_file;
+    if (o.file != "-e") o.config.dos.program = keel::dos_program_path(o.config, o.file);
     keel::validate(o.config);
-    std::unique_ptr<keel::Terminal> terminal;
-    if (!o.headless) terminal = keel::make_system_terminal();
-    o.headless = terminal == nullptr;
-    o.terminal = terminal.get();
+
+    // The live display needs a terminal on both sides that terminfo knows.
+    o.headless = true;
+    if (!headless && o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
+        keel::RunOptions::Live terminal;
+        terminal.caps = keel::front::detect_terminal(std::getenv("TERM"), std::getenv("COLORTERM"));
+        terminal.options = live;
+        if (!isatty(STDIN_FILENO)) {
+            std::cerr << "keel run: standard input is not a terminal; running without the live display\n";
+        } else if (!terminal.caps.usable) {
+            std::cerr << "keel run: " << terminal.caps.reason << "; running without the live display\n";
+        } else {
+            o.live = terminal;
+            o.headless = false;
+            // Someone watching expects SLEEP and TIMER in their own time.
+            if (!clock_given) o.config.clock.mode = keel::ClockMode::kReal;
+        }
+    }
     return keel::run_program(o, std::cout, std::cerr);
 }
 

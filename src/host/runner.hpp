@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "frame/registry.hpp"
+#include "front/session.hpp"
+#include "front/terminfo.hpp"
 #include "host/basic/keys.hpp"
 #include "platform/config.hpp"
 #include "platform/machine.hpp"
@@ -17,7 +20,6 @@
 namespace keel {
 
 class Host;
-class Terminal;
 
 enum class PrintTarget { kScreen, kStdout };
 enum class ScreenDump { kNone, kText, kCells };
@@ -35,9 +37,21 @@ struct RunOptions {
     // Runs after the machine and host exist, before the program starts
     // (tests put stand-in services in place here).
     std::function<void(Machine&, Host&)> prepare;
-    // The live display's terminal, used when the run is not headless and
-    // PRINT goes to the screen.
-    Terminal* terminal = nullptr;
+    // The live display, used when the run is not headless and PRINT goes
+    // to the screen: the terminal's file descriptors, what it can do, and
+    // the session's keys, log file and screenshot names.
+    struct Live {
+        int in_fd = 0, out_fd = 1;
+        front::TerminalCapabilities caps;
+        front::TerminalSession::Options options;
+    };
+    std::optional<Live> live;
+    // Mouse events to feed from the start (`move X,Y; down left; ...`).
+    std::string mouse_script;
+    // A PNG of the final screen, written when the program has ended.
+    std::string screenshot;
+    // Where what the printer on LPT1 received is written when the run ends.
+    std::string printer_file;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };
@@ -48,6 +62,7 @@ constexpr int kSyntaxError = 2;
 constexpr int kRuntimeError = 3;
 constexpr int kMachineFault = 4;
 constexpr int kInputExhausted = 5;
+constexpr int kMachineRestart = 6;
 }  // namespace exit_status
 
 // Runs a program; PRINT with PrintTarget::kStdout and the screen dump go to
@@ -55,8 +70,13 @@ constexpr int kInputExhausted = 5;
 int run_program(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The active text page, one row a line: characters from code page 437 to
-// Unicode with trailing blanks trimmed, or with cells as "cc:aa" hex pairs.
-// Reads memory with peeks only.
-std::string dump_screen(const Machine& m, bool cells);
+// Unicode with trailing blanks trimmed, or with cells as "cc:aa" hex pairs
+// (a graphics screen as one line naming its mode). Reads with peeks only.
+std::string dump_screen(Machine& m, bool cells);
+
+// The DOS path of a program file on the machine's drive C: (its folder is
+// the configured one): "C:\DIR\PROG.BAS" for a file beneath that folder,
+// "C:\PROG.BAS" for one elsewhere (upper case, as DOS shows names).
+std::string dos_program_path(const MachineConfig& config, const std::string& file);
 
 }  // namespace keel

@@ -114,18 +114,24 @@ protected:
 };
 
 TEST_F(TourInTmux, ShowsTheMachinesScreenAndEndsOnAKey) {
-    const Result headless =
-        run("cd " + quote(source) + " && timeout 60 " + quote(keel) + " run --dump-screen examples/tour.bas </dev/null");
-    ASSERT_EQ(headless.status, 0) << headless.out;
+    // Headless and without keys, the tour ends waiting for its key; the
+    // screen at that moment is what the live display shows while it waits.
+    const Result waiting = run("cd " + quote(source) + " && { timeout 60 " + quote(keel) +
+                               " run --dump-screen examples/tour.bas </dev/null 2>/dev/null; }");
+    ASSERT_EQ(waiting.status, 5) << waiting.out;
+    // Given its key, it puts back what the window covered and ends.
+    const Result ended = run("cd " + quote(source) + " && timeout 60 " + quote(keel) +
+                             " run --dump-screen --keys x examples/tour.bas </dev/null");
+    ASSERT_EQ(ended.status, 0) << ended.out;
+    EXPECT_NE(ended.out.find("You pressed character 120"), std::string::npos) << ended.out;
+    EXPECT_EQ(ended.out.find("GETSCREEN saved"), std::string::npos) << ended.out;
+    const Result headless = waiting;
 
     start_tour();
     ASSERT_TRUE(wait_for("Press a key")) << pane();
     const std::vector<std::string> live = trimmed_lines(pane(), 25);
     const std::vector<std::string> machine = trimmed_lines(headless.out, 25);
-    for (std::size_t i = 0; i < 25; ++i) {
-        if (machine[i].find("You pressed") != std::string::npos) break;  // after the key, headless only
-        EXPECT_EQ(live[i], machine[i]) << "row " << i + 1;
-    }
+    for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(live[i], machine[i]) << "row " << i + 1;
     EXPECT_NE(live[1].find("keel: QuickBASIC library services"), std::string::npos);
     EXPECT_NE(pane().find("CRC1 (CRC-16/XMODEM) of 123456789 is 31C3h"), std::string::npos);
 

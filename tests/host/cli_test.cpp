@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +59,67 @@ TEST(KeelRunCommand, PrintsToStandardOutput) {
     // The output comes before the program ends through DOS.
     Ran r = keel_run("--print=stdout --set 'clock.start=\"1994-03-15 10:30:00\"' -e 'PRINT \"é\"; 1: PRINT CHR$(219)'");
     EXPECT_EQ(r.out.substr(0, 10), "é 1 \n█\n");
+}
+
+
+// The machine's options reach DOS and the devices: C: on a host folder, the
+// program's own DOS path, handle 1 redirected to a file, and what the
+// printer received written out when the run ends.
+class KeelRunFiles : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                ("keel-cli-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
+        std::filesystem::create_directories(dir / "sub");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(KeelRunFiles, DriveCIsTheFolderGivenAndTheProgramKnowsItsPath) {
+    write("HELLO.TXT", "hello from the host");
+    // Opens C:\HELLO.TXT and reads five bytes, then reads the program's
+    // path after the environment strings of its PSP (function 62h).
+    const std::string program = write("sub/show.bas",
+        "DIM r AS RegTypeX\n"
+        "f$ = \"C:\\HELLO.TXT\" + CHR$(0)\n"
+        "r.ax = &H3D00: r.dx = SADD(f$): r.ds = -1: CALL INTERRUPTX(&H21, r, r)\n"
+        "IF r.flags AND 1 THEN PRINT \"error\"; r.ax: END\n"
+        "b$ = SPACE$(5): r.bx = r.ax: r.ax = &H3F00: r.cx = 5: r.dx = SADD(b$): r.ds = -1\n"
+        "CALL INTERRUPTX(&H21, r, r): PRINT b$\n"
+        "r.ax = &H6200: CALL INTERRUPTX(&H21, r, r): DEF SEG = r.bx: e& = PEEK(&H2C) + 256& * PEEK(&H2D)\n"
+        "DEF SEG = e&: i = 0\n"
+        "DO WHILE PEEK(i) <> 0 OR PEEK(i + 1) <> 0: i = i + 1: LOOP\n"
+        "i = i + 4: p$ = \"\"\n"
+        "DO WHILE PEEK(i) <> 0: p$ = p$ + CHR$(PEEK(i)): i = i + 1: LOOP\n"
+        "PRINT p$\n");
+    Ran r = keel_run("--print=stdout --drive C=" + dir.string() + " " + program);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "hello\nC:\\SUB\\SHOW.BAS\n");
+    EXPECT_EQ(keel_run("--drive C:nowhere -e 'PRINT'").status, 2);
+}
+
+TEST_F(KeelRunFiles, StdoutAndPrinterGoToTheirFiles) {
+    // DOS function 02h writes to handle 1; int 17h function 00h prints.
+    const std::string source =
+        "DIM r AS RegType\n"
+        "FOR i = 1 TO 3: r.ax = &H200: r.dx = ASC(MID$(\"DOS\", i, 1)): CALL INTERRUPT(&H21, r, r): NEXT\n"
+        "FOR i = 1 TO 2: r.ax = ASC(MID$(\"PR\", i, 1)): r.dx = 0: CALL INTERRUPT(&H17, r, r): NEXT\n";
+    const std::string program = write("p.bas", source);
+    Ran r = keel_run("--headless --stdout " + (dir / "out.txt").string() + " --printer " + (dir / "lpt.txt").string() +
+                     " " + program);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read("out.txt"), "DOS");
+    EXPECT_EQ(read("lpt.txt"), "PR");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/bios/data_area.hpp"
+#include "platform/layout.hpp"
+#include "support/png_file.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -12,7 +15,7 @@ namespace {
 using testing::run_basic;
 using testing::run_with;
 using testing::RunResult;
-using testing::stand_in_options;
+using testing::runner_options;
 using ::testing::HasSubstr;
 
 struct ErrorCase {
@@ -93,19 +96,21 @@ TEST(RunnerErrors, OutputBeforeAnErrorIsKept) {
     EXPECT_EQ(r.status, 3);
 }
 
+struct ChainedDos {
+    FarAddress dos;
+};
+
 // A program's end reaches DOS through int 21h: a hook there (as the
 // library's exit-code filter installs) decides the status.
 TEST(RunnerExit, EveryEndGoesThroughDosFunction4Ch) {
     for (auto [source, status] : {std::pair{"END", 40}, std::pair{"x% = 1 / 0", 43}, std::pair{"SYSTEM", 40}}) {
-        RunOptions o = stand_in_options(source);
+        RunOptions o = runner_options(source);
         o.prepare = [](Machine& m, Host&) {
-            testing::stand_in::install(m);
-            FarAddress dos = m.vector(0x21);
-            ASSERT_EQ(dos.offset, 0x10);
             // The filter chains to the DOS handler it replaces.
+            m.state<ChainedDos>().dos = m.vector(0x21);
             m.set_vector(0x21, m.install_native(0x0C00, [](Machine& mm, Registers& r) {
                 if (r.ah() == 0x4C) r.set_al(static_cast<std::uint8_t>(r.al() + 40));
-                mm.execute(FarAddress{0x10, layout::kDosSegment}, r);
+                mm.execute(mm.state<ChainedDos>().dos, r);
             }, "exit-code filter"));
         };
         EXPECT_EQ(run_with(o).status, status) << source;
@@ -152,7 +157,7 @@ constexpr Routine kTestRoutines[] = {
 };
 
 TEST(RunnerCalls, WholeArraysPassTheirRecordAndValuesPassByValue) {
-    RunOptions o = stand_in_options(
+    RunOptions o = runner_options(
         "'$DYNAMIC\nDIM a(1 TO 4) AS LONG\n"
         "CALL SEEARRAY(a(), s%, o%): PRINT s% = VARSEG(a(1)); o% = VARPTR(a(1)); s% = VARSEG(x%)\n"
         "'$STATIC\nDIM c(3) AS INTEGER\n"
@@ -166,14 +171,13 @@ TEST(RunnerCalls, WholeArraysPassTheirRecordAndValuesPassByValue) {
 }
 
 TEST(RunnerCalls, InterruptXReachesAHandlerThroughTheVectorTable) {
-    RunOptions o = stand_in_options(
+    RunOptions o = runner_options(
         "DIM r AS RegTypeX\n"
         "r.ax = 5: r.si = 7: r.ds = -1: r.es = &H1234\n"
         "CALL INTERRUPTX(&H60, r, r)\n"
         "PRINT r.ax; HEX$(r.bx); \" \"; HEX$(r.cx); r.flags AND 1; r.si\n"
         "DIM q AS RegType\nq.ax = &H2A00: CALL INTERRUPT(&H21, q, q): PRINT q.cx\n");
     o.prepare = [](Machine& m, Host&) {
-        testing::stand_in::install(m);
         m.set_vector(0x60, m.install_native(0x0C00, [](Machine&, Registers& r) {
             r.ax = static_cast<std::uint16_t>(r.ax + 1);
             r.bx = r.ds;
@@ -252,7 +256,7 @@ TEST(KeyParsing, KeysBecomeScanCodeSet1Strokes) {
 // ---- the screen ----
 
 RunResult on_screen(const char* source, ScreenDump dump) {
-    RunOptions o = stand_in_options(source);
+    RunOptions o = runner_options(source);
     o.print = PrintTarget::kScreen;
     o.dump = dump;
     return run_with(o);
@@ -299,10 +303,9 @@ struct Latch : PortDevice {
 };
 
 TEST(RunnerPorts, OutAndInpReachThePortBus) {
-    RunOptions o = stand_in_options("OUT &H300, 258 AND 255: PRINT INP(&H300); INP(&H301)");
+    RunOptions o = runner_options("OUT &H300, 258 AND 255: PRINT INP(&H300); INP(&H301)");
     Latch latch;
     o.prepare = [&latch](Machine& m, Host&) {
-        testing::stand_in::install(m);
         constexpr PortRange kPorts[] = {{0x300, 1}};
         m.ports().attach(&latch, kPorts);
     };
@@ -313,12 +316,63 @@ TEST(RunnerPorts, OutAndInpReachThePortBus) {
 
 TEST(RunnerScreen, DumpFollowsTheBiosDataArea) {
     Machine m(testing::test_config());
-    testing::stand_in::install(m);
     m.memory().write16(0xB000, 0, 0x0741);  // 'A' on the monochrome page
     m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), 0x3B4);
     m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), 40);
     m.memory().write8(layout::kBiosDataSegment, KEEL_BDA(video_rows), 1);
     EXPECT_EQ(dump_screen(m, false), "A\n\n");
+}
+
+}  // namespace
+}  // namespace keel
+
+namespace keel {
+namespace {
+
+TEST(RunnerExit, ARestartEndsWithStatus6) {
+    RunResult r = run_basic("DO\nk$ = INKEY$\nLOOP", "{WAIT 2}{CTRL+ALT+DEL}");
+    EXPECT_EQ(r.status, exit_status::kMachineRestart);
+    EXPECT_EQ(r.err, "T.BAS:2: the program restarted the machine\n");
+}
+
+TEST(RunnerInput, AMouseScriptReachesTheDriver) {
+    RunOptions o = runner_options(
+        "DIM r AS RegType\nSLEEP 1\nr.ax = 3: CALL INTERRUPT(&H33, r, r): PRINT r.bx; r.cx; r.dx\n"
+        "SLEEP 2\nr.ax = 3: CALL INTERRUPT(&H33, r, r): PRINT r.bx; r.cx; r.dx\n");
+    o.mouse_script = "move 80,16; down left; wait 40; move 8,8; up left";
+    RunResult r = run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, " 1  80  16 \n 0  8  8 \n");
+    o.mouse_script = "hop 1";
+    EXPECT_EQ(run_with(o).status, exit_status::kSyntaxError);
+}
+
+// The final screen as a PNG, drawn with the adapter's own font and colours:
+// blue behind the "A" in the top left cell, black below it.
+TEST(RunnerScreen, TheScreenshotUsesTheAdaptersFontAndPalette) {
+    struct Case {
+        const char* adapter;
+        int width, height;
+    };
+    for (const Case c : {Case{"vga", 640, 400}, Case{"ega", 640, 350}, Case{"cga", 640, 200}}) {
+        const std::string path = ::testing::TempDir() + "/keel-shot-" + c.adapter + ".png";
+        RunOptions o = runner_options("COLOR 14, 1: PRINT \"A\"");
+        o.print = PrintTarget::kScreen;
+        o.screenshot = path;
+        apply_setting(o.config, std::string("video.adapter=") + c.adapter);
+        RunResult r = run_with(o);
+        ASSERT_EQ(r.err, "") << c.adapter;
+        const testing::RgbPicture p = testing::read_png(path);
+        EXPECT_EQ(p.width, c.width) << c.adapter;
+        EXPECT_EQ(p.height, c.height) << c.adapter;
+        const auto pixel = [&](int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(y * p.width + x) * 3;
+            return std::vector<int>{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+        };
+        EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0xAA})) << c.adapter;
+        EXPECT_EQ(pixel(0, c.height / 25 + 1), (std::vector<int>{0, 0, 0})) << c.adapter;
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

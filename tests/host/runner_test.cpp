@@ -1,6 +1,6 @@
 // The BASIC runner end to end: small programs and what they print, their
-// errors and exit statuses. PRINT goes to standard output; the BIOS and DOS
-// are the test doubles of support/stand_ins.hpp.
+// errors and exit statuses. PRINT goes to standard output; the machine is
+// the default one, with its own BIOS and DOS.
 
 #include <gmock/gmock.h>
 

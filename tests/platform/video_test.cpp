@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "front/screenshot.hpp"
+#include "front/snapshot.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
 #include "support/bios_fixture.hpp"
@@ -187,12 +190,13 @@ TEST(VideoBios, ScreenTextShowsTheActivePage) {
     call_bios(m, 0x10, 0x0501);
     for (char c : std::string("Hi\r\nthere"))
         call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
-    const auto rows = bios::screen_text(m);
-    ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[0], "Hi" + std::string(38, ' '));
-    EXPECT_EQ(rows[1].substr(0, 6), "there ");
+    // What the front ends read: the active page, 40 columns.
+    const auto text = [&] { return front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{})); };
+    const std::string shown = text();
+    EXPECT_EQ(shown.substr(0, 9), "Hi\nthere\n");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 25);
     call_bios(m, 0x10, 0x0004);
-    EXPECT_TRUE(bios::screen_text(m).empty());
+    EXPECT_EQ(text().rfind("(graphics mode 04h", 0), 0u);
 }
 
 TEST(VideoBios, ScrollWindows) {

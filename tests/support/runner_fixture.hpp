@@ -1,13 +1,12 @@
 #pragma once
-// Runs BASIC programs on a machine with the test doubles of BIOS and DOS
-// (stand_ins.hpp), under virtual time from a fixed moment.
+// Runs BASIC programs on the default machine (its BIOS, DOS and drivers),
+// under virtual time from a fixed moment, with PRINT on standard output.
 
 #include <sstream>
 #include <string>
 
 #include "host/runner.hpp"
 #include "support/machine_fixture.hpp"
-#include "support/stand_ins.hpp"
 
 namespace keel::testing {
 
@@ -17,15 +16,13 @@ struct RunResult {
     std::string err;
 };
 
-inline RunOptions stand_in_options(std::string source, std::string keys = "") {
+inline RunOptions runner_options(std::string source, std::string keys = "") {
     RunOptions o;
     o.file = "T.BAS";
     o.source = std::move(source);
     o.print = PrintTarget::kStdout;
     o.keys = std::move(keys);
     o.config = test_config();
-    o.key_sink = stand_in::keyboard_bytes;
-    o.prepare = [](Machine& m, Host&) { stand_in::install(m); };
     return o;
 }
 
@@ -36,7 +33,7 @@ inline RunResult run_with(const RunOptions& o) {
 }
 
 inline RunResult run_basic(std::string source, std::string keys = "") {
-    return run_with(stand_in_options(std::move(source), std::move(keys)));
+    return run_with(runner_options(std::move(source), std::move(keys)));
 }
 
 }  // namespace keel::testing

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/bios/data_area.hpp"
+#include "platform/devices/keyboard.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -13,39 +14,19 @@ namespace {
 // the US layout).
 constexpr std::uint8_t kShift = 0x2A, kCtrl = 0x1D, kAlt = 0x38, kExtended = 0xE0, kBreak = 0x80;
 
-struct CharKey {
-    char c;
-    std::uint8_t scan;
-    bool shift;
-};
-constexpr CharKey kChars[] = {
-    {'1', 0x02, false}, {'!', 0x02, true}, {'2', 0x03, false}, {'@', 0x03, true}, {'3', 0x04, false},
-    {'#', 0x04, true},  {'4', 0x05, false}, {'$', 0x05, true}, {'5', 0x06, false}, {'%', 0x06, true},
-    {'6', 0x07, false}, {'^', 0x07, true}, {'7', 0x08, false}, {'&', 0x08, true}, {'8', 0x09, false},
-    {'*', 0x09, true},  {'9', 0x0A, false}, {'(', 0x0A, true}, {'0', 0x0B, false}, {')', 0x0B, true},
-    {'-', 0x0C, false}, {'_', 0x0C, true}, {'=', 0x0D, false}, {'+', 0x0D, true}, {'[', 0x1A, false},
-    {'{', 0x1A, true},  {']', 0x1B, false}, {'}', 0x1B, true}, {';', 0x27, false}, {':', 0x27, true},
-    {'\'', 0x28, false}, {'"', 0x28, true}, {'`', 0x29, false}, {'~', 0x29, true}, {'\\', 0x2B, false},
-    {'|', 0x2B, true},  {',', 0x33, false}, {'<', 0x33, true}, {'.', 0x34, false}, {'>', 0x34, true},
-    {'/', 0x35, false}, {'?', 0x35, true}, {' ', 0x39, false}, {'\t', 0x0F, false}, {'\n', 0x1C, false},
-};
-// Letters a-z in keyboard order of their make codes.
-constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                       0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 struct NamedKey {
     std::string_view name;
     std::uint8_t scan;
     bool extended;
 };
 constexpr NamedKey kNamed[] = {
-    {"ENTER", 0x1C, false}, {"ESC", 0x01, false},  {"TAB", 0x0F, false},   {"BKSP", 0x0E, false},
-    {"SPACE", 0x39, false}, {"F1", 0x3B, false},   {"F2", 0x3C, false},    {"F3", 0x3D, false},
-    {"F4", 0x3E, false},    {"F5", 0x3F, false},   {"F6", 0x40, false},    {"F7", 0x41, false},
-    {"F8", 0x42, false},    {"F9", 0x43, false},   {"F10", 0x44, false},   {"F11", 0x57, false},
-    {"F12", 0x58, false},   {"UP", 0x48, true},    {"DOWN", 0x50, true},   {"LEFT", 0x4B, true},
-    {"RIGHT", 0x4D, true},  {"HOME", 0x47, true},  {"END", 0x4F, true},    {"PGUP", 0x49, true},
-    {"PGDN", 0x51, true},   {"INS", 0x52, true},   {"DEL", 0x53, true},
+    {"ENTER", 0x1C, false}, {"ESC", 0x01, false}, {"TAB", 0x0F, false}, {"BKSP", 0x0E, false},
+    {"SPACE", 0x39, false}, {"F1", 0x3B, false},  {"F2", 0x3C, false},  {"F3", 0x3D, false},
+    {"F4", 0x3E, false},    {"F5", 0x3F, false},  {"F6", 0x40, false},  {"F7", 0x41, false},
+    {"F8", 0x42, false},    {"F9", 0x43, false},  {"F10", 0x44, false}, {"F11", 0x57, false},
+    {"F12", 0x58, false},   {"UP", 0x48, true},   {"DOWN", 0x50, true}, {"LEFT", 0x4B, true},
+    {"RIGHT", 0x4D, true},  {"HOME", 0x47, true}, {"END", 0x4F, true},  {"PGUP", 0x49, true},
+    {"PGDN", 0x51, true},   {"INS", 0x52, true},  {"DEL", 0x53, true},
 };
 
 struct Stroke {
@@ -54,18 +35,19 @@ struct Stroke {
     bool shift;
 };
 
+// A character's key, from the keyboard's own US layout: its make code and
+// whether Shift is held for it.
 bool char_stroke(char c, Stroke& s) {
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-        s = Stroke{kLetters[std::tolower(static_cast<unsigned char>(c)) - 'a'], false,
-                   std::isupper(static_cast<unsigned char>(c)) != 0};
+    const std::vector<std::uint8_t> bytes = devices::keystroke_bytes(c);
+    if (bytes.size() == 2) {
+        s = Stroke{bytes[0], false, false};
         return true;
     }
-    for (const CharKey& k : kChars)
-        if (k.c == c) {
-            s = Stroke{k.scan, false, k.shift};
-            return true;
-        }
-    return false;
+    if (bytes.size() == 4 && bytes[0] == kShift) {
+        s = Stroke{bytes[1], false, true};
+        return true;
+    }
+    return false;  // none, or a control character typed with Ctrl
 }
 
 void press(std::vector<std::uint8_t>& out, std::uint8_t scan, bool extended) {
@@ -99,7 +81,8 @@ KeyEvent braced(std::string_view inner) {
         std::string n = name.substr(4);
         char* end = nullptr;
         long ticks = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end || ticks < 0) throw std::invalid_argument("bad key {" + std::string(inner) + "}");
+        if (n.empty() || *end || ticks < 0)
+            throw std::invalid_argument("bad key {" + std::string(inner) + "}");
         KeyEvent e;
         e.wait_ticks = static_cast<std::uint32_t>(ticks);
         return e;

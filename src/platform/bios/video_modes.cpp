@@ -224,29 +224,6 @@ std::optional<VideoMode> current_mode(Machine& m) {
     return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
 }
 
-std::vector<std::string> screen_text(const Machine& m) {
-    const Memory& mem = m.memory();
-    constexpr std::uint16_t bda = layout::kBiosDataSegment;
-    std::optional<VideoMode> mode = find_mode(m.config().video.adapter, m.config().video.monochrome,
-                                              mem.peek8(linear(bda, KEEL_BDA(video_mode))) & 0x7F);
-    if (!mode || mode->kind != VideoKind::kText) return {};
-    const int columns = mem.peek8(linear(bda, KEEL_BDA(video_columns)));
-    int rows = mem.peek8(linear(bda, KEEL_BDA(video_rows))) + 1;
-    if (rows < 2) rows = 25;
-    const std::uint16_t start = mem.peek16(bda, KEEL_BDA(video_page_start));
-    std::vector<std::string> out;
-    for (int r = 0; r < rows; ++r) {
-        std::string line;
-        for (int c = 0; c < columns; ++c) {
-            const char ch = static_cast<char>(
-                mem.peek8(linear(mode->segment, static_cast<std::uint16_t>(start + (r * columns + c) * 2))));
-            line += ch ? ch : ' ';
-        }
-        out.push_back(std::move(line));
-    }
-    return out;
-}
-
 bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     const MachineConfig::VideoSettings& cfg = m.config().video;
     std::optional<VideoMode> found = find_mode(cfg.adapter, cfg.monochrome, number);

@@ -49,8 +49,4 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear);
 // The mode the BIOS data area describes (0040:0049).
 std::optional<VideoMode> current_mode(Machine& m);
 
-// What the active text page shows, one string of code-page-437 bytes a row
-// (NUL shown as a blank), read without side effects: for front ends and
-// for printing the screen at the end of a run. Empty in graphics modes.
-std::vector<std::string> screen_text(const Machine& m);
 }  // namespace keel::bios
