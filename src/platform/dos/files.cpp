@@ -296,22 +296,41 @@ void fn_3c_create(Machine& m, Registers& r) {
     succeed(r);
 }
 
-void fn_3e_close(Machine& m, Registers& r) {
+namespace {
+
+// Closing any handle of a written file writes its directory entry, which is
+// how programs commit a file before DOS 3.30 (close a duplicate), so a
+// drive that has failed meets its critical error here, in the directory
+// area, where MS-DOS accepts no ignore. The handle is released whatever the
+// answer; the call reports the failure. Handles closed as a program ends
+// raise nothing: the program that could answer is gone.
+void close_handle(Machine& m, Registers& r, bool meet_drive) {
     int index = 0;
     OpenFile* f = file_of_handle(m, r.bx, &index);
     if (!f) return fail(r, error::kInvalidHandle);
+    std::uint16_t e = 0;
+    if (meet_drive && f->kind == StreamKind::kFile && (f->written || f->stamp_fixed)) {
+        e = check_drive(m, r, f->drive, true, Area::kDirectory);
+        f = file_of_handle(m, r.bx, &index);
+        if (!f) return fail(r, error::kInvalidHandle);  // the handler closed it
+    }
     jft_set(m, r.bx, kFreeHandle);
-    // Closing any handle of a file brings its directory entry up to date,
-    // which is how programs commit a file before DOS 3.30 (close a duplicate).
-    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written) {
+    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written && !e) {
         finish_writes(m, *f);
         f->file->sync();
     }
     if (f->refs == 0) {
-        finish_writes(m, *f);
+        if (!e) finish_writes(m, *f);
         *f = OpenFile{};
     }
+    if (e) return fail(r, e);
     succeed(r);
+}
+
+}  // namespace
+
+void fn_3e_close(Machine& m, Registers& r) {
+    close_handle(m, r, true);
 }
 
 void close_all_handles(Machine& m) {
@@ -320,7 +339,7 @@ void close_all_handles(Machine& m) {
         if (!file_of_handle(m, h)) continue;
         Registers r;
         r.bx = h;
-        fn_3e_close(m, r);
+        close_handle(m, r, false);
     }
 }
 
