@@ -492,9 +492,6 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     Drive* d = drive_at(m, f->drive);
-    auto current = f->file->size();
-    if (!current) return fail(r, error::kAccessDenied);
-    const std::uint64_t size = *current;
     f->written = true;
     if (r.cx == 0) {
         // A write of no bytes sets the file's length to the pointer.
@@ -504,6 +501,9 @@ void fn_40_write(Machine& m, Registers& r) {
     }
     std::uint64_t count = r.cx;
     if (d && d->spec.capacity) {
+        auto current = f->file->size();
+        if (!current) return fail(r, error::kAccessDenied);
+        const std::uint64_t size = *current;
         const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
         const std::uint64_t growth = end > size ? end - size : 0;
         const std::uint64_t used = d->folder->used_bytes();
