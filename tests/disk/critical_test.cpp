@@ -227,9 +227,6 @@ TEST_P(CriticalErrorTest, FlushToDiskOnADriveThatFailed) {
     EXPECT_EQ(m->state<HostCritical>().calls, 0);
     dos::set_drive_fault(*m, 2, std::nullopt);
     fclose(h);
-    if (st == 0 && std::string_view(GetParam()) < "3.30")
-        GTEST_SKIP() << "DOS gap: closing one of several handles of a written file (3Eh) updates its directory "
-                        "entry without touching the drive, so a drive fault raises no critical error";
     EXPECT_EQ(st, 31);
 }
 

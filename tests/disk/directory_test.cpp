@@ -157,11 +157,7 @@ TEST_F(DirectoryTest, ACountBetweenDeletionsDoesNotDisturbTheWalk) {
     m->interrupt(0x21, r);
     ASSERT_FALSE(r.carry());
     EXPECT_EQ(count("TWO\\*.*", 0), (std::pair<std::int16_t, std::int16_t>{1, 0}));
-    const std::int16_t st = status_call("FINDNEXTF", {});
-    if (st == 18)
-        GTEST_SKIP() << "DOS gap: a find first in a directory replaces the snapshot that every walk of that "
-                        "directory continues from, so a walk skips an entry after a file before it is deleted";
-    EXPECT_EQ(st, 0);
+    EXPECT_EQ(status_call("FINDNEXTF", {}), 0);
     EXPECT_EQ(found_name(), "README.DOC");
 }
 

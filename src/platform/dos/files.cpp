@@ -296,22 +296,133 @@ void fn_3c_create(Machine& m, Registers& r) {
     succeed(r);
 }
 
-void fn_3e_close(Machine& m, Registers& r) {
+namespace {
+
+// Moves a block of emulated memory to or from a host file without copying
+// it through a buffer of DOS's own: the host reads into, or writes from, the
+// machine's RAM itself. Memory visits the block in spans that never cross a
+// page or wrap the segment; spans that lie end to end in the machine's own
+// storage go to the host as one call, and any other span (device pages and
+// empty bus, staged by Memory; storage mapped in from elsewhere) as a call
+// of its own, made while Memory still holds it. The transfer stops at the
+// first short count. Returns the bytes moved, or the host's error when the
+// first call moved nothing.
+class HostTransfer {
+  public:
+    HostTransfer(Machine& m, HostFile& file, std::uint64_t position, bool writing)
+        : file_(file), position_(position), own_(m.memory().storage(0)), writing_(writing) {}
+
+    template <class Span>
+    void take(Span s) {
+        if (stopped_) return;
+        if (mine(s.data(), s.size())) {
+            if (run_ && run_ + run_size_ == s.data()) {
+                run_size_ += s.size();
+                return;
+            }
+            flush();
+            run_ = s.data();
+            run_size_ = s.size();
+            return;
+        }
+        flush();
+        move(s.data(), s.size());
+    }
+    long finish() {
+        flush();
+        return moved_ == 0 && error_ < 0 ? error_ : moved_;
+    }
+
+  private:
+    bool mine(const std::uint8_t* p, std::size_t n) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p), base = reinterpret_cast<std::uintptr_t>(own_);
+        return at >= base && at - base + n <= kAddressSpace;
+    }
+    void flush() {
+        if (run_size_) move(run_, run_size_);
+        run_ = nullptr;
+        run_size_ = 0;
+    }
+    void move(const std::uint8_t* p, std::size_t n) {
+        if (stopped_ || n == 0) return;
+        // A read is only ever given the writable spans of modify(); the
+        // cast undoes the const of the pointer type runs share.
+        long got = writing_ ? file_.write_at(position_ + static_cast<std::uint64_t>(moved_), {p, n})
+                            : file_.read_at(position_ + static_cast<std::uint64_t>(moved_),
+                                            {const_cast<std::uint8_t*>(p), n});
+        if (got < 0) {
+            error_ = got;
+            stopped_ = true;
+            return;
+        }
+        moved_ += got;
+        if (static_cast<std::size_t>(got) < n) stopped_ = true;
+    }
+
+    HostFile& file_;
+    std::uint64_t position_;
+    const std::uint8_t* own_;
+    const std::uint8_t* run_ = nullptr;
+    std::size_t run_size_ = 0;
+    long moved_ = 0;
+    long error_ = 0;
+    const bool writing_;
+    bool stopped_ = false;
+};
+
+// The host reads count bytes at position into seg:off.
+long read_into_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
+                      std::uint32_t count) {
+    HostTransfer t(m, file, position, false);
+    m.memory().modify(seg, off, count, [&](std::span<std::uint8_t> s) { t.take(s); });
+    return t.finish();
+}
+
+// The host writes count bytes from seg:off at position.
+long write_from_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
+                       std::uint32_t count) {
+    HostTransfer t(m, file, position, true);
+    m.memory().scan(seg, off, count, [&](std::span<const std::uint8_t> s) { t.take(s); });
+    return t.finish();
+}
+
+}  // namespace
+
+namespace {
+
+// Closing any handle of a written file writes its directory entry, which is
+// how programs commit a file before DOS 3.30 (close a duplicate), so a
+// drive that has failed meets its critical error here, in the directory
+// area, where MS-DOS accepts no ignore. The handle is released whatever the
+// answer; the call reports the failure. Handles closed as a program ends
+// raise nothing: the program that could answer is gone.
+void close_handle(Machine& m, Registers& r, bool meet_drive) {
     int index = 0;
     OpenFile* f = file_of_handle(m, r.bx, &index);
     if (!f) return fail(r, error::kInvalidHandle);
+    std::uint16_t e = 0;
+    if (meet_drive && f->kind == StreamKind::kFile && (f->written || f->stamp_fixed)) {
+        e = check_drive(m, r, f->drive, true, Area::kDirectory);
+        f = file_of_handle(m, r.bx, &index);
+        if (!f) return fail(r, error::kInvalidHandle);  // the handler closed it
+    }
     jft_set(m, r.bx, kFreeHandle);
-    // Closing any handle of a file brings its directory entry up to date,
-    // which is how programs commit a file before DOS 3.30 (close a duplicate).
-    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written) {
+    if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written && !e) {
         finish_writes(m, *f);
         f->file->sync();
     }
     if (f->refs == 0) {
-        finish_writes(m, *f);
+        if (!e) finish_writes(m, *f);
         *f = OpenFile{};
     }
+    if (e) return fail(r, e);
     succeed(r);
+}
+
+}  // namespace
+
+void fn_3e_close(Machine& m, Registers& r) {
+    close_handle(m, r, true);
 }
 
 void close_all_handles(Machine& m) {
@@ -320,7 +431,7 @@ void close_all_handles(Machine& m) {
         if (!file_of_handle(m, h)) continue;
         Registers r;
         r.bx = h;
-        fn_3e_close(m, r);
+        close_handle(m, r, false);
     }
 }
 
@@ -329,10 +440,11 @@ void fn_3f_read(Machine& m, Registers& r) {
     if (!f) return fail(r, error::kInvalidHandle);
     if ((f->mode & kAccessMask) == kWriteAccess || f->kind == StreamKind::kHostStream)
         return fail(r, error::kAccessDenied);
-    std::vector<std::uint8_t> buf(r.cx);
     std::uint16_t n = 0;
     if (f->kind == StreamKind::kDevice) {
+        std::vector<std::uint8_t> buf(r.cx);
         n = device_read(m, *f, buf.data(), r.cx);
+        m.memory().write_block(r.ds, r.dx, std::span<const std::uint8_t>(buf.data(), n));
     } else {
         bool ignored = false;
         if (std::uint16_t e = check_drive(m, r, f->drive, false, Area::kData, &ignored)) return fail(r, e);
@@ -342,12 +454,11 @@ void fn_3f_read(Machine& m, Registers& r) {
             r.ax = r.cx;
             return succeed(r);
         }
-        long got = r.cx ? f->file->read_at(f->position, buf) : 0;
+        long got = r.cx ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, r.cx) : 0;
         if (got < 0) return fail(r, error::kAccessDenied);
         n = static_cast<std::uint16_t>(got);
         f->position += n;
     }
-    m.memory().write_block(r.ds, r.dx, std::span<const std::uint8_t>(buf.data(), n));
     r.ax = n;
     succeed(r);
 }
@@ -356,9 +467,9 @@ void fn_40_write(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
     if (!f) return fail(r, error::kInvalidHandle);
     if ((f->mode & kAccessMask) == kReadAccess) return fail(r, error::kAccessDenied);
-    std::vector<std::uint8_t> buf(r.cx);
-    m.memory().read_block(r.ds, r.dx, buf);
     if (f->kind == StreamKind::kDevice) {
+        std::vector<std::uint8_t> buf(r.cx);
+        m.memory().read_block(r.ds, r.dx, buf);
         std::uint16_t e = 0;
         auto n = device_write(m, r, *f, buf.data(), r.cx, e);
         if (!n) return fail(r, e);
@@ -366,7 +477,7 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     if (f->kind == StreamKind::kHostStream) {
-        long n = r.cx ? f->file->write_at(f->position, buf) : 0;
+        long n = r.cx ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, r.cx) : 0;
         if (n < 0) n = 0;
         f->position += static_cast<std::uint32_t>(n);
         r.ax = static_cast<std::uint16_t>(n);
@@ -381,9 +492,6 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     Drive* d = drive_at(m, f->drive);
-    auto current = f->file->size();
-    if (!current) return fail(r, error::kAccessDenied);
-    const std::uint64_t size = *current;
     f->written = true;
     if (r.cx == 0) {
         // A write of no bytes sets the file's length to the pointer.
@@ -393,13 +501,17 @@ void fn_40_write(Machine& m, Registers& r) {
     }
     std::uint64_t count = r.cx;
     if (d && d->spec.capacity) {
+        auto current = f->file->size();
+        if (!current) return fail(r, error::kAccessDenied);
+        const std::uint64_t size = *current;
         const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
         const std::uint64_t growth = end > size ? end - size : 0;
         const std::uint64_t used = d->folder->used_bytes();
         const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
         if (growth > room) count -= growth - room;
     }
-    long n = count ? f->file->write_at(f->position, std::span<const std::uint8_t>(buf.data(), count)) : 0;
+    long n = count ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, static_cast<std::uint32_t>(count))
+                   : 0;
     if (n < 0) n = 0;  // the host disk is full: what fits is what was written
     f->position += static_cast<std::uint32_t>(n);
     r.ax = static_cast<std::uint16_t>(n);

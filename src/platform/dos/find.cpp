@@ -1,13 +1,26 @@
 // Find first and find next (4Eh, 4Fh) with the disk transfer area. The
-// first 21 bytes of the find-data block hold the search, so that any number
-// of blocks can walk directories at once:
+// first 21 bytes of the find-data block hold the search, as MS-DOS keeps it
+// there, so that any number of blocks can walk directories at once:
 //   0     drive (1 = A), 0 when the block holds no search
 //   1-11  the pattern in FCB form
 //   12    the search attribute
-//   13-14 the index of the next entry
+//   13-14 the position of the walk: the index of the next entry to look at
 //   15-16 the directory, an index into DOS's table of searched directories
+//   17-20 the walk, the serial of its snapshot
 // The rest is the find-data layout of MS-DOS: attribute at 21, time at 22,
 // date at 24, size at 26 and the NAME.EXT text at 30.
+//
+// Find-first takes a snapshot of the directory for its walk, and each
+// find-next goes on from the position, filtering as it goes, so that a walk
+// of n entries costs O(n) and a program that deletes or renames what it
+// finds, or searches the same directory in between, skips nothing. The
+// snapshots of the last kWalkCache walks are kept, the least recently used
+// dropped first, and a find-first drops the walk its block held before.
+// A walk whose snapshot was dropped goes on from its position in a new
+// snapshot of the directory, as MS-DOS goes on from its entry index in the
+// directory as it is then.
+
+#include <algorithm>
 
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
@@ -15,16 +28,13 @@
 namespace keel::dos {
 namespace {
 
-constexpr std::uint16_t kDrive = 0, kPattern = 1, kSearchAttr = 12, kNextIndex = 13, kDirectory = 15;
+constexpr std::uint16_t kDrive = 0, kPattern = 1, kSearchAttr = 12, kPosition = 13, kDirectory = 15,
+                        kWalk = 17;
 constexpr std::uint16_t kAttribute = 21, kTime = 22, kDate = 24, kSize = 26, kName = 30;
 constexpr std::size_t kNameField = 13;
-
-struct Found {
-    std::string name;
-    std::uint8_t attributes = 0;
-    std::int64_t mtime = 0;  // host epoch seconds
-    std::uint64_t size = 0;
-};
+constexpr std::size_t kWalkCache = 16;
+// The position is a word: a walk sees at most this many entries.
+constexpr std::size_t kMaxWalkEntries = 0xFFFF;
 
 std::string label_name(const std::string& label) {
     std::string l = label;
@@ -41,34 +51,76 @@ Fcb11 label_fcb(const std::string& label) {
     return f;
 }
 
-// Every entry a search sees, in its stable order: the label, then "." and
-// ".." in a subdirectory, then the directory's entries by name.
-std::vector<Found> candidates(Drive& d, const Resolved& p, const std::vector<DosEntry>& view,
-                              const Fcb11& pattern, std::uint8_t search) {
-    std::vector<Found> out;
+// Every entry a search of the directory may see, in its stable order: the
+// label in the root, "." and ".." in a subdirectory, then the directory's
+// entries by name.
+std::vector<SearchEntry> snapshot(Drive& d, const Resolved& p) {
+    using Kind = SearchEntry::Kind;
+    std::vector<SearchEntry> out;
     const bool root = p.dirs.empty();
-    if ((search & attr::kVolume) && root && !d.spec.label.empty() &&
-        fcb_matches(pattern, label_fcb(d.spec.label))) {
-        Found f;
-        f.name = label_name(d.spec.label);
-        f.attributes = attr::kVolume;
-        if (auto e = d.folder->stat("")) f.mtime = e->mtime;
-        out.push_back(f);
+    if (root && !d.spec.label.empty()) {
+        SearchEntry e{Kind::kLabel, label_name(d.spec.label), label_fcb(d.spec.label), attr::kVolume, 0, 0};
+        if (d.folder)
+            if (auto h = d.folder->stat("")) e.mtime = h->mtime;
+        out.push_back(std::move(e));
     }
-    if (search == attr::kVolume) return out;
-    if (!root && (search & attr::kDirectory)) {
+    if (!root) {
         std::int64_t mtime = 0;
-        if (auto e = d.folder->stat(p.host_dir)) mtime = e->mtime;
-        for (const char* dot : {".", ".."})
-            if (fcb_matches(pattern, to_fcb(dot))) out.push_back(Found{dot, attr::kDirectory, mtime, 0});
+        if (d.folder)
+            if (auto h = d.folder->stat(p.host_dir)) mtime = h->mtime;
+        for (const char* dot : {".", ".."}) out.push_back({Kind::kDot, dot, to_fcb(dot), attr::kDirectory, mtime, 0});
     }
-    for (const DosEntry& e : view)
-        if (selected(e.attributes, search) && fcb_matches(pattern, to_fcb(e.dos)))
-            out.push_back(Found{e.dos, e.attributes, e.host.mtime, e.host.size});
+    std::vector<DosEntry> view = dos_view(d, p.host_dir);
+    out.reserve(out.size() + view.size());
+    for (DosEntry& e : view) {
+        Fcb11 fcb = to_fcb(e.dos);
+        out.push_back({Kind::kEntry, std::move(e.dos), fcb, e.attributes, e.host.mtime, e.host.size});
+    }
+    if (out.size() > kMaxWalkEntries) out.resize(kMaxWalkEntries);
     return out;
 }
 
-void write_found(Machine& m, FarAddress dta, const Found& f) {
+// DOS's selection: the volume-label bit alone finds only the label; the
+// label otherwise when the bit is set, "." and ".." with the directory bit,
+// and the entries by their attributes.
+bool wanted(const SearchEntry& e, const Fcb11& pattern, std::uint8_t search) {
+    using Kind = SearchEntry::Kind;
+    if (e.kind == Kind::kLabel) {
+        if (!(search & attr::kVolume)) return false;
+    } else if (search == attr::kVolume) {
+        return false;
+    } else if (e.kind == Kind::kDot) {
+        if (!(search & attr::kDirectory)) return false;
+    } else if (!selected(e.attributes, search)) {
+        return false;
+    }
+    return fcb_matches(pattern, e.fcb);
+}
+
+std::uint32_t linear(FarAddress a) {
+    return (static_cast<std::uint32_t>(a.segment) << 4) + a.offset;
+}
+
+// Keeps a walk's snapshot, dropping the least recently used beyond the cache.
+SearchWalk& keep_walk(DosState& s, SearchWalk walk) {
+    if (s.search_walks.size() >= kWalkCache) {
+        auto oldest = std::min_element(s.search_walks.begin(), s.search_walks.end(),
+                                       [](const SearchWalk& a, const SearchWalk& b) { return a.used < b.used; });
+        s.search_walks.erase(oldest);
+    }
+    walk.used = ++s.walk_clock;
+    s.search_walks.push_back(std::move(walk));
+    return s.search_walks.back();
+}
+
+SearchWalk* walk_of(DosState& s, std::uint32_t serial) {
+    if (serial == 0) return nullptr;
+    for (SearchWalk& w : s.search_walks)
+        if (w.serial == serial) return &w;
+    return nullptr;
+}
+
+void write_found(Machine& m, FarAddress dta, const SearchEntry& f) {
     Memory& mem = m.memory();
     std::uint16_t date = 0, time = 0;
     time_to_packed(epoch_to_local(f.mtime), date, time);
@@ -82,20 +134,19 @@ void write_found(Machine& m, FarAddress dta, const Found& f) {
                    i < f.name.size() ? static_cast<std::uint8_t>(f.name[i]) : 0);
 }
 
-// Finds the entry at index or later; writes it and the next index.
-// The directory's entries come from the view its last find-first took, so
-// that a program deleting or renaming what it finds does not make the walk
-// skip entries.
-void continue_search(Machine& m, Registers& r, const PathResult& res, std::uint16_t id, const Fcb11& pattern,
-                     std::uint8_t search, std::uint16_t index, std::uint16_t first_error) {
-    DosState& s = state(m);
-    Drive& d = *drive_at(m, res.path.drive);
-    std::vector<Found> all = candidates(d, res.path, s.search_views[id], pattern, search);
-    if (index >= all.size()) return fail(r, first_error);
-    FarAddress dta = s.dta;
-    write_found(m, dta, all[index]);
-    m.memory().write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex),
-                       static_cast<std::uint16_t>(index + 1));
+// Looks for the next wanted entry of the walk from position on; writes it
+// and the position after it.
+void continue_search(Machine& m, Registers& r, SearchWalk& walk, const Fcb11& pattern, std::uint8_t search,
+                     std::size_t position, std::uint16_t error_when_none) {
+    FarAddress dta = state(m).dta;
+    const std::uint16_t at = static_cast<std::uint16_t>(dta.offset + kPosition);
+    while (position < walk.entries.size() && !wanted(walk.entries[position], pattern, search)) ++position;
+    if (position >= walk.entries.size()) {
+        m.memory().write16(dta.segment, at, static_cast<std::uint16_t>(walk.entries.size()));
+        return fail(r, error_when_none);
+    }
+    write_found(m, dta, walk.entries[position]);
+    m.memory().write16(dta.segment, at, static_cast<std::uint16_t>(position + 1));
     succeed(r);
 }
 
@@ -120,12 +171,12 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     std::string dir = search_directory(p);
     std::uint16_t id = 0;
     while (id < s.search_dirs.size() && s.search_dirs[id] != dir) ++id;
-    if (id == s.search_dirs.size()) {
-        s.search_dirs.push_back(dir);
-        s.search_views.emplace_back();
-    }
-    s.search_views[id] = dos_view(*drive_at(m, p.drive), p.host_dir);
+    if (id == s.search_dirs.size()) s.search_dirs.push_back(dir);
     FarAddress dta = s.dta;
+    // The walk this block held is over.
+    std::erase_if(s.search_walks, [&](const SearchWalk& w) { return w.block == linear(dta); });
+    if (++s.next_walk == 0) ++s.next_walk;
+    SearchWalk& walk = keep_walk(s, SearchWalk{s.next_walk, linear(dta), 0, snapshot(*drive_at(m, p.drive), p)});
     Memory& mem = m.memory();
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive),
                static_cast<std::uint8_t>(p.drive + 1));
@@ -134,9 +185,9 @@ void fn_4e_find_first(Machine& m, Registers& r) {
                    static_cast<std::uint8_t>(pattern[i]));
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr), search);
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDirectory), id);
-    mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex), 0);
+    mem.write32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk), walk.serial);
     // MS-DOS answers 18 when a search finds nothing at all.
-    continue_search(m, r, res, id, pattern, search, 0, error::kNoMoreFiles);
+    continue_search(m, r, walk, pattern, search, 0, error::kNoMoreFiles);
 }
 
 void fn_4f_find_next(Machine& m, Registers& r) {
@@ -152,10 +203,24 @@ void fn_4f_find_next(Machine& m, Registers& r) {
         pattern[i] =
             static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
     const std::uint8_t search = mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr));
-    const std::uint16_t index = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kNextIndex));
-    PathResult res = resolve(m, r, s.search_dirs[id], false);
-    if (res.error) return fail(r, res.error == error::kPathNotFound ? error::kNoMoreFiles : res.error);
-    continue_search(m, r, res, id, pattern, search, index, error::kNoMoreFiles);
+    const std::uint16_t position = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kPosition));
+    const std::uint32_t serial = mem.read32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk));
+    SearchWalk* walk = walk_of(s, serial);
+    if (walk) {
+        // The drive may have failed since the walk began.
+        if (std::uint16_t e = check_drive(m, r, drive - 1, false, Area::kDirectory)) return fail(r, e);
+        walk = walk_of(s, serial);  // int 24h may have searched too
+    }
+    if (!walk) {
+        PathResult res = resolve(m, r, s.search_dirs[id], false);
+        if (res.error) return fail(r, res.error == error::kPathNotFound ? error::kNoMoreFiles : res.error);
+        if (++s.next_walk == 0) ++s.next_walk;
+        walk = &keep_walk(s, SearchWalk{s.next_walk, 0, 0, snapshot(*drive_at(m, res.path.drive), res.path)});
+        mem.write32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk), walk->serial);
+    }
+    walk->block = linear(dta);
+    walk->used = ++s.walk_clock;
+    continue_search(m, r, *walk, pattern, search, position, error::kNoMoreFiles);
 }
 
 }  // namespace keel::dos

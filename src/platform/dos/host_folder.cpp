@@ -119,11 +119,23 @@ class LinuxFolder final : public HostFolder {
             ::close(listing);
             return std::nullopt;
         }
+        // Each entry is looked at from the directory already open beneath
+        // the folder, without following a final link; a link goes the long
+        // way, resolved beneath the folder or not shown.
+        const std::string here = proc_path(dir.get()) + "/";
         std::vector<HostEntry> out;
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
-            if (auto entry = describe(rel.empty() ? name : rel + "/" + name)) out.push_back(*entry);
+            struct stat st {};
+            if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                if (auto entry = describe(rel.empty() ? name : rel + "/" + name)) out.push_back(*entry);
+            } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+                // lgetxattr: should the name become a link meanwhile, its
+                // target is not read.
+                out.push_back(entry_of(name, st, ::lgetxattr, here + name));
+            }
         }
         ::closedir(d);
         return out;
@@ -275,8 +287,15 @@ class LinuxFolder final : public HostFolder {
         struct stat st {};
         if (::fstat(f.get(), &st) != 0) return std::nullopt;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::nullopt;
+        return entry_of(split_leaf(rel).second, st, ::getxattr, proc_path(f.get()));
+    }
+
+    // The entry of a regular file or directory; its DOS attributes are read
+    // through xattr_path with get (getxattr or lgetxattr).
+    using GetXattr = ssize_t (*)(const char*, const char*, void*, std::size_t);
+    HostEntry entry_of(const std::string& name, const struct stat& st, GetXattr get, const std::string& xattr_path) {
         HostEntry e;
-        e.name = split_leaf(rel).second;
+        e.name = name;
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
         e.mtime = st.st_mtime;
@@ -285,7 +304,7 @@ class LinuxFolder final : public HostFolder {
         e.ino = st.st_ino;
         e.attributes = e.directory ? 0 : kArchive;
         char text[32] = {};
-        ssize_t n = ::getxattr(proc_path(f.get()).c_str(), kAttributeName, text, sizeof text - 1);
+        ssize_t n = get(xattr_path.c_str(), kAttributeName, text, sizeof text - 1);
         if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
             e.attributes = static_cast<std::uint8_t>(std::strtoul(text + 2, nullptr, 16)) & kKeptAttributes;
         } else if (n < 0) {

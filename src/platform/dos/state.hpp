@@ -87,6 +87,26 @@ struct DosEntry {
     std::uint8_t attributes = 0;  // with read-only and directory
 };
 
+// One entry of a search's snapshot: the volume label, "." or "..", or an
+// entry of the directory.
+struct SearchEntry {
+    enum class Kind : std::uint8_t { kLabel, kDot, kEntry } kind = Kind::kEntry;
+    std::string name;  // NAME.EXT as the find-data block shows it
+    Fcb11 fcb{};       // the name in FCB form, for matching
+    std::uint8_t attributes = 0;
+    std::int64_t mtime = 0;  // host epoch seconds
+    std::uint64_t size = 0;
+};
+
+// A walk of a directory: the snapshot its find-first took, which its
+// find-nexts step through, and the find block that last used it.
+struct SearchWalk {
+    std::uint32_t serial = 0;  // kept in the find block
+    std::uint32_t block = 0;   // linear address of the find block
+    std::uint64_t used = 0;    // for evicting the least recently used
+    std::vector<SearchEntry> entries;
+};
+
 // ANSI.SYS escape sequence parser.
 struct AnsiState {
     enum class Phase { kText, kEscape, kParams } phase = Phase::kText;
@@ -112,8 +132,10 @@ struct DosState {
     std::optional<std::uint8_t> pending_key;  // second byte of an extended key
     std::string console_line;                 // rest of a line read from CON
     AnsiState ansi;
-    std::vector<std::string> search_dirs;             // directories of searches in progress
-    std::vector<std::vector<DosEntry>> search_views;  // each one's entries as its last find-first saw them
+    std::vector<std::string> search_dirs;  // directories searched, indexed from the find block
+    std::vector<SearchWalk> search_walks;  // the snapshots of recent walks (find.cpp bounds them)
+    std::uint32_t next_walk = 0;
+    std::uint64_t walk_clock = 0;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
     FarAddress device_header[12]{};

@@ -147,6 +147,36 @@ TEST_F(CriticalTest, PrinterFaults) {
     EXPECT_EQ(bios().printer, "XYZ");
 }
 
+TEST_F(CriticalTest, ClosingAWrittenFileWritesItsEntryOnTheFailedDrive) {
+    const std::uint16_t h = create("C:\\NEW.DAT");
+    EXPECT_EQ(write(h, "new"), 3);
+    const std::uint16_t quiet = open("C:\\NEW.DAT", 0);
+    struct Case {
+        std::uint8_t answer;
+        std::uint16_t error;
+    };
+    dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
+    for (Case k : {Case{3, 31}, Case{0, 83}, Case{1, 0}}) {
+        handler() = Handler{{}, {k.answer}, true, 2};
+        const std::uint16_t dup = dos(0x4500, h).ax;
+        Registers r = dos(0x3E00, dup);
+        EXPECT_EQ(r.carry() ? r.ax : 0, k.error) << int(k.answer);
+        ASSERT_EQ(handler().calls.size(), 1u);
+        EXPECT_EQ(handler().calls[0].ah() & 0x3F, 0x1D);  // writing the directory; retry and fail, no ignore
+        EXPECT_EQ(err(dos(0x3E00, dup)), 6);               // released whatever the answer
+        dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
+    }
+    // A handle of a file that was not written leaves the directory alone.
+    handler() = Handler{};
+    EXPECT_FALSE(dos(0x3E00, quiet).carry());
+    EXPECT_TRUE(handler().calls.empty());
+    // Abort ends the program, whose handles then close without asking again.
+    handler() = Handler{{}, {2}};
+    EXPECT_THROW(dos(0x3E00, h), ProgramExit);
+    EXPECT_EQ(handler().calls.size(), 1u);
+    EXPECT_EQ(c.read("NEW.DAT"), "new");
+}
+
 TEST_F(CriticalTest, TheHostsHandlerAnswersFail) {
     boot(config());
     EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), 21);

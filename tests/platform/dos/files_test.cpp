@@ -31,6 +31,83 @@ TEST_F(FilesTest, CreateWriteSeekReadClose) {
     EXPECT_FALSE(fs::exists(c / "data.txt"));
 }
 
+// Memory that is not plain RAM: every byte goes through the device.
+struct DevicePage final : MemoryDevice {
+    std::array<std::uint8_t, Memory::kPageSize> bytes{};
+    std::uint8_t read(std::uint32_t a) override { return bytes[a & (Memory::kPageSize - 1)]; }
+    void write(std::uint32_t a, std::uint8_t v) override { bytes[a & (Memory::kPageSize - 1)] = v; }
+    std::uint8_t peek(std::uint32_t a) const override { return bytes[a & (Memory::kPageSize - 1)]; }
+};
+
+// Reads and writes reach memory as the program addresses it: wrapping
+// inside the segment and the address space, and through device pages.
+TEST_F(FilesTest, ReadAndWriteBlocksThatWrapOrTouchDevicePages) {
+    constexpr std::uint32_t kDevice = 0x90000;  // RAM below it
+    DevicePage page;
+    m->memory().map_device(kDevice, Memory::kPageSize, &page);
+    std::string bytes(300, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    c.write("SOURCE.DAT", bytes);
+    struct Case {
+        const char* what;
+        std::uint16_t seg, off, count;
+    };
+    const Case cases[] = {
+        {"across the end of the segment", 0x2000, 0xFF80, 300},
+        {"from RAM into a device page", 0x8FF0, 0x0080, 300},
+        {"inside a device page", 0x9000, 0x0100, 300},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::uint16_t h = open("SOURCE.DAT", 0);
+        Registers r;
+        r.ax = 0x3F00;
+        r.bx = h;
+        r.cx = k.count;
+        r.ds = k.seg;
+        r.dx = k.off;
+        m->interrupt(0x21, r);
+        ASSERT_FALSE(r.carry());
+        EXPECT_EQ(r.ax, k.count);
+        close(h);
+        std::string seen;
+        for (std::uint16_t i = 0; i < k.count; ++i)
+            seen += static_cast<char>(m->memory().read8(k.seg, static_cast<std::uint16_t>(k.off + i)));
+        EXPECT_EQ(seen, bytes);
+        h = create("COPY.DAT");
+        r.ax = 0x4000;
+        r.bx = h;
+        m->interrupt(0x21, r);
+        ASSERT_FALSE(r.carry());
+        EXPECT_EQ(r.ax, k.count);
+        close(h);
+        EXPECT_EQ(c.read("COPY.DAT"), bytes);
+    }
+    EXPECT_EQ(page.bytes[0x100], static_cast<std::uint8_t>(bytes[0]));  // the device itself holds them
+    // Writing from the end of the address space, the BIOS ROM and then the
+    // vector table at 0000:0000.
+    std::string top;
+    for (std::uint16_t i = 0; i < 16; ++i)
+        top += static_cast<char>(m->memory().read8(0xFFFF, static_cast<std::uint16_t>(0x0008 + i)));
+    std::uint16_t out = create("TOP.DAT");
+    Registers w;
+    w.ax = 0x4000;
+    w.bx = out;
+    w.cx = 16;
+    w.ds = 0xFFFF;
+    w.dx = 0x0008;
+    m->interrupt(0x21, w);
+    EXPECT_EQ(w.ax, 16);
+    close(out);
+    EXPECT_EQ(c.read("TOP.DAT"), top);
+    // A read that meets the end of the file stops there.
+    std::uint16_t h = open("SOURCE.DAT", 0);
+    dos(0x4200, h, 0, 290);
+    EXPECT_EQ(read(h, 0xFFFF), bytes.substr(290));
+    close(h);
+    m->memory().map_ram(kDevice, Memory::kPageSize, m->memory().storage(kDevice));
+}
+
 TEST_F(FilesTest, WriteOfNoBytesSetsTheLength) {
     c.write("F.DAT", "0123456789");
     std::uint16_t h = open("F.DAT");

@@ -121,6 +121,37 @@ TEST_F(FindTest, DeletingWhatIsFoundSkipsNothing) {
     EXPECT_EQ(find("*.TMP", 0), Names{});
 }
 
+TEST_F(FindTest, EachWalkKeepsTheViewItsFindFirstTook) {
+    for (const char* n : {"T1.TMP", "T2.TMP", "T3.TMP"}) c.write(n, "t");
+    ASSERT_FALSE(dos_name(0x4E00, "*.TMP", 0).carry());
+    EXPECT_EQ(read_text(kData, kDta + 30), "T1.TMP");
+    EXPECT_FALSE(dos_name(0x4100, "T1.TMP").carry());
+    // A second walk of the same directory, from another block, sees the
+    // deletion; the first goes on from its own view.
+    dos(0x1A00, 0, 0, 0x3400);
+    Names second;
+    for (Registers r = dos_name(0x4E00, "*.TMP", 0); !r.carry(); r = dos(0x4F00))
+        second.push_back(read_text(kData, 0x3400 + 30));
+    EXPECT_EQ(second, (Names{"T2.TMP", "T3.TMP"}));
+    dos(0x1A00, 0, 0, kDta);
+    EXPECT_FALSE(dos(0x4F00).carry());
+    EXPECT_EQ(read_text(kData, kDta + 30), "T2.TMP");
+}
+
+TEST_F(FindTest, AWalkOutlivesManyAbandonedOnes) {
+    for (const char* n : {"T1.TMP", "T2.TMP", "T3.TMP"}) c.write(n, "t");
+    ASSERT_FALSE(dos_name(0x4E00, "*.TMP", 0).carry());
+    // Walks begun and abandoned in other blocks, far more than DOS keeps.
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        dos(0x1A00, 0, 0, static_cast<std::uint16_t>(0x4000 + 0x40 * i));
+        ASSERT_FALSE(dos_name(0x4E00, "*.*", 0x16).carry());
+    }
+    dos(0x1A00, 0, 0, kDta);
+    Names rest;
+    for (Registers r = dos(0x4F00); !r.carry(); r = dos(0x4F00)) rest.push_back(read_text(kData, kDta + 30));
+    EXPECT_EQ(rest, (Names{"T2.TMP", "T3.TMP"}));
+}
+
 TEST_F(FindTest, EmptyDiskette) {
     // A: is an empty diskette drive: the host's handler answers fail.
     std::uint16_t e = 0;
