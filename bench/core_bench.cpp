@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "frame/routines/str.hpp"
+#include "bench/bench_support.hpp"
 #include "host/host.hpp"
 
 namespace keel {
 namespace {
 
-MachineConfig bench_config() {
-    MachineConfig c;
-    c.clock.start = "1994-03-15 10:30:00";
-    return c;
-}
+using bench::bench_config;
 
 struct Fixture {
     Machine m{bench_config()};

@@ -12,16 +12,13 @@
 
 #include "frame/routines/num.hpp"
 #include "frame/routines/str.hpp"
+#include "bench/bench_support.hpp"
 #include "host/host.hpp"
 
 namespace keel {
 namespace {
 
-MachineConfig bench_config() {
-    MachineConfig c;
-    c.clock.start = "1994-03-15 10:30:00";
-    return c;
-}
+using bench::bench_config;
 
 constexpr std::size_t kSortCount = 32767;
 constexpr std::size_t kTextSize = 32 * 1024;
