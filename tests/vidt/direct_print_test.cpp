@@ -79,17 +79,22 @@ TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
     const std::string text = "retrace";
     status.watch(video_segment(), cell_offset(5, 1), 80);
     xqprint("XQPRINT", text, 5, 1, 0x1F, 0, 0);
-    const auto& reads = status.reads();
-    ASSERT_EQ(reads.size(), 2 * text.size());
-    for (std::size_t k = 0; k < reads.size(); ++k) {
-        EXPECT_EQ(reads[k].changed_cells, k / 2) << k;  // no cell stored before its wait
-        EXPECT_FALSE(reads[k].interrupts_enabled) << k;
+    const auto waits = status.waits();
+    ASSERT_EQ(waits.size(), text.size());
+    std::size_t reads = 0;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+        for (const auto& read : waits[k]) {
+            EXPECT_EQ(read.changed_cells, k) << k;  // no cell stored before its wait
+            EXPECT_FALSE(read.interrupts_enabled) << k;
+        }
+        reads += waits[k].size();
     }
+    EXPECT_EQ(reads, status.reads().size());  // no read outside a wait
     EXPECT_TRUE(m.interrupts_enabled());
 
     status.clear();
     xqprint("XQPRINTOVER", "a b c", 6, 1, 0x1F, 0, 0);
-    EXPECT_EQ(status.reads().size(), 2u * 3);  // no wait for a skipped blank
+    EXPECT_EQ(status.waits().size(), 3u);  // no wait for a skipped blank
 
     status.clear();
     qprint(text, 7, 1, 0, 1);
@@ -132,16 +137,21 @@ TEST_P(DirectPrint, HiliteSetsAttributesOfTheActivePage) {
     host.call("HILITE", {i(8), i(5), i(15), i(0x5A)});
     EXPECT_TRUE(video_snapshot() == expected);
     // On colour each attribute store waits, interrupts going off between the
-    // two halves of the wait; monochrome never waits.
-    const auto& reads = status.reads();
+    // two halves of the wait (after the read that sees the bit clear);
+    // monochrome never waits.
     if (colour()) {
-        ASSERT_EQ(reads.size(), 2u * 11);
-        for (std::size_t k = 0; k < reads.size(); ++k) {
-            EXPECT_EQ(reads[k].changed_cells, k / 2);
-            EXPECT_EQ(reads[k].interrupts_enabled, k % 2 == 0) << k;
+        const auto waits = status.waits();
+        ASSERT_EQ(waits.size(), 11u);
+        for (std::size_t k = 0; k < waits.size(); ++k) {
+            bool first_half = true;
+            for (const auto& read : waits[k]) {
+                EXPECT_EQ(read.changed_cells, k);
+                EXPECT_EQ(read.interrupts_enabled, first_half) << k;
+                if ((read.value & 1) == 0) first_half = false;
+            }
         }
     } else {
-        EXPECT_TRUE(reads.empty());
+        EXPECT_TRUE(status.reads().empty());
     }
     // Last column before the first: no cells.
     const std::vector<std::uint8_t> before = video_snapshot();
@@ -157,7 +167,7 @@ TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
     for (int r = 0; r < 8; ++r)
         for (int k = 0; k < 2; ++k)
             for (int bit = 0; bit < 8; ++bit)
-                if (testing::font_row(k == 0 ? 'A' : 1, r) & (0x80 >> bit)) {
+                if (font_row(k == 0 ? 'A' : 1, r) & (0x80 >> bit)) {
                     const int row = 3 + r, column = 5 + 8 * k + bit;
                     expect_cell(expected, cell_offset(row, column), 0x1E00 | '*');
                     last_row = row, last_column = column;
@@ -168,7 +178,7 @@ TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
 
     host.call("BIGPRINT", {A::string(str("A")), A::string(str("")), i(3), i(5), i(0x1E)});
     for (int bit = 0; bit < 8; ++bit)
-        if (testing::font_row('A', 0) & (0x80 >> bit)) {
+        if (font_row('A', 0) & (0x80 >> bit)) {
             EXPECT_EQ(cell(3, 5 + bit), 0x1E00 | 0xDB);
         }
 
