@@ -38,7 +38,8 @@ void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
     const bool c = colour();
     MachineConfig config = test_config();
     config.video.adapter = card.value_or(c ? Card::kVga : Card::kMda);
-    config.video.monochrome = !c && (config.video.adapter == Card::kEga || config.video.adapter == Card::kVga);
+    config.video.monochrome =
+        !c && (config.video.adapter == Card::kEga || config.video.adapter == Card::kVga);
     if (config.video.adapter == Card::kEga && !c) config.video.memory_kib = 128;
 
     // A new machine of this configuration in place of the fixture's, and a

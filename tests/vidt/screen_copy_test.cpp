@@ -154,7 +154,8 @@ TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
                 EXPECT_TRUE(video_snapshot() == expected)
                     << c.r1 << "," << c.c1 << " to " << c.to_r << "," << c.to_c;
                 if (colour() && fast == 0)
-                    EXPECT_EQ(status.waits().size(), 2 * cells);  // one for each cell read, one for each stored
+                    EXPECT_EQ(status.waits().size(),
+                              2 * cells);  // one for each cell read, one for each stored
                 else
                     EXPECT_TRUE(status.reads().empty());
                 ds().free_far_array(array);

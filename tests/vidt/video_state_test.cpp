@@ -141,8 +141,8 @@ TEST_P(VideoState, Cursorinfo) {
         {"EGA, real scan lines", true, 1, 14, 0xFC, 11, 12, 1, 11, 12, 13},
     };
     for (const Case& c : cases) {
-        power_on_video(adapter(), c.ega ? testing::Card::kEga
-                                        : (colour() ? testing::Card::kCga : testing::Card::kMda));
+        power_on_video(adapter(),
+                       c.ega ? testing::Card::kEga : (colour() ? testing::Card::kCga : testing::Card::kMda));
         m.memory().write8(kBda, KEEL_BDA(ega_info), c.ega_info);
         m.memory().write16(kBda, KEEL_BDA(char_height), c.char_height);
         *m.memory().storage(linear(layout::kBiosSegment, 0xFFFE)) = c.model;
