@@ -1,6 +1,5 @@
 #include "support/video_fixture.hpp"
 
-#include <memory>
 #include <random>
 
 #include "platform/devices/video.hpp"
@@ -42,13 +41,8 @@ void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
         !c && (config.video.adapter == Card::kEga || config.video.adapter == Card::kVga);
     if (config.video.adapter == Card::kEga && !c) config.video.memory_kib = 128;
 
-    // A new machine of this configuration in place of the fixture's, and a
-    // host on it: the test body sees m and host as always.
     m.ports().set_observer(nullptr);
-    std::destroy_at(&host);
-    std::destroy_at(&m);
-    std::construct_at(&m, config);
-    std::construct_at(&host, m);
+    power_on_with(config);
 
     // The mode set as a program would make it (IBM PC AT Technical
     // Reference, "VIDEO_IO" SET_MODE): it fills the data area and clears

@@ -17,7 +17,7 @@
 #include "platform/bios/fonts.hpp"
 #include "platform/layout.hpp"
 #include "platform/ports.hpp"
-#include "support/machine_fixture.hpp"
+#include "support/configured_host.hpp"
 
 namespace keel::testing {
 
@@ -84,7 +84,7 @@ class CrtWatch final : public PortObserver {
     std::vector<std::uint8_t> watched_;
 };
 
-class VideoTest : public HostTest {
+class VideoTest : public ConfiguredHostTest {
   protected:
     CrtWatch status{m};
 
