@@ -1,43 +1,22 @@
-#include <deque>
-#include <stdexcept>
-
-#include "platform/devices/keyboard.hpp"
 #include "support/configured_host.hpp"
+#include "support/typist.hpp"
 
 namespace keel {
 namespace {
 
 using A = Argument;
-using Keystroke = std::vector<std::uint8_t>;  // scan code set 1 bytes
+using testing::Keystroke;
+using testing::NoMoreKeys;
+using testing::typed;
 
 // Keys with no character: DOS function 07h gives 00h, then the scan code.
-const Keystroke kF1 = {0x3B, 0xBB};                    // 00h 3Bh
-const Keystroke kAltQ = {0x38, 0x10, 0x90, 0xB8};      // 00h 10h
-const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};   // 00h 59h, 'Y'
-Keystroke typed(char c) { return devices::keystroke_bytes(c); }
+const Keystroke kF1 = {0x3B, 0xBB};                   // 00h 3Bh
+const Keystroke kAltQ = {0x38, 0x10, 0x90, 0xB8};     // 00h 10h
+const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};  // 00h 59h, 'Y'
 
-// Raised when the machine waits for a key and none is left: a test that
-// waits for more keys than it gave ends instead of hanging.
-class NoMoreKeys : public std::runtime_error {
-public:
-    NoMoreKeys() : std::runtime_error("the machine waits for a key; none is left") {}
-};
-
-// A typist who presses the next key each time the machine waits for one.
-class Typist final : public InputSource {
-public:
-    std::deque<Keystroke> keys;
-    void waiting(Machine& m) override {
-        if (keys.empty()) throw NoMoreKeys();
-        for (std::uint8_t b : keys.front()) devices::keyboard_send(m, b);
-        keys.pop_front();
-    }
-    void polled(Machine&) override {}
-};
-
-class Keys : public testing::ConfiguredHostTest {
+class Keys : public testing::HostTest {
 protected:
-    Typist typist;
+    testing::Typist typist;
     testing::DosCalls& dos = testing::spy_on_dos(m);
 
     void SetUp() override { m.set_input_source(&typist); }
