@@ -1,4 +1,5 @@
-#include "support/configured_host.hpp"
+#include "support/dos_spy.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/typist.hpp"
 
 namespace keel {
@@ -17,7 +18,7 @@ const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};  // 00h 59h, 'Y'
 class Keys : public testing::HostTest {
 protected:
     testing::Typist typist;
-    testing::DosCalls& dos = testing::spy_on_dos(m);
+    testing::DosSpy& dos = testing::install_dos_spy(m);
 
     void SetUp() override { m.set_input_source(&typist); }
     void TearDown() override { m.set_input_source(nullptr); }
@@ -35,8 +36,8 @@ TEST_F(Keys, WaitsForAnAllowedKey) {
     // F1 (0, 3Bh), x and q are ignored; y is made a capital.
     EXPECT_EQ(get_valid_key("YN", {kF1, typed('x'), typed('q'), typed('y'), typed('N')}), "Y");
     EXPECT_EQ(typist.keys.size(), 1u);
-    ASSERT_EQ(dos.calls.size(), 5u);  // F1 is two bytes of function 07h
-    for (std::uint16_t ax : dos.functions()) EXPECT_EQ(ax >> 8, 0x07);
+    // F1 is two bytes of function 07h; no other function is called.
+    EXPECT_EQ(dos.functions(), std::vector<std::uint8_t>(5, 0x07));
 }
 
 TEST_F(Keys, ExtendedKeysNeverMatchEvenTheirSecondByte) {
