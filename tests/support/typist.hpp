@@ -14,15 +14,17 @@
 namespace keel::testing {
 
 using Keystroke = std::vector<std::uint8_t>;  // scan code set 1 bytes
-inline Keystroke typed(char c) { return devices::keystroke_bytes(c); }
+inline Keystroke typed(char c) {
+    return devices::keystroke_bytes(c);
+}
 
 class NoMoreKeys : public std::runtime_error {
-public:
+  public:
     NoMoreKeys() : std::runtime_error("the machine waits for a key; none is left") {}
 };
 
 class Typist final : public InputSource {
-public:
+  public:
     std::deque<Keystroke> keys;
     void waiting(Machine& m) override {
         if (keys.empty()) throw NoMoreKeys();

@@ -2,7 +2,8 @@
 // The text-screen tests run on the machine's own adapters and video BIOS: a
 // colour adapter (a VGA unless a test asks for another card) in mode 3 or a
 // monochrome one (an MDA unless asked) in mode 7, set by int 10h function
-// 00h. A port observer records every read of the CRT status port, with the
+// 00h. A spy in front of the video BIOS records each int 10h call, and a
+// port observer records every read of the CRT status port, with the
 // machine time, the interrupt flag and how many watched cells had changed
 // by then, and every write of the mode control register.
 
@@ -84,6 +85,19 @@ class CrtWatch final : public PortObserver {
     std::vector<std::uint8_t> watched_;
 };
 
+// The registers of every int 10h call on its way to the video BIOS.
+struct VideoBiosCalls {
+    FarAddress bios{};
+    std::vector<Registers> in;
+    // The calls of one function (AH), in order.
+    std::vector<Registers> of(std::uint8_t function) const {
+        std::vector<Registers> c;
+        for (const Registers& r : in)
+            if (r.ah() == function) c.push_back(r);
+        return c;
+    }
+};
+
 class VideoTest : public ConfiguredHostTest {
   protected:
     CrtWatch status{m};
@@ -97,6 +111,9 @@ class VideoTest : public ConfiguredHostTest {
     // Takes the adapter off the port bus: its ports then read FFh, as an
     // empty bus.
     void remove_status_port();
+
+    // Every int 10h call since power_on_video().
+    const VideoBiosCalls& bios_calls() { return m.state<VideoBiosCalls>(); }
 
     Adapter adapter() const { return adapter_; }
     bool colour() const { return adapter_ == Adapter::kColour; }

@@ -169,6 +169,7 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
         EXPECT_EQ(devices::video(m).mode_control, c[1]);
         EXPECT_TRUE(m.interrupts_enabled());
     }
+    EXPECT_TRUE(bios_calls().of(0x10).empty());  // the BIOS was not asked
 }
 
 // An EGA or VGA: BLINK asks the BIOS, which sets the attribute controller's
@@ -179,6 +180,12 @@ TEST_P(VideoState, BlinkWithEgaAsksTheBios) {
     EXPECT_FALSE(devices::video(m).blink_enabled());
     host.call("BLINK", {i(256)});
     EXPECT_TRUE(devices::video(m).blink_enabled());
+    std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
+    for (const Registers& r : bios_calls().of(0x10)) {
+        EXPECT_EQ(r.al(), 0x03);
+        blink_requests.push_back(r.bl());
+    }
+    EXPECT_EQ(blink_requests, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_TRUE(status.mode_control_writes().empty());
     EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), 0x29);
 }
