@@ -3,7 +3,7 @@
 
 #include "frame/library_data.hpp"
 #include "frame/registry.hpp"
-#include "support/dos_stand_in.hpp"
+#include "support/typist.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -46,9 +46,10 @@ TEST_F(Frame, NoStringRoutineChangesADescriptor) {
     StringRef a = str("Robert Smith"), b = str("smyth key");
     IntegerRef i = integer(), j = integer();
     const StringDescriptor da = a.descriptor(m), db = b.descriptor(m);
-    testing::DosStandIn& dos = testing::install_dos_stand_in(m);  // for UPCASE1 and GETVALIDKEY
+    testing::Typist typist;  // for GETVALIDKEY
+    m.set_input_source(&typist);
     for (const Routine& r : str_routines()) {
-        dos.keys = {'R'};  // in the allowed text, which is put back before each call
+        typist.keys = {testing::typed('R')};  // in the allowed text, which is put back before each call
         m.memory().write_block(ds().segment(), da.text, std::span(reinterpret_cast<const std::uint8_t*>("Robert Smith"), 12));
         std::vector<Argument> args;
         bool first_string = true;
@@ -68,6 +69,7 @@ TEST_F(Frame, NoStringRoutineChangesADescriptor) {
         EXPECT_EQ(b.descriptor(m).length, db.length) << r.name;
         EXPECT_EQ(b.descriptor(m).text, db.text) << r.name;
     }
+    m.set_input_source(nullptr);
 }
 
 TEST_F(Frame, EmptyStringsLeaveEverythingAlone) {

@@ -1,14 +1,20 @@
-#include "support/dos_stand_in.hpp"
-#include "support/machine_fixture.hpp"
+#include "support/configured_host.hpp"
+#include "support/dos_spy.hpp"
 
 namespace keel {
 namespace {
 
 using A = Argument;
 
-class Case : public testing::HostTest {
+class Case : public testing::ConfiguredHostTest {
 protected:
-    testing::DosStandIn& dos = testing::install_dos_stand_in(m);
+    // A machine running this version of DOS, its int 21h calls recorded.
+    testing::DosSpy& boot_dos(const char* version) {
+        MachineConfig config = testing::test_config();
+        config.dos.version = version;
+        power_on_with(config);
+        return testing::install_dos_spy(m);
+    }
 
     std::string run(std::string_view routine, std::string_view data) {
         StringRef s = str(data);
@@ -35,7 +41,7 @@ TEST_F(Case, AsciiCaseChangesOnlyLetters) {
 }
 
 TEST_F(Case, AccentedPairsUnderOldDos) {
-    dos.major = 4;
+    const testing::DosSpy& dos = boot_dos("4.00");
     struct Row {
         const char* routine;
         std::string in, out;
@@ -50,26 +56,29 @@ TEST_F(Case, AccentedPairsUnderOldDos) {
         {"LOCASE1", std::string("ABC\x00\xFFZ", 6), std::string("abc\x00\xFFz", 6)},
     };
     for (const Row& r : rows) EXPECT_EQ(run(r.routine, r.in), r.out) << r.routine << " " << r.in;
-    EXPECT_EQ(dos.capitalise_calls, 0);
+    EXPECT_TRUE(dos.calls(0x65).empty());  // DOS was not asked to capitalise
 }
 
 TEST_F(Case, UpcaseOneLeavesTheWorkToDosFiveAndLater) {
-    dos.major = 5;
+    const testing::DosSpy& dos = boot_dos("5.00");
     StringRef s = str("abc\x82");
     host.call("UPCASE1", {A::string(s)});
-    // The stand-in folds ASCII only: the accented letter shows that the
-    // routine's own table was not used.
-    EXPECT_EQ(text(s), "ABC\x82");
-    ASSERT_EQ(dos.capitalise_calls, 1);
-    EXPECT_EQ(dos.capitalise_ds, ds().segment());
-    EXPECT_EQ(dos.capitalise_dx, s.text(m).offset);
-    EXPECT_EQ(dos.capitalise_cx, 4);
-    EXPECT_EQ(dos.functions, (std::vector<std::uint16_t>{0x3000, 0x6521}));
+    // DOS capitalises by its country table (code page 437: e acute to E
+    // acute); the calls show that it did the work, on the string in place.
+    EXPECT_EQ(text(s), "ABC\x90");
+    ASSERT_EQ(dos.in.size(), 2u);
+    EXPECT_EQ(dos.in[0].ax, 0x3000);
+    const Registers& capitalise = dos.in[1];
+    EXPECT_EQ(capitalise.ax, 0x6521);
+    EXPECT_EQ(capitalise.ds, ds().segment());
+    EXPECT_EQ(capitalise.dx, s.text(m).offset);
+    EXPECT_EQ(capitalise.cx, 4);
 }
 
 TEST_F(Case, EmptyTextMakesNoDosCall) {
+    const testing::DosSpy& dos = boot_dos("5.00");
     EXPECT_EQ(run("UPCASE1", ""), "");
-    EXPECT_TRUE(dos.functions.empty());
+    EXPECT_TRUE(dos.in.empty());
 }
 
 }  // namespace

@@ -1,18 +1,31 @@
-#include "support/dos_stand_in.hpp"
+#include "support/dos_spy.hpp"
 #include "support/machine_fixture.hpp"
+#include "support/typist.hpp"
 
 namespace keel {
 namespace {
 
 using A = Argument;
+using testing::Keystroke;
+using testing::NoMoreKeys;
+using testing::typed;
+
+// Keys with no character: DOS function 07h gives 00h, then the scan code.
+const Keystroke kF1 = {0x3B, 0xBB};                   // 00h 3Bh
+const Keystroke kAltQ = {0x38, 0x10, 0x90, 0xB8};     // 00h 10h
+const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};  // 00h 59h, 'Y'
 
 class Keys : public testing::HostTest {
 protected:
-    testing::DosStandIn& dos = testing::install_dos_stand_in(m);
+    testing::Typist typist;
+    testing::DosSpy& dos = testing::install_dos_spy(m);
 
-    std::string get_valid_key(std::string_view allowed, std::initializer_list<std::uint8_t> keys,
+    void SetUp() override { m.set_input_source(&typist); }
+    void TearDown() override { m.set_input_source(nullptr); }
+
+    std::string get_valid_key(std::string_view allowed, std::initializer_list<Keystroke> keys,
                               std::string_view key = ".") {
-        dos.keys.assign(keys.begin(), keys.end());
+        typist.keys.assign(keys.begin(), keys.end());
         StringRef k = str(key);
         host.call("GETVALIDKEY", {A::string(str(allowed)), A::string(k)});
         return text(k);
@@ -21,30 +34,33 @@ protected:
 
 TEST_F(Keys, WaitsForAnAllowedKey) {
     // F1 (0, 3Bh), x and q are ignored; y is made a capital.
-    EXPECT_EQ(get_valid_key("YN", {0, 0x3B, 'x', 'q', 'y', 'N'}), "Y");
-    EXPECT_EQ(dos.keys.size(), 1u);
-    for (std::uint16_t ax : dos.functions) EXPECT_EQ(ax >> 8, 0x07);
+    EXPECT_EQ(get_valid_key("YN", {kF1, typed('x'), typed('q'), typed('y'), typed('N')}), "Y");
+    EXPECT_EQ(typist.keys.size(), 1u);
+    // F1 is two bytes of function 07h; no other function is called.
+    EXPECT_EQ(dos.functions(), std::vector<std::uint8_t>(5, 0x07));
 }
 
 TEST_F(Keys, ExtendedKeysNeverMatchEvenTheirSecondByte) {
     // The second byte of Alt+Q (0, 10h) and of a key whose second byte is
     // 'Y' are discarded.
-    EXPECT_EQ(get_valid_key("Y\x10", {0, 'Y', 0, 0x10, 'n', 'y'}), "Y");
+    EXPECT_EQ(get_valid_key("Y\x10", {kShiftF6, kAltQ, typed('n'), typed('y')}), "Y");
+    EXPECT_TRUE(typist.keys.empty());
 }
 
 TEST_F(Keys, EmptyAllowedAcceptsAnyAndEmptyKeyStoresNothing) {
-    EXPECT_EQ(get_valid_key("", {'7'}), "7");
-    EXPECT_EQ(get_valid_key("", {'q'}), "Q");
-    EXPECT_EQ(get_valid_key("AB", {'b'}, ""), "");
-    EXPECT_TRUE(dos.keys.empty());
+    EXPECT_EQ(get_valid_key("", {typed('7')}), "7");
+    EXPECT_EQ(get_valid_key("", {typed('q')}), "Q");
+    EXPECT_EQ(get_valid_key("AB", {typed('b')}, ""), "");
+    EXPECT_TRUE(typist.keys.empty());
     // Only the first byte of the key string is written.
-    EXPECT_EQ(get_valid_key("", {'k'}, "abc"), "Kbc");
+    EXPECT_EQ(get_valid_key("", {typed('k')}, "abc"), "Kbc");
 }
 
 TEST_F(Keys, SmallLettersInTheAllowedSetCannotMatch) {
-    dos.keys.assign({'y', 'Y'});
+    typist.keys.assign({typed('y'), typed('Y')});
     StringRef k = str(".");
-    EXPECT_THROW(host.call("GETVALIDKEY", {A::string(str("y")), A::string(k)}), testing::NoMoreKeys);
+    EXPECT_THROW(host.call("GETVALIDKEY", {A::string(str("y")), A::string(k)}), NoMoreKeys);
+    EXPECT_TRUE(typist.keys.empty());
     EXPECT_EQ(text(k), ".");
 }
 

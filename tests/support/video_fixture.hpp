@@ -1,20 +1,24 @@
 #pragma once
-// A test double of the video side of the PC for the text-screen tests: the
-// BIOS data area as the BIOS leaves it after setting mode 3 (colour) or
-// mode 7 (monochrome), a stand-in CRT status port whose retrace bit toggles
-// on every read and that records each read, a stand-in for the few int 10h
-// functions the routines call, and an invented 8x8 font in the ROM. All of
-// it is set up by power_on_video(); test bodies only use what it leaves.
+// The text-screen tests run on the machine's own adapters and video BIOS: a
+// colour adapter (a VGA unless a test asks for another card) in mode 3 or a
+// monochrome one (an MDA unless asked) in mode 7, set by int 10h function
+// 00h. A spy in front of the video BIOS records each int 10h call, and a
+// port observer records every read of the CRT status port, with the
+// machine time, the interrupt flag and how many watched cells had changed
+// by then, and every write of the mode control register.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/bios/data_area.hpp"
+#include "platform/bios/fonts.hpp"
 #include "platform/layout.hpp"
-#include "support/machine_fixture.hpp"
+#include "platform/ports.hpp"
+#include "support/configured_host.hpp"
 
 namespace keel::testing {
 
@@ -22,93 +26,104 @@ enum class Adapter { kColour, kMono };
 inline std::string adapter_name(const ::testing::TestParamInfo<Adapter>& info) {
     return info.param == Adapter::kColour ? "Colour" : "Mono";
 }
+// The display card of the configuration.
+using Card = MachineConfig::VideoSettings::Adapter;
 
-// The pattern row r of character code c in the stand-in ROM font.
-constexpr std::uint8_t font_row(std::uint8_t code, int r) {
-    return static_cast<std::uint8_t>((code * 37 + r * 59 + 0x5A) ^ (r & 1 ? 0x81 : 0x18));
-}
-constexpr std::uint16_t kRomFontOffset = 0xFA6E;
-
-// The CRT status register at base + 6 and the mode control register at
-// base + 4. Bit 0 of the status reads 0, 1, 0, 1, ... from power-on.
-class StatusPortStub : public PortDevice {
+// What a program sees of the CRT status port and the mode control register.
+class CrtWatch final : public PortObserver {
   public:
     struct Read {
         bool interrupts_enabled;
         std::uint32_t changed_cells;  // watched cells that differ from their first contents
+        std::uint8_t value;
+        std::uint64_t time;  // machine clock
     };
+    // The reads of one wait for the retrace: the bit set or clear, then
+    // clear until it is seen set.
+    using Wait = std::vector<Read>;
 
-    explicit StatusPortStub(Machine& m) : m_(m) {}
+    explicit CrtWatch(Machine& m) : m_(&m) {}
 
-    std::uint8_t in(std::uint16_t port) override {
-        if (port != base_ + 6) return 0xFF;
-        reads_.push_back(Read{m_.interrupts_enabled(), changed()});
-        const std::uint8_t bit = phase_;
-        phase_ ^= 1;
-        return bit;
+    void port_access(const PortAccess& a) override {
+        if (a.out) {
+            if (a.port == base_ + 4) mode_control_writes_.push_back(a.value);
+        } else if (a.port == base_ + 6) {
+            reads_.push_back(Read{m_->interrupts_enabled(), changed(), a.value, m_->clock().now()});
+        }
     }
-    void out(std::uint16_t port, std::uint8_t value) override {
-        if (port == base_ + 4) mode_control_writes_.push_back(value);
-    }
-    std::uint8_t peek(std::uint16_t) const override { return phase_; }
 
-    void set_base(std::uint16_t base) { base_ = base; }
+    void attach(Machine& m, std::uint16_t crt_base) {
+        m_ = &m;
+        base_ = crt_base;
+        clear();
+        mode_control_writes_.clear();
+        watched_.clear();
+        m.ports().set_observer(this);
+    }
     // Cells whose change each read records: count cells from seg:off.
     void watch(std::uint16_t segment, std::uint16_t offset, std::uint32_t count) {
         watch_segment_ = segment;
         watch_offset_ = offset;
         watched_.assign(2 * count, 0);
-        m_.memory().peek_block(segment, offset, watched_);
+        m_->memory().peek_block(segment, offset, watched_);
     }
     const std::vector<Read>& reads() const { return reads_; }
+    // The complete waits the reads show, in order: each ends on a read with
+    // bit 0 set that follows one with it clear.
+    std::vector<Wait> waits() const;
     const std::vector<std::uint8_t>& mode_control_writes() const { return mode_control_writes_; }
     void clear() { reads_.clear(); }
 
   private:
-    std::uint32_t changed() const {
-        std::uint32_t n = 0;
-        for (std::size_t i = 0; i < watched_.size(); i += 2) {
-            const auto at = static_cast<std::uint16_t>(watch_offset_ + i);
-            if (m_.memory().peek16(watch_segment_, at) != (watched_[i] | (watched_[i + 1] << 8))) ++n;
-        }
-        return n;
-    }
+    std::uint32_t changed() const;
 
-    Machine& m_;
+    Machine* m_;
     std::uint16_t base_ = 0x3D4;
-    std::uint8_t phase_ = 0;
     std::vector<Read> reads_;
     std::vector<std::uint8_t> mode_control_writes_;
     std::uint16_t watch_segment_ = 0, watch_offset_ = 0;
     std::vector<std::uint8_t> watched_;
 };
 
-// What the stand-in video BIOS answers and what it was asked.
-struct VideoBiosStub {
-    bool ega = false;                          // answers int 10h 12h, BL = 10h
-    std::uint8_t ega_monitor = 0;              // BH: 0 colour, 1 monochrome
-    std::uint8_t ega_memory = 3;               // BL: 0-3, 64 KiB steps
-    bool vga = false;                          // answers int 10h 1A00h
-    std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
+// The registers of every int 10h call on its way to the video BIOS.
+struct VideoBiosCalls {
+    FarAddress bios{};
+    std::vector<Registers> in;
+    // The calls of one function (AH), in order.
+    std::vector<Registers> of(std::uint8_t function) const {
+        std::vector<Registers> c;
+        for (const Registers& r : in)
+            if (r.ah() == function) c.push_back(r);
+        return c;
+    }
 };
 
-void install_video_bios_stub(Machine& m);
-
-class VideoTest : public HostTest {
+class VideoTest : public ConfiguredHostTest {
   protected:
-    StatusPortStub status{m};
+    CrtWatch status{m};
 
-    // The machine as the BIOS leaves it after setting the text mode.
-    void power_on_video(Adapter adapter);
-    // Takes the status port away: reads then give FFh, as an empty bus.
-    void remove_status_port() { m.ports().detach(&status); }
+    ~VideoTest() override { m.ports().set_observer(nullptr); }
+
+    // A machine with this kind of adapter, powered on afresh, in mode 3 or
+    // mode 7. Without a card: a VGA for colour, an MDA for monochrome; an
+    // EGA or VGA named for monochrome gets a monochrome monitor.
+    void power_on_video(Adapter adapter, std::optional<Card> card = std::nullopt);
+    // Takes the adapter off the port bus: its ports then read FFh, as an
+    // empty bus.
+    void remove_status_port();
+
+    // Every int 10h call since power_on_video().
+    const VideoBiosCalls& bios_calls() { return m.state<VideoBiosCalls>(); }
 
     Adapter adapter() const { return adapter_; }
     bool colour() const { return adapter_ == Adapter::kColour; }
     std::uint16_t video_segment() const {
         return colour() ? layout::kColourTextSegment : layout::kMonoTextSegment;
     }
-    VideoBiosStub& bios_stub() { return m.state<VideoBiosStub>(); }
+    // Row r (0-7) of the ROM's 8x8 pattern of character code c (0-127).
+    std::uint8_t font_row(std::uint8_t code, int r) {
+        return m.memory().peek8(bios::kRomFont8Low.linear() + 8u * code + static_cast<std::uint32_t>(r));
+    }
 
     // Cells of the screen, 1-based, on a page as a colour adapter lays it
     // out (4096 bytes apart).

@@ -1,3 +1,6 @@
+#include "front/screenshot.hpp"
+#include "front/snapshot.hpp"
+#include "platform/bios/video_modes.hpp"
 #include "support/video_fixture.hpp"
 
 namespace keel {
@@ -79,17 +82,22 @@ TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
     const std::string text = "retrace";
     status.watch(video_segment(), cell_offset(5, 1), 80);
     xqprint("XQPRINT", text, 5, 1, 0x1F, 0, 0);
-    const auto& reads = status.reads();
-    ASSERT_EQ(reads.size(), 2 * text.size());
-    for (std::size_t k = 0; k < reads.size(); ++k) {
-        EXPECT_EQ(reads[k].changed_cells, k / 2) << k;  // no cell stored before its wait
-        EXPECT_FALSE(reads[k].interrupts_enabled) << k;
+    const auto waits = status.waits();
+    ASSERT_EQ(waits.size(), text.size());
+    std::size_t reads = 0;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+        for (const auto& read : waits[k]) {
+            EXPECT_EQ(read.changed_cells, k) << k;  // no cell stored before its wait
+            EXPECT_FALSE(read.interrupts_enabled) << k;
+        }
+        reads += waits[k].size();
     }
+    EXPECT_EQ(reads, status.reads().size());  // no read outside a wait
     EXPECT_TRUE(m.interrupts_enabled());
 
     status.clear();
     xqprint("XQPRINTOVER", "a b c", 6, 1, 0x1F, 0, 0);
-    EXPECT_EQ(status.reads().size(), 2u * 3);  // no wait for a skipped blank
+    EXPECT_EQ(status.waits().size(), 3u);  // no wait for a skipped blank
 
     status.clear();
     qprint(text, 7, 1, 0, 1);
@@ -132,16 +140,21 @@ TEST_P(DirectPrint, HiliteSetsAttributesOfTheActivePage) {
     host.call("HILITE", {i(8), i(5), i(15), i(0x5A)});
     EXPECT_TRUE(video_snapshot() == expected);
     // On colour each attribute store waits, interrupts going off between the
-    // two halves of the wait; monochrome never waits.
-    const auto& reads = status.reads();
+    // two halves of the wait (after the read that sees the bit clear);
+    // monochrome never waits.
     if (colour()) {
-        ASSERT_EQ(reads.size(), 2u * 11);
-        for (std::size_t k = 0; k < reads.size(); ++k) {
-            EXPECT_EQ(reads[k].changed_cells, k / 2);
-            EXPECT_EQ(reads[k].interrupts_enabled, k % 2 == 0) << k;
+        const auto waits = status.waits();
+        ASSERT_EQ(waits.size(), 11u);
+        for (std::size_t k = 0; k < waits.size(); ++k) {
+            bool first_half = true;
+            for (const auto& read : waits[k]) {
+                EXPECT_EQ(read.changed_cells, k);
+                EXPECT_EQ(read.interrupts_enabled, first_half) << k;
+                if ((read.value & 1) == 0) first_half = false;
+            }
         }
     } else {
-        EXPECT_TRUE(reads.empty());
+        EXPECT_TRUE(status.reads().empty());
     }
     // Last column before the first: no cells.
     const std::vector<std::uint8_t> before = video_snapshot();
@@ -157,7 +170,7 @@ TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
     for (int r = 0; r < 8; ++r)
         for (int k = 0; k < 2; ++k)
             for (int bit = 0; bit < 8; ++bit)
-                if (testing::font_row(k == 0 ? 'A' : 1, r) & (0x80 >> bit)) {
+                if (font_row(k == 0 ? 'A' : 1, r) & (0x80 >> bit)) {
                     const int row = 3 + r, column = 5 + 8 * k + bit;
                     expect_cell(expected, cell_offset(row, column), 0x1E00 | '*');
                     last_row = row, last_column = column;
@@ -168,7 +181,7 @@ TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
 
     host.call("BIGPRINT", {A::string(str("A")), A::string(str("")), i(3), i(5), i(0x1E)});
     for (int bit = 0; bit < 8; ++bit)
-        if (testing::font_row('A', 0) & (0x80 >> bit)) {
+        if (font_row('A', 0) & (0x80 >> bit)) {
             EXPECT_EQ(cell(3, 5 + bit), 0x1E00 | 0xDB);
         }
 
@@ -225,6 +238,98 @@ TEST_P(DirectPrint, InschrAndDelchrShiftTheRow) {
         host.call(c.routine, {i(3), i(c.column)});
         EXPECT_TRUE(video_snapshot() == expected) << c.routine << " " << c.column;
     }
+}
+
+// A screen written through the routines is what the BIOS's text dump and
+// the front end's show, on both adapter kinds.
+class ScreenDump : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
+  protected:
+    void SetUp() override { power_on_video(GetParam()); }
+};
+
+TEST_P(ScreenDump, TheFrontEndShowsWhatTheRoutinesWrote) {
+    host.call("XQPRINT", {A::string(str("Hello, world")), i(1), i(1), i(0x1F), i(0), i(0)});
+    host.call("QPRINT", {A::string(str("\xC4\xC4 QPRINT")), i(2), A::value(5), i(0), i(1)});
+    host.call("XQPRINTOVER", {A::string(str("x  z")), i(2), i(5), i(0x70), i(0), i(0)});
+    host.call("QPRINT", {A::string(str("end")), i(25), A::value(78), i(0), i(0)});
+    host.call("INSCHR", {i(1), i(6)});
+    const std::vector<std::string> bios_rows = bios::screen_text(m);
+    ASSERT_EQ(bios_rows.size(), 25u);
+    std::vector<std::string> expected(25, std::string(80, ' '));
+    expected[0].replace(0, 13, "Hello , world");  // INSCHR opened column 6
+    expected[1].replace(4, 9, "x\xC4 zPRINT");    // XQPRINTOVER skipped its blanks
+    expected[24].replace(77, 3, "end");
+    for (int r = 0; r < 25; ++r)
+        EXPECT_EQ(bios_rows[static_cast<std::size_t>(r)], expected[static_cast<std::size_t>(r)]) << r + 1;
+
+    const std::string dump = front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{}));
+    std::string lines;
+    for (std::string row : expected) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        std::string utf8;
+        for (char ch : row) utf8 += ch == '\xC4' ? std::string("\u2500") : std::string(1, ch);
+        lines += utf8 + "\n";
+    }
+    EXPECT_EQ(dump, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, ScreenDump, ::testing::Values(Adapter::kColour, Adapter::kMono),
+                         testing::adapter_name);
+
+// On a CGA the retrace wait takes the time the CGA's scanning gives it: each
+// cell goes into the horizontal retrace at the start of the next visible
+// line, so that 80 cells take 80 visible lines.
+class CgaRetrace : public testing::VideoTest {
+  protected:
+    void SetUp() override { power_on_video(Adapter::kColour, testing::Card::kCga); }
+    // The CGA's scanning (IBM Color/Graphics Monitor Adapter): a 14.31818 MHz
+    // dot clock, 912 dots a line of which 640 shown, 262 lines of which 200.
+    static constexpr std::uint64_t kDotHz = 14318180, kDotsPerLine = 912, kVisibleDots = 640;
+    static constexpr std::uint64_t kLines = 262, kVisibleLines = 200;
+    struct Position {
+        std::uint64_t line;  // lines scanned since power-on
+        std::uint64_t dot;
+    };
+    static Position position(std::uint64_t cycles) {
+        const auto dots =
+            static_cast<std::uint64_t>(static_cast<unsigned __int128>(cycles) * kDotHz / Clock::kHz);
+        return {dots / kDotsPerLine, dots % kDotsPerLine};
+    }
+    static std::uint64_t next_visible_line(std::uint64_t line) {
+        ++line;
+        return line % kLines < kVisibleLines ? line : (line / kLines + 1) * kLines;
+    }
+};
+
+TEST_F(CgaRetrace, FastFlagZeroTakesOneVisibleLineACell) {
+    const std::uint64_t before = m.clock().now();
+    host.call("XQPRINT", {A::string(str(std::string(80, 'c'))), i(1), i(1), i(0x1E), i(0), i(0)});
+    const std::uint64_t elapsed = m.clock().now() - before;
+    const auto waits = status.waits();
+    ASSERT_EQ(waits.size(), 80u);
+    std::uint64_t line = 0;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+        const Position p = position(waits[k].back().time);
+        EXPECT_LT(p.line % kLines, kVisibleLines) << k;  // a horizontal retrace, not the vertical one
+        EXPECT_GE(p.dot, kVisibleDots) << k;
+        EXPECT_LT(p.dot, kVisibleDots + 64) << k;  // seen within a few reads of its start
+        if (k > 0) {
+            EXPECT_EQ(p.line, next_visible_line(line)) << k;
+        }
+        line = p.line;
+    }
+    // 80 lines of 63.7 microseconds, and at most one vertical blank of 62.
+    const std::uint64_t line_cycles = kDotsPerLine * Clock::kHz / kDotHz;
+    EXPECT_GE(elapsed, 79 * line_cycles);
+    EXPECT_LE(elapsed, (81 + kLines - kVisibleLines) * line_cycles);
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(1, c), 0x1E00 | 'c');
+
+    // With the flag set the text goes out at once.
+    status.clear();
+    const std::uint64_t fast_start = m.clock().now();
+    host.call("XQPRINT", {A::string(str(std::string(80, 'f'))), i(2), i(1), i(0x1E), i(0), i(1)});
+    EXPECT_TRUE(status.reads().empty());
+    EXPECT_LT(m.clock().now() - fast_start, line_cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DirectPrint, ::testing::Values(Adapter::kColour, Adapter::kMono),

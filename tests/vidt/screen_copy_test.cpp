@@ -79,16 +79,17 @@ TEST_P(ScreenCopy, FullScreenSaveAndRestore) {
 
             // The wait: before each word on colour with the flag 0, never on
             // monochrome or with the flag set.
-            const auto& reads = status.reads();
             if (colour() && fast == 0) {
-                ASSERT_EQ(reads.size(), 2u * 2000);
+                const auto waits = status.waits();
+                ASSERT_EQ(waits.size(), 2000u);
                 bool in_order = true;
-                for (std::size_t k = 0; k < reads.size(); ++k) in_order &= reads[k].changed_cells <= k / 2;
+                for (std::size_t k = 0; k < waits.size(); ++k)
+                    for (const auto& read : waits[k]) in_order &= read.changed_cells <= k;
                 EXPECT_TRUE(in_order);
-                EXPECT_TRUE(reads[0].interrupts_enabled);
-                EXPECT_FALSE(reads[1].interrupts_enabled);
+                EXPECT_TRUE(waits[0].front().interrupts_enabled);
+                EXPECT_FALSE(waits[0].back().interrupts_enabled);
             } else {
-                EXPECT_TRUE(reads.empty());
+                EXPECT_TRUE(status.reads().empty());
             }
             EXPECT_TRUE(m.interrupts_enabled());
             ds().free_far_array(array);
@@ -152,7 +153,11 @@ TEST_P(ScreenCopy, RectanglesCopyRowByRow) {
                 host.call(far_form ? "DPUTSCREEN" : "PUTSCREEN", put_args);
                 EXPECT_TRUE(video_snapshot() == expected)
                     << c.r1 << "," << c.c1 << " to " << c.to_r << "," << c.to_c;
-                EXPECT_EQ(status.reads().size(), colour() && fast == 0 ? 4 * cells : 0);
+                if (colour() && fast == 0)
+                    EXPECT_EQ(status.waits().size(),
+                              2 * cells);  // one for each cell read, one for each stored
+                else
+                    EXPECT_TRUE(status.reads().empty());
                 ds().free_far_array(array);
             }
 }

@@ -1,3 +1,4 @@
+#include "platform/devices/video.hpp"
 #include "support/video_fixture.hpp"
 
 namespace keel {
@@ -91,6 +92,8 @@ TEST_P(VideoState, GetcrtAndGetvidmode) {
     EXPECT_EQ(get(page), 0);
 }
 
+// What each card's BIOS answers: none but the EGA's and the VGA's answers
+// int 10h 12h, only the VGA's 1A00h.
 TEST_P(VideoState, GetegaAndGetvga) {
     auto ega = [&] {
         IntegerRef kind = integer(-1), memory = integer(-1);
@@ -102,14 +105,22 @@ TEST_P(VideoState, GetegaAndGetvga) {
         host.call("GETVGA", {A::integer(present)});
         return get(present);
     };
-    EXPECT_EQ(ega(), std::make_pair(0, 64));  // no EGA BIOS
-    EXPECT_EQ(vga(), 0);
-    bios_stub().ega = true;
-    bios_stub().ega_monitor = colour() ? 0 : 1;
-    bios_stub().ega_memory = colour() ? 3 : 1;
-    EXPECT_EQ(ega(), colour() ? std::make_pair(1, 256) : std::make_pair(2, 128));
-    bios_stub().vga = true;
-    EXPECT_EQ(vga(), -1);
+    struct Case {
+        testing::Card card;
+        std::pair<int, int> ega;
+        int vga;
+    };
+    // The monochrome EGA is given 128 KiB by the fixture, the rest 256 KiB.
+    const Case cases[] = {
+        {colour() ? testing::Card::kCga : testing::Card::kMda, {0, 64}, 0},  // no EGA BIOS
+        {testing::Card::kEga, colour() ? std::make_pair(1, 256) : std::make_pair(2, 128), 0},
+        {testing::Card::kVga, colour() ? std::make_pair(1, 256) : std::make_pair(2, 256), -1},
+    };
+    for (const Case& c : cases) {
+        power_on_video(adapter(), c.card);
+        EXPECT_EQ(ega(), c.ega) << static_cast<int>(c.card);
+        EXPECT_EQ(vga(), c.vga) << static_cast<int>(c.card);
+    }
 }
 
 TEST_P(VideoState, Cursorinfo) {
@@ -130,7 +141,8 @@ TEST_P(VideoState, Cursorinfo) {
         {"EGA, real scan lines", true, 1, 14, 0xFC, 11, 12, 1, 11, 12, 13},
     };
     for (const Case& c : cases) {
-        bios_stub().ega = c.ega;
+        power_on_video(adapter(),
+                       c.ega ? testing::Card::kEga : (colour() ? testing::Card::kCga : testing::Card::kMda));
         m.memory().write8(kBda, KEEL_BDA(ega_info), c.ega_info);
         m.memory().write16(kBda, KEEL_BDA(char_height), c.char_height);
         *m.memory().storage(linear(layout::kBiosSegment, 0xFFFE)) = c.model;
@@ -145,23 +157,35 @@ TEST_P(VideoState, Cursorinfo) {
     }
 }
 
+// A CGA or MDA: BLINK sets the mode control register itself.
 TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
+    power_on_video(adapter(), colour() ? testing::Card::kCga : testing::Card::kMda);
     const int cases[][2] = {{0, 0x09}, {1, 0x29}, {256, 0x29}, {-1, 0x29}};  // the whole word is tested
     for (const auto& c : cases) {
         host.call("BLINK", {i(c[0])});
         EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), c[1]) << c[0];
         ASSERT_FALSE(status.mode_control_writes().empty());
         EXPECT_EQ(status.mode_control_writes().back(), c[1]);
+        EXPECT_EQ(devices::video(m).mode_control, c[1]);
         EXPECT_TRUE(m.interrupts_enabled());
     }
-    EXPECT_TRUE(bios_stub().blink_requests.empty());
+    EXPECT_TRUE(bios_calls().of(0x10).empty());  // the BIOS was not asked
 }
 
+// An EGA or VGA: BLINK asks the BIOS, which sets the attribute controller's
+// blink bit; the mode control port is not touched.
 TEST_P(VideoState, BlinkWithEgaAsksTheBios) {
-    bios_stub().ega = true;
+    power_on_video(adapter(), testing::Card::kVga);
     host.call("BLINK", {i(0)});
+    EXPECT_FALSE(devices::video(m).blink_enabled());
     host.call("BLINK", {i(256)});
-    EXPECT_EQ(bios_stub().blink_requests, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_TRUE(devices::video(m).blink_enabled());
+    std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
+    for (const Registers& r : bios_calls().of(0x10)) {
+        EXPECT_EQ(r.al(), 0x03);
+        blink_requests.push_back(r.bl());
+    }
+    EXPECT_EQ(blink_requests, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_TRUE(status.mode_control_writes().empty());
     EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), 0x29);
 }
