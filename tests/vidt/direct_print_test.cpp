@@ -1,5 +1,6 @@
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
+#include "platform/bios/data_area.hpp"
 #include "platform/bios/video_modes.hpp"
 #include "support/video_fixture.hpp"
 
@@ -240,7 +241,7 @@ TEST_P(DirectPrint, InschrAndDelchrShiftTheRow) {
     }
 }
 
-// A screen written through the routines is what the BIOS's text dump and
+// A screen written through the routines is what the page holds and
 // the front end's show, on both adapter kinds.
 class ScreenDump : public testing::VideoTest, public ::testing::WithParamInterface<Adapter> {
   protected:
@@ -253,7 +254,19 @@ TEST_P(ScreenDump, TheFrontEndShowsWhatTheRoutinesWrote) {
     host.call("XQPRINTOVER", {A::string(str("x  z")), i(2), i(5), i(0x70), i(0), i(0)});
     host.call("QPRINT", {A::string(str("end")), i(25), A::value(78), i(0), i(0)});
     host.call("INSCHR", {i(1), i(6)});
-    const std::vector<std::string> bios_rows = bios::screen_text(m);
+    // The page as the BIOS data area places it, read without side effects.
+    const Memory& mem = m.memory();
+    const std::uint16_t segment = mem.peek16(0x40, KEEL_BDA(crt_port)) == 0x3B4 ? 0xB000 : 0xB800;
+    const std::uint16_t start = mem.peek16(0x40, KEEL_BDA(video_page_start));
+    const int columns = mem.peek16(0x40, KEEL_BDA(video_columns));
+    const int rows = mem.peek8(linear(0x40, KEEL_BDA(video_rows))) + 1;
+    std::vector<std::string> bios_rows;
+    for (int r = 0; r < rows; ++r) {
+        std::string row;
+        for (int c = 0; c < columns; ++c)
+            row += static_cast<char>(mem.peek8(linear(segment, static_cast<std::uint16_t>(start + 2 * (r * columns + c)))));
+        bios_rows.push_back(row);
+    }
     ASSERT_EQ(bios_rows.size(), 25u);
     std::vector<std::string> expected(25, std::string(80, ' '));
     expected[0].replace(0, 13, "Hello , world");  // INSCHR opened column 6
