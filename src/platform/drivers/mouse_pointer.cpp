@@ -11,7 +11,11 @@
 // through the graphics controller and the sequencer's map mask; the driver
 // saves the registers it changes and the latches, and puts them back, so
 // that a program drawing between two pointer updates finds its own write
-// mode, bit mask and map mask (IBM EGA and VGA Technical References).
+// mode, bit mask and map mask (IBM EGA and VGA Technical References). The
+// adapter here answers reads of its index and data ports on the EGA as on
+// the VGA, so the driver reads the registers back; a real EGA's are
+// write-only, and its driver keeps their values through the EGA Register
+// Interface instead.
 //
 // Hercules graphics (720 x 348) is known, as the Microsoft driver knows it,
 // from the BIOS data area: a Hercules program stores 6 at 0040:0049 for page

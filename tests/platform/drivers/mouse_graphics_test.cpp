@@ -206,6 +206,31 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
     EXPECT_EQ(v.planes[3][0], 0x00);
 }
 
+TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDrewOverIt) {
+    Machine m{testing::test_config()};
+    call_int(m, 0x10, 0x0E);
+    mouse(m, 0x0000);
+    small_shape(m);
+    paint(m);
+    devices::VideoDevice& v = devices::video(m);
+    mouse(m, 0x0004, 0, 17, 11);
+    mouse(m, 0x0001);
+    EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x80);
+    // Page 2 of mode 0Eh starts at 8000h: the pointer leaves page 0 as it
+    // was and is drawn there.
+    call_int(m, 0x10, 0x0502);
+    EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x00);
+    EXPECT_EQ(v.planes[0][0x8000 + 10 * 80 + 2], 0x80);
+    EXPECT_EQ(v.planes[1][0x8000 + 11 * 80 + 2], 0xBF);
+    // What the program draws over the pointer stays when the pointer goes;
+    // the rest comes back.
+    v.planes[0][0x8000 + 10 * 80 + 2] = 0x5A;
+    mouse(m, 0x0002);
+    EXPECT_EQ(v.planes[0][0x8000 + 10 * 80 + 2], 0x5A);
+    EXPECT_EQ(v.planes[1][0x8000 + 10 * 80 + 2], 0xFF);
+    EXPECT_EQ(v.planes[1][0x8000 + 11 * 80 + 2], 0xFF);
+}
+
 // Hercules graphics as a program enters it: the card switched to graphics
 // and page 1 allowed, and the mode byte in the data area set to 6 for page
 // 0 or 5 for page 1.
