@@ -38,11 +38,13 @@ static_assert(sizeof(SavedState) == 102);
 static_assert(offsetof(SavedState, screen_mask) == 38);
 
 // One byte of video memory the pointer changed: put back on erase if it
-// still holds what the pointer left there.
+// still holds what the pointer left there. In the EGA and VGA planar modes
+// a byte of one display plane (0-3); elsewhere plain memory (plane -1).
 struct Patch {
     std::uint32_t address;
     std::uint8_t original;
     std::uint8_t drawn;
+    std::int8_t plane = -1;
 };
 
 struct State {
@@ -59,7 +61,7 @@ struct State {
 
 // The virtual screen of the present video mode: 640 wide, 200 high in text
 // and CGA modes, 350 or 480 in the EGA and VGA high-resolution modes, 8
-// units a text row.
+// units a text row; 720 x 348 in Hercules graphics.
 struct Extent {
     int width, height;
 };
