@@ -16,21 +16,21 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     CritBracket bracket(m);
     const std::uint16_t version = dos_version(m);
     if (version >= kFirstCommitDos) {
-        Registers r = dos_registers(m, dosfn::kCommit);
+        Registers r = dos_registers(m, dos::fn::kCommit);
         r.bx = handle.word(m);
         call_dos(m, r);
         CRITERROR(m, r);
         status.set(m, status_of(r));
         return;
     }
-    Registers d = dos_registers(m, dosfn::kDuplicate);
+    Registers d = dos_registers(m, dos::fn::kDuplicate);
     d.bx = handle.word(m);
     call_dos(m, d);
     if (d.carry()) {
         status.set_word(m, d.ax);  // as DOS gave it
         return;
     }
-    Registers c = dos_registers(m, dosfn::kClose);
+    Registers c = dos_registers(m, dos::fn::kClose);
     c.bx = d.ax;
     call_dos(m, c);
     CRITERROR(m, c);

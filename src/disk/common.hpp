@@ -8,6 +8,7 @@
 
 #include "frame/args.hpp"
 #include "frame/library_data.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/machine.hpp"
 
 namespace keel {
@@ -55,35 +56,6 @@ void PARSEFNAME(Machine& m, TextBlock text);
 void copy_name(Machine& m, TextBlock text, std::uint16_t buffer);
 
 // ---- DOS calls (disk/dos_calls.cpp) ----
-
-namespace dosfn {
-// MS-DOS int 21h functions (MS-DOS Programmer's Reference).
-constexpr std::uint8_t kCurrentDisk = 0x19;
-constexpr std::uint8_t kSetDta = 0x1A;
-constexpr std::uint8_t kGetDta = 0x2F;
-constexpr std::uint8_t kVersion = 0x30;
-constexpr std::uint8_t kCreate = 0x3C;
-constexpr std::uint8_t kOpen = 0x3D;
-constexpr std::uint8_t kClose = 0x3E;
-constexpr std::uint8_t kRead = 0x3F;
-constexpr std::uint8_t kWrite = 0x40;
-constexpr std::uint8_t kSeek = 0x42;
-constexpr std::uint8_t kIoctl = 0x44;
-constexpr std::uint8_t kDuplicate = 0x45;
-constexpr std::uint8_t kCurrentDirectory = 0x47;
-constexpr std::uint8_t kFindFirst = 0x4E;
-constexpr std::uint8_t kFindNext = 0x4F;
-constexpr std::uint8_t kTimestamp = 0x57;
-constexpr std::uint8_t kCommit = 0x68;
-}  // namespace dosfn
-
-// MS-DOS error numbers the routines produce themselves.
-namespace doserr {
-constexpr std::int16_t kFileNotFound = 2;
-constexpr std::int16_t kAccessDenied = 5;
-constexpr std::int16_t kInsufficientMemory = 8;
-constexpr std::int16_t kNoMoreFiles = 18;
-}  // namespace doserr
 
 // The status of a transfer that moved fewer bytes than asked.
 constexpr std::int16_t kShortTransfer = -1;

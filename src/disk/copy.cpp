@@ -29,7 +29,7 @@ const std::uint16_t kDate = KEEL_LIBDATA(copy_date);
 const std::uint16_t kBuffer = KEEL_LIBDATA(copy_buffer);
 
 void close_handle(Machine& m, std::uint16_t handle) {
-    Registers r = dos_registers(m, dosfn::kClose);
+    Registers r = dos_registers(m, dos::fn::kClose);
     r.bx = handle;
     call_dos(m, r);
 }
@@ -66,13 +66,13 @@ std::optional<std::string> full_path(Machine& m, std::uint16_t offset) {
         drive = static_cast<std::uint8_t>((name[0] & 0x1F) - 1);
         name.erase(0, 2);
     } else {
-        Registers r = dos_registers(m, dosfn::kCurrentDisk);
+        Registers r = dos_registers(m, dos::fn::kCurrentDisk);
         call_dos(m, r);
         drive = r.al();
     }
     std::string path;
     if (name.empty() || !separator(name[0])) {
-        Registers r = dos_registers(m, dosfn::kCurrentDirectory);
+        Registers r = dos_registers(m, dos::fn::kCurrentDirectory);
         r.set_dl(static_cast<std::uint8_t>(drive + 1));
         r.si = kBuffer;
         call_dos(m, r);
@@ -107,14 +107,14 @@ bool same_file(Machine& m) {
 }
 
 std::int16_t copy(Machine& m) {
-    Registers o = dos_registers(m, dosfn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
+    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
     o.dx = kFilenameOffset;
     call_dos(m, o);
     CRITERROR(m, o);
     if (o.carry()) return status_of(o);
     const std::uint16_t source = o.ax;
 
-    Registers g = dos_registers(m, dosfn::kTimestamp, kGetStamp);
+    Registers g = dos_registers(m, dos::fn::kTimestamp, kGetStamp);
     g.bx = source;
     call_dos(m, g);
     CRITERROR(m, g);
@@ -127,10 +127,10 @@ std::int16_t copy(Machine& m) {
 
     if (same_file(m)) {
         close_handle(m, source);
-        return doserr::kAccessDenied;
+        return dos::error::kAccessDenied;
     }
 
-    Registers c = dos_registers(m, dosfn::kCreate);
+    Registers c = dos_registers(m, dos::fn::kCreate);
     c.cx = 0;
     c.dx = kTarget;
     call_dos(m, c);
@@ -142,7 +142,7 @@ std::int16_t copy(Machine& m) {
     const std::uint16_t target = c.ax;
 
     for (;;) {
-        Registers r = dos_registers(m, dosfn::kRead);
+        Registers r = dos_registers(m, dos::fn::kRead);
         r.bx = source;
         r.cx = kBlockSize;
         r.dx = kBuffer;
@@ -155,7 +155,7 @@ std::int16_t copy(Machine& m) {
         }
         const std::uint16_t got = r.ax;
         if (got == 0) break;
-        Registers w = dos_registers(m, dosfn::kWrite);
+        Registers w = dos_registers(m, dos::fn::kWrite);
         w.bx = target;
         w.cx = got;
         w.dx = kBuffer;
@@ -170,12 +170,12 @@ std::int16_t copy(Machine& m) {
     }
 
     close_handle(m, source);
-    Registers s = dos_registers(m, dosfn::kTimestamp, kSetStamp);
+    Registers s = dos_registers(m, dos::fn::kTimestamp, kSetStamp);
     s.bx = target;
     s.cx = m.memory().read16(data_segment(m), kTime);
     s.dx = m.memory().read16(data_segment(m), kDate);
     call_dos(m, s);
-    Registers e = dos_registers(m, dosfn::kClose);
+    Registers e = dos_registers(m, dos::fn::kClose);
     e.bx = target;
     call_dos(m, e);
     CRITERROR(m, e);
@@ -189,12 +189,12 @@ void COPYFILE(Machine& m, StringRef source, StringRef target, IntegerRef status)
     const TextBlock from = source.text(m);
     const TextBlock to = target.text(m);
     if (from.length == 0) {
-        status.set(m, doserr::kFileNotFound);
+        status.set(m, dos::error::kFileNotFound);
         return;
     }
     PARSEFNAME(m, from);
     if (to.length == 0) {
-        status.set(m, doserr::kFileNotFound);
+        status.set(m, dos::error::kFileNotFound);
         return;
     }
     copy_name(m, to, kTarget);

@@ -13,22 +13,22 @@ Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunct
 }
 
 std::uint16_t dos_version(Machine& m) {
-    Registers r = dos_registers(m, dosfn::kVersion);
+    Registers r = dos_registers(m, dos::fn::kVersion);
     call_dos(m, r);
     return static_cast<std::uint16_t>(r.al() << 8 | r.ah());
 }
 
 DtaSwap::DtaSwap(Machine& m, std::uint16_t block) : m_(m) {
-    Registers r = dos_registers(m, dosfn::kGetDta);
+    Registers r = dos_registers(m, dos::fn::kGetDta);
     call_dos(m, r);
     saved_ = FarAddress{r.bx, r.es};
-    Registers s = dos_registers(m, dosfn::kSetDta);
+    Registers s = dos_registers(m, dos::fn::kSetDta);
     s.dx = block;
     call_dos(m, s);
 }
 
 void DtaSwap::restore() {
-    Registers r = dos_registers(m_, dosfn::kSetDta);
+    Registers r = dos_registers(m_, dos::fn::kSetDta);
     r.ds = saved_.segment;
     r.dx = saved_.offset;
     call_dos(m_, r);

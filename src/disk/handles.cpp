@@ -29,14 +29,14 @@ void FOPEN1(Machine& m, StringRef name, IntegerRef access, IntegerRef share, Int
     const TextBlock text = name.text(m);
     if (text.length == 0) {
         handle.set(m, 0);
-        status.set(m, doserr::kFileNotFound);
+        status.set(m, dos::error::kFileNotFound);
         return;
     }
     PARSEFNAME(m, text);
     std::uint8_t mode = access.byte(m);
     if (dos_version(m) >= kFirstSharingDos)
         mode = static_cast<std::uint8_t>(share.byte(m) << kShareShift | mode);
-    Registers r = dos_registers(m, dosfn::kOpen, mode);
+    Registers r = dos_registers(m, dos::fn::kOpen, mode);
     by_name(m, r, handle, status);
 }
 
@@ -45,24 +45,24 @@ void FCREATE(Machine& m, StringRef name, IntegerRef attribute, IntegerRef handle
     const TextBlock text = name.text(m);
     if (text.length == 0) {
         handle.set(m, 0);
-        status.set(m, doserr::kFileNotFound);
+        status.set(m, dos::error::kFileNotFound);
         return;
     }
     PARSEFNAME(m, text);
-    Registers r = dos_registers(m, dosfn::kCreate);
+    Registers r = dos_registers(m, dos::fn::kCreate);
     r.cx = attribute.word(m);
     by_name(m, r, handle, status);
 }
 
 void FCLOSE1(Machine& m, IntegerRef handle) {
     CritBracket bracket(m);
-    Registers r = dos_registers(m, dosfn::kClose);
+    Registers r = dos_registers(m, dos::fn::kClose);
     r.bx = handle.word(m);
     call_dos(m, r);
 }
 
 void HANDLEINFO(Machine& m, IntegerRef handle, IntegerRef device, IntegerRef status) {
-    Registers r = dos_registers(m, dosfn::kIoctl, kGetDeviceInformation);
+    Registers r = dos_registers(m, dos::fn::kIoctl, kGetDeviceInformation);
     r.bx = handle.word(m);
     call_dos(m, r);
     if (r.carry()) {

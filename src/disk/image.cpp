@@ -20,7 +20,7 @@ const std::uint16_t kHeader = KEEL_LIBDATA(gload_header);
 void load(Machine& m, std::uint16_t handle) {
     Memory& mem = m.memory();
     const std::uint16_t ds = data_segment(m);
-    Registers h = dos_registers(m, dosfn::kRead);
+    Registers h = dos_registers(m, dos::fn::kRead);
     h.bx = handle;
     h.cx = kHeaderSize;
     h.dx = kHeader;
@@ -29,7 +29,7 @@ void load(Machine& m, std::uint16_t handle) {
     if (h.carry() || h.ax < kHeaderSize) return;
     const std::uint16_t length = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderLength));
     if (mem.read8(ds, kHeader) != kBsaveMark || length == 0) return;
-    Registers r = dos_registers(m, dosfn::kRead);
+    Registers r = dos_registers(m, dos::fn::kRead);
     r.bx = handle;
     r.cx = length;
     r.ds = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderSegment));
@@ -43,13 +43,13 @@ void load(Machine& m, std::uint16_t handle) {
 void GLOAD(Machine& m, StringRef name) {
     CritBracket bracket(m);
     PARSEFNAME(m, name.text(m));
-    Registers o = dos_registers(m, dosfn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
+    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
     o.dx = kFilenameOffset;
     call_dos(m, o);
     CRITERROR(m, o);
     if (o.carry()) return;
     load(m, o.ax);
-    Registers c = dos_registers(m, dosfn::kClose);
+    Registers c = dos_registers(m, dos::fn::kClose);
     c.bx = o.ax;
     call_dos(m, c);
 }

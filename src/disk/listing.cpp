@@ -75,14 +75,14 @@ private:
 std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& sink) {
     CritBracket bracket(m);
     DtaSwap dta(m, kBlock);
-    std::int16_t error = doserr::kFileNotFound;
+    std::int16_t error = dos::error::kFileNotFound;
     const TextBlock text = spec.text(m);
     if (text.length != 0) {
         PARSEFNAME(m, text);
         const std::int16_t a = attribute.get(m);
         const bool exact = a < 0;
         const std::uint16_t mask = exact ? static_cast<std::uint16_t>(-static_cast<std::int32_t>(a)) : attribute.word(m);
-        Registers r = dos_registers(m, dosfn::kFindFirst);
+        Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = mask;
         r.dx = kFilenameOffset;
         for (;;) {
@@ -95,11 +95,11 @@ std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& s
             const std::uint8_t found =
                 m.memory().read8(data_segment(m), static_cast<std::uint16_t>(kBlock + kFindAttribute));
             if (!exact || (found & kExactBits) == (mask & 0xFF)) sink.take(m);
-            r = dos_registers(m, dosfn::kFindNext);
+            r = dos_registers(m, dos::fn::kFindNext);
         }
     }
     dta.restore();
-    if (error == doserr::kNoMoreFiles) error = 0;
+    if (error == dos::error::kNoMoreFiles) error = 0;
     return error;
 }
 

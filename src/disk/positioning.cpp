@@ -12,7 +12,7 @@ constexpr std::uint8_t kFromEnd = 2;
 
 void seek(Machine& m, std::uint16_t handle, std::uint8_t method, std::uint32_t offset) {
     CritBracket bracket(m);
-    Registers r = dos_registers(m, dosfn::kSeek, method);
+    Registers r = dos_registers(m, dos::fn::kSeek, method);
     r.bx = handle;
     r.cx = static_cast<std::uint16_t>(offset >> 16);
     r.dx = static_cast<std::uint16_t>(offset);

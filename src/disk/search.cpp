@@ -21,11 +21,11 @@ std::uint16_t search_word(Machine& m, std::uint16_t field) {
 void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef status) {
     CritBracket bracket(m);
     DtaSwap dta(m, kSearchData);
-    std::int16_t result = doserr::kFileNotFound;
+    std::int16_t result = dos::error::kFileNotFound;
     const TextBlock text = spec.text(m);
     if (text.length != 0) {
         PARSEFNAME(m, text);
-        Registers r = dos_registers(m, dosfn::kFindFirst);
+        Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = attribute.word(m);
         r.dx = kFilenameOffset;
         call_dos(m, r);
@@ -39,7 +39,7 @@ void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef sta
 void FINDNEXTF(Machine& m, IntegerRef status) {
     CritBracket bracket(m);
     DtaSwap dta(m, kSearchData);
-    Registers r = dos_registers(m, dosfn::kFindNext);
+    Registers r = dos_registers(m, dos::fn::kFindNext);
     call_dos(m, r);
     CRITERROR(m, r);
     dta.restore();

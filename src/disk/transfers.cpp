@@ -52,41 +52,41 @@ void block(Machine& m, std::uint8_t function, IntegerRef handle, std::uint16_t s
 
 void BREAD(Machine& m, IntegerRef handle, IntegerRef value, IntegerRef status) {
     value.set(m, 0);
-    fixed(m, dosfn::kRead, handle, value.offset, 1, status);
+    fixed(m, dos::fn::kRead, handle, value.offset, 1, status);
 }
 
 void BWRITE(Machine& m, IntegerRef handle, IntegerRef address, IntegerRef status) {
-    fixed(m, dosfn::kWrite, handle, address.word(m), 1, status);
+    fixed(m, dos::fn::kWrite, handle, address.word(m), 1, status);
 }
 
 void IREAD(Machine& m, IntegerRef handle, IntegerRef address, IntegerRef status) {
-    fixed(m, dosfn::kRead, handle, address.word(m), 2, status);
+    fixed(m, dos::fn::kRead, handle, address.word(m), 2, status);
 }
 
 void IWRITE(Machine& m, IntegerRef handle, IntegerRef address, IntegerRef status) {
-    fixed(m, dosfn::kWrite, handle, address.word(m), 2, status);
+    fixed(m, dos::fn::kWrite, handle, address.word(m), 2, status);
 }
 
 void SFREAD(Machine& m, IntegerRef handle, StringRef buffer, IntegerRef done, IntegerRef status) {
     const TextBlock t = buffer.text(m);
-    block(m, dosfn::kRead, handle, t.segment, t.offset, t.length, done, status, kShortTransfer);
+    block(m, dos::fn::kRead, handle, t.segment, t.offset, t.length, done, status, kShortTransfer);
 }
 
 void SFWRITE(Machine& m, IntegerRef handle, StringRef buffer, IntegerRef done, IntegerRef status) {
     const TextBlock t = buffer.text(m);
     if (t.length == 0) return;  // nothing written, and no output changes
-    block(m, dosfn::kWrite, handle, t.segment, t.offset, t.length, done, status, kShortTransfer);
+    block(m, dos::fn::kWrite, handle, t.segment, t.offset, t.length, done, status, kShortTransfer);
 }
 
 void DFREAD(Machine& m, IntegerRef handle, IntegerRef segment, IntegerRef offset, IntegerRef count, IntegerRef done,
             IntegerRef status) {
-    block(m, dosfn::kRead, handle, segment.word(m), offset.word(m), count.word(m), done, status, kShortTransfer);
+    block(m, dos::fn::kRead, handle, segment.word(m), offset.word(m), count.word(m), done, status, kShortTransfer);
 }
 
 void DFWRITE(Machine& m, IntegerRef handle, IntegerRef segment, IntegerRef offset, IntegerRef count, IntegerRef done,
              IntegerRef status) {
-    block(m, dosfn::kWrite, handle, segment.word(m), offset.word(m), count.word(m), done, status,
-          doserr::kInsufficientMemory);
+    block(m, dos::fn::kWrite, handle, segment.word(m), offset.word(m), count.word(m), done, status,
+          dos::error::kInsufficientMemory);
 }
 
 }  // namespace keel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/types.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/dos/host_folder.hpp"
 #include "platform/dos/names.hpp"
 #include "platform/dos/settings.hpp"
@@ -19,35 +20,6 @@ class Machine;
 }
 
 namespace keel::dos {
-
-// MS-DOS error numbers (MS-DOS Programmer's Reference, "Extended Error Codes").
-namespace error {
-constexpr std::uint16_t kInvalidFunction = 1;
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpenFiles = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kInvalidData = 13;
-constexpr std::uint16_t kInvalidDrive = 15;
-constexpr std::uint16_t kCurrentDirectory = 16;
-constexpr std::uint16_t kNotSameDevice = 17;
-constexpr std::uint16_t kNoMoreFiles = 18;
-constexpr std::uint16_t kCriticalBase = 19;  // + the critical-error code
-constexpr std::uint16_t kSharingViolation = 32;
-constexpr std::uint16_t kFailOnInt24 = 83;
-}  // namespace error
-
-// Directory attribute bits.
-namespace attr {
-constexpr std::uint8_t kReadOnly = 0x01;
-constexpr std::uint8_t kHidden = 0x02;
-constexpr std::uint8_t kSystem = 0x04;
-constexpr std::uint8_t kVolume = 0x08;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kArchive = 0x20;
-}  // namespace attr
 
 constexpr int kDriveCount = 26;
 constexpr int kJftSize = 20;

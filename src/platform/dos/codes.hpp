@@ -1,0 +1,61 @@
+#pragma once
+// The numbers of the MS-DOS interface that DOS itself and its callers share:
+// int 21h function codes, error numbers and directory attribute bits
+// (MS-DOS Programmer's Reference).
+
+#include <cstdint>
+
+namespace keel::dos {
+
+// Int 21h functions, in AH.
+namespace fn {
+constexpr std::uint8_t kCurrentDisk = 0x19;
+constexpr std::uint8_t kSetDta = 0x1A;
+constexpr std::uint8_t kGetDta = 0x2F;
+constexpr std::uint8_t kVersion = 0x30;
+constexpr std::uint8_t kCreate = 0x3C;
+constexpr std::uint8_t kOpen = 0x3D;
+constexpr std::uint8_t kClose = 0x3E;
+constexpr std::uint8_t kRead = 0x3F;
+constexpr std::uint8_t kWrite = 0x40;
+constexpr std::uint8_t kSeek = 0x42;
+constexpr std::uint8_t kIoctl = 0x44;
+constexpr std::uint8_t kDuplicate = 0x45;
+constexpr std::uint8_t kCurrentDirectory = 0x47;
+constexpr std::uint8_t kFindFirst = 0x4E;
+constexpr std::uint8_t kFindNext = 0x4F;
+constexpr std::uint8_t kTimestamp = 0x57;
+constexpr std::uint8_t kCommit = 0x68;
+}  // namespace fn
+
+// MS-DOS error numbers (MS-DOS Programmer's Reference, "Extended Error Codes").
+namespace error {
+constexpr std::uint16_t kInvalidFunction = 1;
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kTooManyOpenFiles = 4;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kInsufficientMemory = 8;
+constexpr std::uint16_t kInvalidAccess = 12;
+constexpr std::uint16_t kInvalidData = 13;
+constexpr std::uint16_t kInvalidDrive = 15;
+constexpr std::uint16_t kCurrentDirectory = 16;
+constexpr std::uint16_t kNotSameDevice = 17;
+constexpr std::uint16_t kNoMoreFiles = 18;
+constexpr std::uint16_t kCriticalBase = 19;  // + the critical-error code
+constexpr std::uint16_t kSharingViolation = 32;
+constexpr std::uint16_t kFailOnInt24 = 83;
+}  // namespace error
+
+// Directory attribute bits.
+namespace attr {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;
+constexpr std::uint8_t kSystem = 0x04;
+constexpr std::uint8_t kVolume = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+}  // namespace attr
+
+}  // namespace keel::dos
