@@ -56,6 +56,19 @@ std::uint16_t scratch(Machine& m) {
     return m.memory().read16(kScratchSeg, kScratchOff);
 }
 
+// The infinity test: divide 1 by 0, compare the result with its negation
+// and store the status word (equal under projective infinity).
+void compare_infinities(Machine& m) {
+    cpu::fninit(m);
+    cpu::fld1(m);
+    cpu::fldz(m);
+    cpu::fdivp(m);
+    cpu::fld_st(m, 0);
+    cpu::fchs(m);
+    cpu::fcompp(m);
+    cpu::fnstsw(m, kScratchSeg, kScratchOff);
+}
+
 int identify_coprocessor(Machine& m) {
     cpu::fninit(m);
     m.memory().write16(kScratchSeg, kScratchOff, 0);
@@ -66,14 +79,7 @@ int identify_coprocessor(Machine& m) {
     cpu::fdisi(m);
     cpu::fnstcw(m, kScratchSeg, kScratchOff);
     if (scratch(m) & 0x0080) return 1;
-    cpu::fninit(m);
-    cpu::fld1(m);
-    cpu::fldz(m);
-    cpu::fdivp(m);
-    cpu::fld_st(m, 0);
-    cpu::fchs(m);
-    cpu::fcompp(m);
-    cpu::fnstsw(m, kScratchSeg, kScratchOff);
+    compare_infinities(m);
     return (scratch(m) & 0x4000) ? 2 : 3;
 }
 
@@ -220,14 +226,7 @@ TEST(CpuModel, EveryCoprocessorAnswersEachInstructionAsItsPartDoes) {
         cpu::fnstcw(m, kScratchSeg, kScratchOff);
         EXPECT_EQ(scratch(m), c.cw_after_fdisi);
 
-        cpu::fninit(m);
-        cpu::fld1(m);
-        cpu::fldz(m);
-        cpu::fdivp(m);
-        cpu::fld_st(m, 0);
-        cpu::fchs(m);
-        cpu::fcompp(m);
-        cpu::fnstsw(m, kScratchSeg, kScratchOff);
+        compare_infinities(m);
         EXPECT_EQ(scratch(m), c.sw_after_compare);
 
         EXPECT_EQ(identify_coprocessor(m), c.code);
