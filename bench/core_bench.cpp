@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/routines/str.hpp"
+#include "str/routines.hpp"
 #include "bench/bench_support.hpp"
 #include "host/host.hpp"
 

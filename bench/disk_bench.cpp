@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 #include "host/host.hpp"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "host/runner.hpp"
+#include "run/runner.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "frame/routines/num.hpp"
-#include "frame/routines/str.hpp"
+#include "num/routines.hpp"
+#include "str/routines.hpp"
 #include "bench/bench_support.hpp"
 #include "host/host.hpp"
 

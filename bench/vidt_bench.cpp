@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "host/host.hpp"
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"

@@ -19,9 +19,10 @@
 #include "frame/registry.hpp"
 #include "front/keys.hpp"
 #include "front/terminfo.hpp"
-#include "host/runner.hpp"
+#include "host/library.hpp"
 #include "platform/config.hpp"
-#include "platform/dos/dos.hpp"
+#include "platform/dos_settings.hpp"
+#include "run/runner.hpp"
 
 namespace {
 

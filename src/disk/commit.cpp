@@ -3,7 +3,7 @@
 // that, closing a duplicate of the handle makes DOS do the same.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

@@ -2,7 +2,7 @@
 // closing, and whether a handle is a device.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

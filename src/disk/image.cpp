@@ -3,7 +3,7 @@
 // length word (all little-endian), then the image itself.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

@@ -4,7 +4,7 @@
 // their own so that a FINDFIRSTF walk goes on undisturbed.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

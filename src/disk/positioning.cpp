@@ -2,7 +2,7 @@
 // file (DOS function 42h). Neither reports anything.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

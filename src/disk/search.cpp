@@ -3,7 +3,7 @@
 // GETATTRF, GETDATEF and GETTIMEF read the entry it last found.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

@@ -3,7 +3,7 @@
 // buffer of the library's own.
 
 #include "disk/common.hpp"
-#include "frame/routines/disk.hpp"
+#include "disk/routines.hpp"
 
 namespace keel {
 namespace {

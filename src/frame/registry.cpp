@@ -20,16 +20,4 @@ std::string_view module_name(Module module) {
     return kNames[static_cast<int>(module)];
 }
 
-std::array<std::span<const Routine>, 11> all_routines() {
-    return {num_routines(),  str_routines(), vidt_routines(), inout_routines(), mem_routines(), disk_routines(),
-            ser_routines(),  time_routines(), misc_routines(), vidg_routines(), prt_routines()};
-}
-
-const Routine* find_routine(std::string_view name) {
-    for (std::span<const Routine> table : all_routines())
-        for (const Routine& r : table)
-            if (r.name == name) return &r;
-    return nullptr;
-}
-
 }  // namespace keel

@@ -6,13 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "frame/args.hpp"
 
 namespace keel {
+
+class Machine;
 
 enum class Module : std::uint8_t { NUM, STR, VIDT, INOUT, MEM, DISK, SER, TIME, MISC, VIDG, PRT };
 std::string_view module_name(Module module);
@@ -56,24 +58,6 @@ constexpr Routine make_routine(std::string_view name, Module module) {
     using B = detail::Binding<F>;
     return Routine{name, module, B::kinds, B::is_function, &B::invoke};
 }
-
-// One table a module.
-std::span<const Routine> num_routines();
-std::span<const Routine> str_routines();
-std::span<const Routine> vidt_routines();
-std::span<const Routine> inout_routines();
-std::span<const Routine> mem_routines();
-std::span<const Routine> disk_routines();
-std::span<const Routine> ser_routines();
-std::span<const Routine> time_routines();
-std::span<const Routine> misc_routines();
-std::span<const Routine> vidg_routines();
-std::span<const Routine> prt_routines();
-
-// Every module's table, in module order.
-std::array<std::span<const Routine>, 11> all_routines();
-// The routine with this public name (upper case), or null.
-const Routine* find_routine(std::string_view name);
 
 #define KEEL_ROUTINE(module, name) ::keel::make_routine<&name>(#name, ::keel::Module::module)
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "front/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace keel::front {
 namespace {

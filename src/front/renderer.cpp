@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "front/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace keel::front {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "front/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace keel::front {
 

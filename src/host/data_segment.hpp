@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame/args.hpp"
+#include "platform/machine.hpp"
 
 namespace keel {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/library.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/routines/num.hpp"
+#include "num/routines.hpp"
 
 namespace keel {
 namespace {

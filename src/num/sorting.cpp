@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/routines/num.hpp"
+#include "num/routines.hpp"
 #include "num/work_buffer.hpp"
 
 namespace keel {

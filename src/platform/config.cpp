@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <toml++/toml.h>
 
-#include "platform/dos/settings.hpp"
+#include "platform/dos_settings.hpp"
 
 namespace keel {
 namespace {

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
 #include "platform/memory.hpp"

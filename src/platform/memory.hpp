@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 
 namespace keel {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/routines/str.hpp"
+#include "str/routines.hpp"
 
 namespace keel {
 namespace {

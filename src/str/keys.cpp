@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frame/routines/str.hpp"
+#include "str/routines.hpp"
 #include "str/work_buffer.hpp"
 
 namespace keel {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame/library_data.hpp"
-#include "frame/routines/str.hpp"
+#include "str/routines.hpp"
 
 namespace keel {
 namespace {

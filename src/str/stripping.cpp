@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/routines/str.hpp"
+#include "str/routines.hpp"
 #include "str/work_buffer.hpp"
 
 namespace keel {

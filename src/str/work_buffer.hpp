@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/args.hpp"
+#include "platform/machine.hpp"
 
 namespace keel::str {
 

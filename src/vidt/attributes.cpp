@@ -1,7 +1,7 @@
 // CALCATTR, UNCALCATTR, CALCSIZE: attribute bytes in the host's colour
 // numbering, and the size of a rectangle buffer.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 
 namespace keel {
 namespace {

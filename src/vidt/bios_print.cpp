@@ -1,7 +1,7 @@
 // BIGPRINT and BKSPACE: text drawn cell by cell through the video BIOS on
 // the active page.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

@@ -1,7 +1,7 @@
 // CURSORINFO and BLINK: the cursor shape of the active page, and whether
 // attribute bit 7 blinks or brightens the background.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

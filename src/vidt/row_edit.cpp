@@ -1,7 +1,7 @@
 // INSCHR and DELCHR: a cell inserted into or taken out of a row of page 0,
 // the rest of the row shifting by one cell.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

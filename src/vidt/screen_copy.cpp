@@ -2,7 +2,7 @@
 // pages and rectangles of cells copied between text video memory and the
 // program's memory.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstring>
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

@@ -1,7 +1,7 @@
 // GETVIDMODE, GETCRT, GETROWS, GETEGA, GETVGA: what adapter and mode the
 // program runs on, from the video BIOS and the BIOS data area.
 
-#include "frame/routines/vidt.hpp"
+#include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
 namespace keel {

@@ -3,6 +3,8 @@
 
 #include "frame/library_data.hpp"
 #include "frame/registry.hpp"
+#include "host/library.hpp"
+#include "str/routines.hpp"
 #include "support/typist.hpp"
 #include "support/machine_fixture.hpp"
 

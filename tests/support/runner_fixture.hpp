@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/runner.hpp"
+#include "run/runner.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel::testing {

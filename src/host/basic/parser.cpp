@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include "host/library.hpp"
+
 namespace keel::basic {
 
 Type scalar_type(Ty ty) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "front/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace keel::basic {
 namespace {
@@ -35,7 +35,7 @@ std::string cp437_to_utf8(std::string_view bytes, bool keep_controls) {
         if (b < 0x80 && (b >= 0x20 || keep_controls) && b != 0x7F)
             out += ch;
         else
-            front::append_utf8(out, front::kCp437[b]);
+            append_utf8(out, kCp437[b]);
     }
     return out;
 }
@@ -51,7 +51,7 @@ std::string source_to_cp437(std::string_view text) {
             out += static_cast<char>(c);
             continue;
         }
-        out += static_cast<char>(front::cp437_from_unicode(c).value_or('?'));
+        out += static_cast<char>(cp437_from_unicode(c).value_or('?'));
     }
     return wide ? out : std::string(text);
 }

@@ -10,7 +10,7 @@
 
 namespace keel::basic {
 
-// Bytes as UTF-8 (code page 437 through the table of front/cp437.hpp); control bytes 00h-1Fh are kept as they are when keep_controls.
+// Bytes as UTF-8 (code page 437 through the table of platform/cp437.hpp); control bytes 00h-1Fh are kept as they are when keep_controls.
 std::string cp437_to_utf8(std::string_view bytes, bool keep_controls);
 // Source text: valid UTF-8 is mapped back to code page 437 ("?" where the
 // page has no such character); anything else is taken as code page 437.

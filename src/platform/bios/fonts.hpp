@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 
 namespace keel {
 class Machine;

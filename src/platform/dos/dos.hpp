@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/dos/settings.hpp"
+#include "platform/dos_settings.hpp"
 
 namespace keel {
 class Machine;
@@ -24,11 +24,6 @@ void boot(Machine& m);
 // The exit code that reached DOS through function 4Ch (or an abort), once
 // the program has ended.
 std::optional<std::uint8_t> exit_code(Machine& m);
-
-// The runner's --drive option, "C=DIR" or "C=path=DIR;kind=remote;...":
-// maps the drive letter; an empty right side removes the drive. Throws
-// std::invalid_argument with a message for a bad option.
-void apply_drive_option(MachineConfig& config, std::string_view option);
 
 // Changes the fault of a drive (0 = A) or of the printer while the machine
 // runs: how a critical-error handler that answers retry gets a second try

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 #include "platform/dos/codes.hpp"
 #include "platform/dos/host_folder.hpp"
 #include "platform/dos/names.hpp"
-#include "platform/dos/settings.hpp"
+#include "platform/dos_settings.hpp"
 #include "platform/registers.hpp"
 
 namespace keel {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {

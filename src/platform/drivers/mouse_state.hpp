@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/types.hpp"
+#include "frame/address.hpp"
 
 namespace keel {
 class Machine;

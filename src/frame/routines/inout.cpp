@@ -1,9 +1,0 @@
-#include "frame/routines/inout.hpp"
-
-#include "frame/registry.hpp"
-
-namespace keel {
-
-std::span<const Routine> inout_routines() { return {}; }
-
-}  // namespace keel

@@ -1,9 +1,0 @@
-#include "frame/routines/mem.hpp"
-
-#include "frame/registry.hpp"
-
-namespace keel {
-
-std::span<const Routine> mem_routines() { return {}; }
-
-}  // namespace keel

@@ -1,9 +1,0 @@
-#include "frame/routines/prt.hpp"
-
-#include "frame/registry.hpp"
-
-namespace keel {
-
-std::span<const Routine> prt_routines() { return {}; }
-
-}  // namespace keel

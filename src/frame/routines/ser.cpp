@@ -1,9 +1,0 @@
-#include "frame/routines/ser.hpp"
-
-#include "frame/registry.hpp"
-
-namespace keel {
-
-std::span<const Routine> ser_routines() { return {}; }
-
-}  // namespace keel

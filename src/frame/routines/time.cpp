@@ -1,9 +1,0 @@
-#include "frame/routines/time.hpp"
-
-#include "frame/registry.hpp"
-
-namespace keel {
-
-std::span<const Routine> time_routines() { return {}; }
-
-}  // namespace keel

@@ -1,0 +1,268 @@
+#include "run/runner.hpp"
+
+#include <poll.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "front/screenshot.hpp"
+#include "front/snapshot.hpp"
+#include "host/basic/interpreter.hpp"
+#include "host/basic/parser.hpp"
+#include "host/basic/text.hpp"
+#include "host/host.hpp"
+#include "platform/bios/data_area.hpp"
+#include "platform/devices/keyboard.hpp"
+#include "platform/devices/parallel.hpp"
+#include "platform/devices/video.hpp"
+#include "platform/drivers/drivers.hpp"
+#include "platform/layout.hpp"
+#include "run/machine_video.hpp"
+
+namespace keel {
+namespace {
+
+constexpr int kDriveC = 2;
+constexpr int kLpt1 = 0;
+
+// Ends the program through DOS with an exit code; what reaches DOS (after
+// any hook on int 21h) is the status.
+int terminate(Machine& m, std::uint8_t code) {
+    Registers r = m.cpu();
+    r.ax = static_cast<std::uint16_t>(0x4C00 | code);
+    try {
+        m.interrupt(0x21, r);
+    } catch (const ProgramExit& e) {
+        return e.code();
+    }
+    return code;
+}
+
+// "FILE:LINE: ", or "FILE: " before the program's first line has run.
+std::string location(const RunOptions& o, int line) {
+    return o.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
+
+// Keys come from the --keys queue first; once it is used up, from the live
+// display's terminal when there is one. Without a terminal an exhausted
+// queue ends the run.
+class RunInput final : public InputSource {
+  public:
+    // A program that polls the keyboard in a loop waits at most this long
+    // for the terminal at each empty poll, so that it does not spin the host.
+    static constexpr int kPollPauseMs = 1;
+
+    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
+        : queue_(queue), live_(live), in_fd_(in_fd) {}
+    void waiting(Machine& m) override {
+        if (!live_ || !queue_.exhausted()) return queue_.waiting(m);
+        queue_.pump(m);
+        live_->waiting(m);
+    }
+    void polled(Machine& m) override {
+        if (!live_) return queue_.polled(m);
+        queue_.pump(m);
+        if (queue_.exhausted() && buffer_empty(m)) {
+            pollfd p{in_fd_, POLLIN, 0};
+            ::poll(&p, 1, kPollPauseMs);
+        }
+        live_->polled(m);
+    }
+
+  private:
+    static bool buffer_empty(Machine& m) {
+        return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
+               m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+    }
+
+    basic::KeyQueue& queue_;
+    front::TerminalSession* live_;
+    int in_fd_;
+};
+
+// The session's connections to this machine's keyboard, mouse driver,
+// adapter and fonts.
+front::TerminalSession::Hooks session_hooks(const basic::KeySink& sink, const MachineVideo& video) {
+    front::TerminalSession::Hooks h;
+    h.keyboard = [sink](Machine& m, std::span<const std::uint8_t> bytes) {
+        for (std::uint8_t b : bytes) sink(m, b);
+    };
+    h.mouse = [](Machine& m, const front::MouseInput& in) {
+        drivers::mouse_move(m, in.x, in.y);
+        const std::uint16_t before = drivers::mouse_pointer(m).buttons;
+        for (int b = 0; b < 3; ++b) {
+            const bool was = (before >> b) & 1, now = (in.report.buttons >> b) & 1;
+            if (was != now) drivers::mouse_button(m, static_cast<drivers::MouseButton>(b), now);
+        }
+    };
+    h.video = [&video](Machine&) -> const front::VideoHardware& { return video; };
+    h.font = [](Machine&, int height) { return rom_font(height); };
+    return h;
+}
+
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+// The host folder a drive setting names: the folder itself, or the path=
+// key of the "key=value;..." form.
+std::filesystem::path drive_folder(const std::string& setting) {
+    if (setting.find('=') == std::string::npos) return setting;
+    std::size_t at = 0;
+    while (at < setting.size()) {
+        const std::size_t end = std::min(setting.find(';', at), setting.size());
+        const std::string item = setting.substr(at, end - at);
+        if (item.rfind("path=", 0) == 0) return item.substr(5);
+        at = end + 1;
+    }
+    return ".";
+}
+
+std::string dos_upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string dos_program_path(const MachineConfig& config, const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    std::string path = "C:\\" + dos_upper(fs::path(file).filename().string());
+    if (config.drives.size() <= kDriveC || config.drives[kDriveC].empty()) return path;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(drive_folder(config.drives[kDriveC]), ec), ec);
+    const fs::path relative = program.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") return path;
+    path = "C:";
+    for (const fs::path& part : relative) path += "\\" + dos_upper(part.string());
+    return path;
+}
+
+std::string dump_screen(Machine& m, bool cells) {
+    const MachineVideo video(devices::video(m));
+    const front::Screen screen = front::take_snapshot(m.memory(), video);
+    const auto* text = std::get_if<front::TextScreen>(&screen);
+    if (!cells || !text) return front::screen_text(screen);
+    std::string out;
+    for (int row = 0; row < text->rows; ++row) {
+        for (int col = 0; col < text->columns; ++col) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%s%02x:%02x", col ? " " : "", text->at(row, col).ch,
+                          text->at(row, col).attr);
+            out += buf;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+int run_program(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    basic::Program program;
+    std::vector<basic::KeyEvent> keys;
+    try {
+        program = basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines);
+    } catch (const basic::SyntaxError& e) {
+        err << location(options, e.line()) << e.what() << "\n";
+        return exit_status::kSyntaxError;
+    }
+    try {
+        keys = basic::parse_keys(options.keys);
+        if (!options.mouse_script.empty()) (void)drivers::parse_mouse_script(options.mouse_script);
+    } catch (const std::invalid_argument& e) {
+        err << "keel run: " << e.what() << "\n";
+        return exit_status::kSyntaxError;
+    }
+
+    Machine m(options.config);
+    Host host(m);
+    if (options.prepare) options.prepare(m, host);
+    const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
+    basic::KeyQueue queue(std::move(keys), sink);
+    const MachineVideo video(devices::video(m));
+    std::unique_ptr<HostTime> host_time;
+    std::unique_ptr<front::TerminalSession> live;
+    if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
+        host_time = make_system_host_time();
+        live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd,
+                                                        options.live->caps, options.live->options,
+                                                        session_hooks(sink, video), *host_time);
+    }
+    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
+    m.set_input_source(&input);
+    if (!options.mouse_script.empty()) drivers::feed_mouse_script(m, options.mouse_script);
+    std::unique_ptr<basic::Console> console;
+    if (options.print == PrintTarget::kStdout)
+        console = std::make_unique<basic::StreamConsole>(out);
+    else
+        console = std::make_unique<basic::ScreenConsole>(m);
+    basic::Interpreter interpreter(program, host, *console);
+
+    // Messages wait until the live display has given the terminal back.
+    std::string message;
+    int status = 0;
+    try {
+        if (live) {
+            live->start(m);
+            m.set_input_source(&input);  // the session's input comes after the queue's
+        }
+        try {
+            queue.pump(m);
+            status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
+        } catch (const basic::RuntimeError& e) {
+            out.flush();
+            message = location(options, e.line()) + e.what();
+            status = terminate(m, exit_status::kRuntimeError);
+        } catch (const basic::InputExhausted& e) {
+            out.flush();
+            message = location(options, interpreter.line()) + e.what();
+            status = terminate(m, exit_status::kInputExhausted);
+        } catch (const ProgramExit& e) {
+            status = e.code();
+        }
+    } catch (const MachineRestart&) {
+        message = location(options, interpreter.line()) + "the program restarted the machine";
+        status = exit_status::kMachineRestart;
+    } catch (const front::DisplayLeft&) {
+        // The user left with the leave key: the run ends at once, quietly.
+        status = 0;
+    } catch (const MachineFault& e) {
+        message = location(options, interpreter.line()) + e.what();
+        status = exit_status::kMachineFault;
+    } catch (const basic::RuntimeError& e) {
+        message = location(options, e.line()) + e.what();
+        status = exit_status::kRuntimeError;
+    } catch (const basic::InputExhausted& e) {
+        message = location(options, interpreter.line()) + e.what();
+        status = exit_status::kInputExhausted;
+    } catch (const std::runtime_error& e) {
+        // The live display could not take the terminal.
+        message = std::string("keel run: ") + e.what();
+        status = exit_status::kMachineFault;
+    }
+    m.set_input_source(nullptr);
+    live.reset();
+    out.flush();
+    if (!message.empty()) err << message << "\n";
+    try {
+        if (!options.printer_file.empty()) {
+            const std::vector<std::uint8_t>* printed = devices::printer_output(m, kLpt1);
+            write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
+        }
+        if (!options.screenshot.empty())
+            front::save_screenshot(
+                m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,
+                options.screenshot);
+    } catch (const std::exception& e) {
+        err << "keel run: " << e.what() << "\n";
+        if (status == 0) status = 1;
+    }
+    if (options.dump != ScreenDump::kNone) out << dump_screen(m, options.dump == ScreenDump::kCells);
+    return status;
+}
+
+}  // namespace keel
