@@ -9,6 +9,7 @@
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::dos {
 
@@ -268,77 +269,68 @@ void fn_65_country(Machine& m, Registers& r) {
     }
 }
 
-struct Entry {
-    Service fn = nullptr;
-    std::uint16_t since = 0;
-};
+// A function this DOS does not have: MS-DOS answers AL = 0.
+void fn_unknown(Machine&, Registers& r) {
+    r.set_al(0);
+}
 
-constexpr std::array<Entry, 256> kServices = [] {
-    std::array<Entry, 256> t{};
-    auto put = [&t](int n, Service f, std::uint16_t since) {
-        t[static_cast<std::size_t>(n)] = Entry{f, since};
-    };
-    put(0x00, fn_00_terminate, 0);
-    put(0x01, fn_01_input_echo, 0);
-    put(0x02, fn_02_output, 0);
-    put(0x06, fn_06_direct_io, 0);
-    put(0x07, fn_07_input_raw, 0);
-    put(0x08, fn_08_input, 0);
-    put(0x09, fn_09_print_string, 0);
-    put(0x0B, fn_0b_input_status, 0);
-    put(0x0E, fn_0e_select_disk, 0);
-    put(0x17, fn_17_fcb_rename, 0);
-    put(0x19, fn_19_current_disk, 0);
-    put(0x1A, fn_1a_set_dta, 0);
-    put(0x25, fn_25_set_vector, 0);
-    put(0x2A, fn_2a_get_date, 0);
-    put(0x2B, fn_2b_set_date, 0);
-    put(0x2C, fn_2c_get_time, 0);
-    put(0x2D, fn_2d_set_time, 0);
-    put(0x2E, fn_2e_set_verify, 0);
-    put(0x2F, fn_2f_get_dta, v(2, 0));
-    put(0x30, fn_30_version, 0);
-    put(0x31, fn_31_keep, v(2, 0));
-    put(0x33, fn_33_control, v(2, 0));
-    put(0x35, fn_35_get_vector, v(2, 0));
-    put(0x37, fn_37_switch_char, v(2, 0));
-    put(0x39, fn_39_make_directory, v(2, 0));
-    put(0x3A, fn_3a_remove_directory, v(2, 0));
-    put(0x3B, fn_3b_change_directory, v(2, 0));
-    put(0x3C, fn_3c_create, v(2, 0));
-    put(0x3D, fn_3d_open, v(2, 0));
-    put(0x3E, fn_3e_close, v(2, 0));
-    put(0x3F, fn_3f_read, v(2, 0));
-    put(0x40, fn_40_write, v(2, 0));
-    put(0x41, fn_41_delete, v(2, 0));
-    put(0x42, fn_42_seek, v(2, 0));
-    put(0x43, fn_43_attributes, v(2, 0));
-    put(0x44, fn_44_ioctl, v(2, 0));
-    put(0x45, fn_45_duplicate, v(2, 0));
-    put(0x47, fn_47_current_directory, v(2, 0));
-    put(0x4C, fn_4c_exit, v(2, 0));
-    put(0x4E, fn_4e_find_first, v(2, 0));
-    put(0x4F, fn_4f_find_next, v(2, 0));
-    put(0x51, fn_62_psp, v(2, 0));
-    put(0x54, fn_54_get_verify, v(2, 0));
-    put(0x56, fn_56_rename, v(2, 0));
-    put(0x57, fn_57_timestamp, v(2, 0));
-    put(0x62, fn_62_psp, v(3, 0));
-    put(0x65, fn_65_country, v(3, 30));
-    put(0x68, fn_68_commit, v(3, 30));
-    return t;
-}();
+constexpr ServiceTable kServices{
+    {
+        {0x00, fn_00_terminate},
+        {0x01, fn_01_input_echo},
+        {0x02, fn_02_output},
+        {0x06, fn_06_direct_io},
+        {0x07, fn_07_input_raw},
+        {0x08, fn_08_input},
+        {0x09, fn_09_print_string},
+        {0x0B, fn_0b_input_status},
+        {0x0E, fn_0e_select_disk},
+        {0x17, fn_17_fcb_rename},
+        {0x19, fn_19_current_disk},
+        {0x1A, fn_1a_set_dta},
+        {0x25, fn_25_set_vector},
+        {0x2A, fn_2a_get_date},
+        {0x2B, fn_2b_set_date},
+        {0x2C, fn_2c_get_time},
+        {0x2D, fn_2d_set_time},
+        {0x2E, fn_2e_set_verify},
+        {0x2F, fn_2f_get_dta, v(2, 0)},
+        {0x30, fn_30_version},
+        {0x31, fn_31_keep, v(2, 0)},
+        {0x33, fn_33_control, v(2, 0)},
+        {0x35, fn_35_get_vector, v(2, 0)},
+        {0x37, fn_37_switch_char, v(2, 0)},
+        {0x39, fn_39_make_directory, v(2, 0)},
+        {0x3A, fn_3a_remove_directory, v(2, 0)},
+        {0x3B, fn_3b_change_directory, v(2, 0)},
+        {0x3C, fn_3c_create, v(2, 0)},
+        {0x3D, fn_3d_open, v(2, 0)},
+        {0x3E, fn_3e_close, v(2, 0)},
+        {0x3F, fn_3f_read, v(2, 0)},
+        {0x40, fn_40_write, v(2, 0)},
+        {0x41, fn_41_delete, v(2, 0)},
+        {0x42, fn_42_seek, v(2, 0)},
+        {0x43, fn_43_attributes, v(2, 0)},
+        {0x44, fn_44_ioctl, v(2, 0)},
+        {0x45, fn_45_duplicate, v(2, 0)},
+        {0x47, fn_47_current_directory, v(2, 0)},
+        {0x4C, fn_4c_exit, v(2, 0)},
+        {0x4E, fn_4e_find_first, v(2, 0)},
+        {0x4F, fn_4f_find_next, v(2, 0)},
+        {0x51, fn_62_psp, v(2, 0)},
+        {0x54, fn_54_get_verify, v(2, 0)},
+        {0x56, fn_56_rename, v(2, 0)},
+        {0x57, fn_57_timestamp, v(2, 0)},
+        {0x62, fn_62_psp, v(3, 0)},
+        {0x65, fn_65_country, v(3, 30)},
+        {0x68, fn_68_commit, v(3, 30)},
+    },
+    fn_unknown};
 
 }  // namespace
 
 void int21(Machine& m, Registers& r) {
-    const Entry& e = kServices[r.ah()];
-    if (!e.fn || state(m).version.word() < e.since) {
-        // A function this DOS does not have: MS-DOS answers AL = 0.
-        r.set_al(0);
-        return;
-    }
-    e.fn(m, r);
+    kServices.dispatch(m, r, r.ah(), state(m).version.word());
 }
 
 }  // namespace keel::dos

@@ -204,7 +204,6 @@ void console_output(Machine& m, std::uint8_t c);
 void standard_output(Machine& m, Registers& r, std::uint8_t c);
 
 // ---- the service table (dispatch.cpp) ----
-using Service = void (*)(Machine&, Registers&);
 void int21(Machine& m, Registers& r);
 void int2f(Machine& m, Registers& r);
 

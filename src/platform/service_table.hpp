@@ -1,0 +1,60 @@
+#pragma once
+// How an interrupt that offers several services picks one: a table from the
+// function number (the byte in the register the interrupt dispatches on,
+// AH as a rule) to its handler and the first version that has it, and one
+// policy for a function the table does not have, or that the machine's
+// version lacks. Every such interrupt of the BIOS, DOS and the drivers
+// dispatches through one of these.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/registers.hpp"
+
+namespace keel {
+
+class Machine;
+using ServiceHandler = void (*)(Machine&, Registers&);
+
+struct Service {
+    std::uint8_t function;
+    ServiceHandler handler;
+    // The first version that has it, compared as major × 256 + minor; 0 for
+    // every version.
+    std::uint16_t since = 0;
+};
+
+class ServiceTable {
+public:
+    // Any version: for interrupts whose services do not depend on one.
+    static constexpr std::uint16_t kAnyVersion = 0xFFFF;
+
+    constexpr ServiceTable(std::initializer_list<Service> services, ServiceHandler unknown) : unknown_(unknown) {
+        for (const Service& s : services) entries_[s.function] = Entry{s.handler, s.since};
+    }
+
+    // The handler of a function in a given version, or null.
+    constexpr ServiceHandler find(std::uint8_t function, std::uint16_t version = kAnyVersion) const {
+        const Entry& e = entries_[function];
+        return e.handler && version >= e.since ? e.handler : nullptr;
+    }
+
+    // Runs the function's handler, or the table's policy for an unknown one.
+    void dispatch(Machine& m, Registers& r, std::uint8_t function, std::uint16_t version = kAnyVersion) const {
+        if (ServiceHandler h = find(function, version))
+            h(m, r);
+        else
+            unknown_(m, r);
+    }
+
+private:
+    struct Entry {
+        ServiceHandler handler = nullptr;
+        std::uint16_t since = 0;
+    };
+    std::array<Entry, 256> entries_{};
+    ServiceHandler unknown_;
+};
+
+}  // namespace keel
