@@ -4,9 +4,11 @@
 // is typed here as it is built.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "host/basic/parser_internal.hpp"
 
@@ -16,7 +18,60 @@ namespace {
 int rank(Ty t) { return static_cast<int>(t); }
 Ty wider(Ty a, Ty b) { return rank(a) > rank(b) ? a : b; }
 
+// How the operators of a level meet their operands.
+enum class Form : std::uint8_t {
+    // Between two operands, from left to right: a - b - c is (a - b) - c.
+    kInfix,
+    // Before an operand that holds the operators of its own level and
+    // tighter ones: NOT a = b is NOT (a = b), -a ^ b is -(a ^ b).
+    kPrefix,
+    // Infix, and the right operand a primary that a minus sign may negate:
+    // 2 ^ -1 is .5, 2 ^ 3 ^ 2 is 64.
+    kPower,
+};
+
+struct Operator {
+    std::string_view spelling;  // a keyword or a symbol
+    std::optional<Op> op;        // none for a prefix +: the operand itself
+};
+
+struct Level {
+    Form form;
+    std::array<Operator, 6> operators;
+};
+
+// QuickBASIC's operators, from the tightest binding to the loosest. The
+// types of the results are decided in Parser::binary (and for NOT and
+// negation in Parser::operand).
+constexpr Level kLevels[] = {
+    {Form::kPower, {{{"^", Op::kPow}}}},
+    {Form::kPrefix, {{{"-", Op::kNeg}, {"+", std::nullopt}}}},
+    {Form::kInfix, {{{"*", Op::kMul}, {"/", Op::kDiv}}}},
+    {Form::kInfix, {{{"\\", Op::kIDiv}}}},
+    {Form::kInfix, {{{"MOD", Op::kMod}}}},
+    {Form::kInfix, {{{"+", Op::kAdd}, {"-", Op::kSub}}}},
+    {Form::kInfix, {{{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt}, {"<=", Op::kLe}, {">", Op::kGt}, {">=", Op::kGe}}}},
+    {Form::kPrefix, {{{"NOT", Op::kNot}}}},
+    {Form::kInfix, {{{"AND", Op::kAnd}}}},
+    {Form::kInfix, {{{"OR", Op::kOr}}}},
+    {Form::kInfix, {{{"XOR", Op::kXor}}}},
+    {Form::kInfix, {{{"EQV", Op::kEqv}}}},
+    {Form::kInfix, {{{"IMP", Op::kImp}}}},
+};
+constexpr int kLoosest = static_cast<int>(std::size(kLevels)) - 1;
+
 }  // namespace
+
+// The prefix (or else infix) operator a token spells, and its level.
+std::optional<Parser::Found> Parser::find_operator(const Token& t, bool prefix) {
+    if (t.kind != Tok::kOp && t.kind != Tok::kKeyword) return std::nullopt;
+    for (int level = 0; level <= kLoosest; ++level) {
+        if ((kLevels[level].form == Form::kPrefix) != prefix) continue;
+        for (const Operator& o : kLevels[level].operators)
+            if (!o.spelling.empty() && o.spelling == t.text) return Found{level, o.op};
+    }
+    return std::nullopt;
+}
 
 ExprP Parser::node(Op op, Type t) {
     auto e = std::make_unique<Expr>();
@@ -105,149 +160,67 @@ ExprP Parser::binary(Op op, ExprP a, ExprP b) {
 }
 
 
+// An expression counts three levels of nesting (so that about forty
+// parentheses nest) and each prefix NOT, - or + one more.
 ExprP Parser::parse_expr() {
-    Nest nest(*this);
-    return parse_imp();
+    Nest nest(*this, 3);
+    return climb(kLoosest);
 }
 
-ExprP Parser::parse_imp() {
-    ExprP a = parse_eqv();
-    while (accept_kw("IMP")) a = binary(Op::kImp, std::move(a), parse_eqv());
-    return a;
+// Precedence climbing: an operand, then each infix operator that binds at
+// least as tightly as `limit` with its right operand, which holds only
+// the operators that bind more tightly than it (so a - b - c is (a - b) - c).
+ExprP Parser::climb(int limit) {
+    ExprP a = operand(limit);
+    for (;;) {
+        const std::optional<Found> found = find_operator(peek(), false);
+        if (!found || found->level > limit) return a;
+        next();
+        ExprP b = kLevels[found->level].form == Form::kPower ? power_operand() : climb(found->level - 1);
+        a = binary(*found->op, std::move(a), std::move(b));
+    }
 }
 
-ExprP Parser::parse_eqv() {
-    ExprP a = parse_xor();
-    while (accept_kw("EQV")) a = binary(Op::kEqv, std::move(a), parse_xor());
-    return a;
-}
-
-ExprP Parser::parse_xor() {
-    ExprP a = parse_or();
-    while (accept_kw("XOR")) a = binary(Op::kXor, std::move(a), parse_or());
-    return a;
-}
-
-ExprP Parser::parse_or() {
-    ExprP a = parse_and();
-    while (accept_kw("OR")) a = binary(Op::kOr, std::move(a), parse_and());
-    return a;
-}
-
-ExprP Parser::parse_and() {
-    ExprP a = parse_not();
-    while (accept_kw("AND")) a = binary(Op::kAnd, std::move(a), parse_not());
-    return a;
-}
-
-ExprP Parser::parse_not() {
-    Nest nest(*this);
-    if (accept_kw("NOT")) {
-        ExprP x = parse_not();
-        need_numeric(*x);
-        Ty t = x->type.ty == Ty::kInt ? Ty::kInt : Ty::kLng;
+// A prefix operator allowed at `limit` with its operand, or a primary.
+// One that binds more tightly than `limit` allows is no operand there:
+// 1 + NOT 0 and 1 = NOT 0 are errors.
+ExprP Parser::operand(int limit) {
+    const std::optional<Found> found = find_operator(peek(), true);
+    if (!found || found->level > limit) return parse_primary();
+    next();
+    ExprP x;
+    {
+        Nest nest(*this);
+        x = climb(found->level);
+    }
+    if (!found->op) return x;  // +x
+    need_numeric(*x);
+    if (*found->op == Op::kNot) {
+        const Ty t = x->type.ty == Ty::kInt ? Ty::kInt : Ty::kLng;
         ExprP e = node(Op::kNot, scalar_type(t));
         e->work = t;
         e->args.push_back(std::move(x));
         return e;
     }
-    return parse_relation();
+    // -32768 is an INTEGER, though 32768 alone is a LONG.
+    if (x->op == Op::kNumber && x->type.ty == Ty::kLng && x->number == 32768) return number(-32768, Ty::kInt);
+    return negation(std::move(x));
 }
 
-ExprP Parser::parse_relation() {
-    ExprP a = parse_additive();
-    for (;;) {
-        Op op;
-        if (is_op("="))
-            op = Op::kEq;
-        else if (is_op("<>"))
-            op = Op::kNe;
-        else if (is_op("<"))
-            op = Op::kLt;
-        else if (is_op("<="))
-            op = Op::kLe;
-        else if (is_op(">"))
-            op = Op::kGt;
-        else if (is_op(">="))
-            op = Op::kGe;
-        else
-            return a;
-        next();
-        a = binary(op, std::move(a), parse_additive());
-    }
+// The right operand of ^: a primary, which a minus sign may negate.
+ExprP Parser::power_operand() {
+    if (!accept_op("-")) return parse_primary();
+    ExprP x = parse_primary();
+    need_numeric(*x);
+    return negation(std::move(x));
 }
 
-ExprP Parser::parse_additive() {
-    ExprP a = parse_mod();
-    for (;;) {
-        if (accept_op("+"))
-            a = binary(Op::kAdd, std::move(a), parse_mod());
-        else if (accept_op("-"))
-            a = binary(Op::kSub, std::move(a), parse_mod());
-        else
-            return a;
-    }
+ExprP Parser::negation(ExprP x) {
+    ExprP e = node(Op::kNeg, x->type);
+    e->work = x->type.ty;
+    e->args.push_back(std::move(x));
+    return e;
 }
-
-ExprP Parser::parse_mod() {
-    ExprP a = parse_idiv();
-    while (accept_kw("MOD")) a = binary(Op::kMod, std::move(a), parse_idiv());
-    return a;
-}
-
-ExprP Parser::parse_idiv() {
-    ExprP a = parse_mul();
-    while (accept_op("\\")) a = binary(Op::kIDiv, std::move(a), parse_mul());
-    return a;
-}
-
-ExprP Parser::parse_mul() {
-    ExprP a = parse_unary();
-    for (;;) {
-        if (accept_op("*"))
-            a = binary(Op::kMul, std::move(a), parse_unary());
-        else if (accept_op("/"))
-            a = binary(Op::kDiv, std::move(a), parse_unary());
-        else
-            return a;
-    }
-}
-
-ExprP Parser::parse_unary() {
-    Nest nest(*this);
-    if (accept_op("-")) {
-        ExprP x = parse_unary();
-        need_numeric(*x);
-        if (x->op == Op::kNumber && x->type.ty == Ty::kLng && x->number == 32768) {
-            return number(-32768, Ty::kInt);
-        }
-        ExprP e = node(Op::kNeg, x->type);
-        e->work = x->type.ty;
-        e->args.push_back(std::move(x));
-        return e;
-    }
-    if (accept_op("+")) return parse_unary();
-    return parse_power();
-}
-
-ExprP Parser::parse_power() {
-    ExprP a = parse_primary();
-    while (accept_op("^")) {
-        ExprP b;
-        if (accept_op("-")) {
-            ExprP x = parse_primary();
-            need_numeric(*x);
-            b = node(Op::kNeg, x->type);
-            b->work = x->type.ty;
-            b->args.push_back(std::move(x));
-        } else {
-            b = parse_primary();
-        }
-        a = binary(Op::kPow, std::move(a), std::move(b));
-    }
-    return a;
-}
-
 
 ExprP Parser::parse_number_literal(const Token& t) {
     if (t.radix) {

@@ -143,10 +143,12 @@ private:
     static constexpr int kMaxNesting = 128;
     struct Nest {
         Parser& p;
-        explicit Nest(Parser& parser) : p(parser) {
-            if (++p.nesting_ > kMaxNesting) p.fail("Program too complex: nesting too deep");
+        int levels;
+        explicit Nest(Parser& parser, int n = 1) : p(parser), levels(n) {
+            p.nesting_ += levels;
+            if (p.nesting_ > kMaxNesting) p.fail("Program too complex: nesting too deep");
         }
-        ~Nest() { --p.nesting_; }
+        ~Nest() { p.nesting_ -= levels; }
     };
 
     // ---- parse_symbols.cpp ----
@@ -165,20 +167,17 @@ private:
     bool is_record_variable(const std::string& name);
 
     // ---- parse_expressions.cpp ----
+    // An operator of the precedence table and its level there.
+    struct Found {
+        int level;
+        std::optional<Op> op;
+    };
+    static std::optional<Found> find_operator(const Token& t, bool prefix);
     ExprP parse_expr();
-    ExprP parse_imp();
-    ExprP parse_eqv();
-    ExprP parse_xor();
-    ExprP parse_or();
-    ExprP parse_and();
-    ExprP parse_not();
-    ExprP parse_relation();
-    ExprP parse_additive();
-    ExprP parse_mod();
-    ExprP parse_idiv();
-    ExprP parse_mul();
-    ExprP parse_unary();
-    ExprP parse_power();
+    ExprP climb(int limit);
+    ExprP operand(int limit);
+    ExprP power_operand();
+    ExprP negation(ExprP x);
     ExprP parse_number_literal(const Token& t);
     ExprP parse_primary();
     ExprP parse_name_expr(bool for_place);
