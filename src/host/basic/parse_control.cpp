@@ -276,6 +276,12 @@ void Parser::goto_statement(St op) {
     scope_->gotos.emplace_back(j, t.text, t.line);
 }
 
+void Parser::return_statement() {
+    next();
+    if (!at_statement_end()) next();
+    emit(St::kReturn);
+}
+
 void Parser::end_statement() {
     next();
     if (at_statement_end()) {

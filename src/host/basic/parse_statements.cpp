@@ -1,7 +1,8 @@
-// Statements: the loop over a block's lines (labels, metacommands, the
-// statements between colons), the choice of statement by its first word,
-// and the statements that belong to no larger family: assignment, CALL,
-// SWAP, MID$ =, DEF SEG and those of numeric arguments only.
+// Statements: the table that picks a statement by its first keyword (the
+// place for a new one), the loop over a block's lines (labels,
+// metacommands, statements between colons), and the statements of no
+// larger family: assignment, CALL and calls without it, SWAP, MID$ =,
+// DEF SEG and those of numeric arguments only (CLS, LOCATE, POKE, ...).
 
 #include "host/basic/parser_internal.hpp"
 
@@ -72,77 +73,82 @@ void Parser::define_label(const std::string& label) {
     if (cur_ == 0) data_labels_[label] = static_cast<int>(prog_.data.size());
 }
 
+// The statements that begin with a keyword, and what parses each. A new
+// statement is a row here (and its keyword in the lexer's list), a St in
+// program.hpp and its case in Interpreter::execute.
+const StatementForm* Parser::find_statement(std::string_view keyword) {
+    static constexpr StatementForm kStatements[] = {
+        // Assignment, calls and the rest: here.
+        {"LET", [](Parser& p) { p.next(), p.assignment(); }},
+        {"CALL", [](Parser& p) { p.next(), p.call_statement(true); }},
+        {"SWAP", [](Parser& p) { p.swap_statement(); }},
+        // The flow of the program: parse_control.cpp.
+        {"IF", [](Parser& p) { p.if_statement(); }},
+        {"FOR", [](Parser& p) { p.for_statement(); }},
+        {"DO", [](Parser& p) { p.do_statement(); }},
+        {"WHILE", [](Parser& p) { p.while_statement(); }},
+        {"SELECT", [](Parser& p) { p.select_statement(); }},
+        {"GOTO", [](Parser& p) { p.next(), p.goto_statement(St::kJump); }},
+        {"GOSUB", [](Parser& p) { p.next(), p.goto_statement(St::kGosub); }},
+        {"RETURN", [](Parser& p) { p.return_statement(); }},
+        {"END", [](Parser& p) { p.end_statement(); }},
+        {"SYSTEM", [](Parser& p) { p.next(), p.emit(St::kEnd); }},
+        {"STOP", [](Parser& p) { p.next(), p.emit(St::kStop); }},
+        {"EXIT", [](Parser& p) { p.exit_statement(); }},
+        // The ends of blocks, met where no block is open.
+        {"NEXT", [](Parser& p) { p.fail("NEXT without FOR"); }},
+        {"LOOP", [](Parser& p) { p.fail("LOOP without DO"); }},
+        {"WEND", [](Parser& p) { p.fail("WEND without WHILE"); }},
+        {"ELSE", [](Parser& p) { p.fail("ELSE without IF"); }},
+        {"ELSEIF", [](Parser& p) { p.fail("ELSEIF without IF"); }},
+        {"CASE", [](Parser& p) { p.fail("CASE without SELECT CASE"); }},
+        // Declarations: parse_declarations.cpp.
+        {"DIM", [](Parser& p) { p.dim_statement(false); }},
+        {"REDIM", [](Parser& p) { p.dim_statement(true); }},
+        {"STATIC", [](Parser& p) { p.static_statement(); }},
+        {"SHARED", [](Parser& p) { p.shared_statement(); }},
+        {"ERASE", [](Parser& p) { p.erase_statement(); }},
+        {"CONST", [](Parser& p) { p.const_statement(); }},
+        {"TYPE", [](Parser& p) { p.type_statement(); }},
+        {"DECLARE", [](Parser& p) { p.declare_statement(); }},
+        {"SUB", [](Parser& p) { p.procedure(); }},
+        {"FUNCTION", [](Parser& p) { p.procedure(); }},
+        {"DEFINT", [](Parser& p) { p.deftype(); }},
+        {"DEFLNG", [](Parser& p) { p.deftype(); }},
+        {"DEFSNG", [](Parser& p) { p.deftype(); }},
+        {"DEFDBL", [](Parser& p) { p.deftype(); }},
+        {"DEFSTR", [](Parser& p) { p.deftype(); }},
+        // Input and output: parse_io.cpp.
+        {"PRINT", [](Parser& p) { p.print(); }},
+        {"DATA", [](Parser& p) { p.data_statement(); }},
+        {"READ", [](Parser& p) { p.read_statement(); }},
+        {"RESTORE", [](Parser& p) { p.restore_statement(); }},
+        // The screen, the keyboard, memory and ports, of numeric arguments
+        // (the fewest and the most): here.
+        {"CLS", [](Parser& p) { p.simple(St::kCls, 0, 1); }},
+        {"LOCATE", [](Parser& p) { p.simple(St::kLocate, 0, 5); }},
+        {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
+        {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
+        {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
+        {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},
+        {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
+        {"OUT", [](Parser& p) { p.simple(St::kOut, 2, 2); }},
+        {"DEF", [](Parser& p) { p.def_seg(); }},
+    };
+    for (const StatementForm& f : kStatements)
+        if (f.keyword == keyword) return &f;
+    return nullptr;
+}
+
 void Parser::parse_statement() {
     Nest nest(*this);
     stmt_line_ = line();
     const Token& t = peek();
     if (t.kind == Tok::kKeyword) {
-        const std::string k = t.text;
-        if (k == "LET") {
-            next();
-            return assignment();
-        }
-        if (k == "PRINT") return print();
-        if (k == "IF") return if_statement();
-        if (k == "FOR") return for_statement();
-        if (k == "DO") return do_statement();
-        if (k == "WHILE") return while_statement();
-        if (k == "SELECT") return select_statement();
-        if (k == "GOTO" || k == "GOSUB") {
-            next();
-            return goto_statement(k == "GOTO" ? St::kJump : St::kGosub);
-        }
-        if (k == "RETURN") {
-            next();
-            if (!at_statement_end()) next();
-            emit(St::kReturn);
-            return;
-        }
-        if (k == "END") return end_statement();
-        if (k == "SYSTEM") {
-            next();
-            emit(St::kEnd);
-            return;
-        }
-        if (k == "STOP") {
-            next();
-            emit(St::kStop);
-            return;
-        }
-        if (k == "EXIT") return exit_statement();
-        if (k == "CALL") {
-            next();
-            return call_statement(true);
-        }
-        if (k == "DIM" || k == "REDIM") return dim_statement(k == "REDIM");
-        if (k == "STATIC") return static_statement();
-        if (k == "SHARED") return shared_statement();
-        if (k == "CONST") return const_statement();
-        if (k == "TYPE") return type_statement();
-        if (k == "DECLARE") return declare_statement();
-        if (k == "SUB" || k == "FUNCTION") return procedure();
-        if (k == "DEFINT" || k == "DEFLNG" || k == "DEFSNG" || k == "DEFDBL" || k == "DEFSTR") return deftype();
-        if (k == "DATA") return data_statement();
-        if (k == "READ") return read_statement();
-        if (k == "RESTORE") return restore_statement();
-        if (k == "SWAP") return swap_statement();
-        if (k == "ERASE") return erase_statement();
-        if (k == "DEF") return def_seg();
-        if (k == "NEXT") fail("NEXT without FOR");
-        if (k == "LOOP") fail("LOOP without DO");
-        if (k == "WEND") fail("WEND without WHILE");
-        if (k == "ELSE" || k == "ELSEIF") fail(k + " without IF");
-        if (k == "CASE") fail("CASE without SELECT CASE");
-        if (k == "RANDOMIZE") return simple(St::kRandomize, 0, 1);
-        if (k == "SLEEP") return simple(St::kSleep, 0, 1);
-        if (k == "POKE") return simple(St::kPoke, 2, 2);
-        if (k == "OUT") return simple(St::kOut, 2, 2);
-        if (k == "CLS") return simple(St::kCls, 0, 1);
-        if (k == "LOCATE") return simple(St::kLocate, 0, 5);
-        if (k == "COLOR") return simple(St::kColor, 0, 3);
-        if (k == "SCREEN") return simple(St::kScreen, 1, 4);
-        if (k == "WIDTH") return simple(St::kWidth, 0, 2);
-        fail("Syntax error");
+        const StatementForm* form = find_statement(t.text);
+        if (!form) fail("Syntax error");
+        return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();

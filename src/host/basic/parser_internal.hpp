@@ -66,6 +66,14 @@ struct Bound {
 // (any second word) or {"END","*"}.
 using Stop = std::vector<std::pair<std::string_view, std::string_view>>;
 
+class Parser;
+
+// A statement that begins with a keyword, and what parses it from there.
+struct StatementForm {
+    std::string_view keyword;
+    void (*parse)(Parser&);
+};
+
 class Parser {
 public:
     Parser(std::string_view source, const std::string& file, std::span<const Routine> extra);
@@ -204,6 +212,7 @@ private:
     bool at_stop(const Stop& stop) const;
     static std::string block_missing(const Stop& stop);
     void define_label(const std::string& label);
+    static const StatementForm* find_statement(std::string_view keyword);
     void parse_statement();
     void assignment();
     void check_assignable(const Expr& target, const Expr& value) const;
@@ -224,6 +233,7 @@ private:
     void while_statement();
     void select_statement();
     void goto_statement(St op);
+    void return_statement();
     void end_statement();
     void exit_statement();
 
