@@ -1,4 +1,7 @@
-// The built-in functions of the language. Those that meet the machine
+// The built-in functions evaluated: builtin_number for those of numeric
+// result, builtin_text for those of string result (a new built-in has its
+// case in one of them; parse_builtins.cpp has the parser's side), and RND
+// with RANDOMIZE, which share its generator. Those that meet the machine
 // (INKEY$, TIMER, DATE$, TIME$, PEEK, INP) go through its keyboard BIOS,
 // timer count, DOS and memory, as the BASIC run time does.
 
@@ -6,14 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/basic/frames.hpp"
+#include "host/basic/interpreter_internal.hpp"
 #include "host/basic/text.hpp"
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
-
-
 namespace {
 
 // VAL: the number at the start of the text; blanks are skipped anywhere.
@@ -286,6 +287,36 @@ std::string Interpreter::builtin_text(const Expr& e) {
         }
         default: fail("Type mismatch");
     }
+}
+
+double Interpreter::rnd(const Expr* arg) {
+    constexpr std::uint32_t kMultiplier = 0xFD43FD, kIncrement = 0xC39EC3, kMask = 0xFFFFFF;
+    if (arg) {
+        const double x = num(*arg);
+        if (x == 0) return rnd_last_;
+        if (x < 0) {
+            const float f = static_cast<float>(x);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            rnd_seed_ = (bits + (bits >> 24)) & kMask;
+        }
+    }
+    rnd_seed_ = (rnd_seed_ * kMultiplier + kIncrement) & kMask;
+    rnd_last_ = static_cast<float>(static_cast<double>(rnd_seed_) / 16777216.0);
+    return rnd_last_;
+}
+
+void Interpreter::randomize(const Stmt& s) {
+    double seed;
+    if (s.args.empty() || !s.args[0])
+        seed = static_cast<double>(m_.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(tick_count)));
+    else
+        seed = num(*s.args[0]);
+    std::uint64_t bits;
+    std::memcpy(&bits, &seed, 8);
+    const auto hi = static_cast<std::uint32_t>(bits >> 32);
+    const std::uint32_t mixed = (hi ^ (hi >> 16)) & 0xFFFF;
+    rnd_seed_ = (rnd_seed_ & 0xFF) | (mixed << 8);
 }
 
 }  // namespace keel::basic
