@@ -52,7 +52,7 @@ void Parser::if_statement() {
 }
 
 void Parser::single_line_part() {
-    if (peek().kind == Tok::kNumber && !peek().radix) {
+    if (peek().kind == Tok::kNumber && !peek().number.radix) {
         stmt_line_ = line();
         int j = emit_jump(St::kJump);
         scope_->gotos.emplace_back(j, next().text, stmt_line_);

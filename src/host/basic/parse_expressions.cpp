@@ -222,41 +222,15 @@ ExprP Parser::negation(ExprP x) {
     return e;
 }
 
+// A numeric constant as the lexer read it: INTEGER and LONG ones rounded
+// (2.5% is 2) and refused beyond their range, SINGLE ones to float.
 ExprP Parser::parse_number_literal(const Token& t) {
-    if (t.radix) {
-        if (t.suffix == '&' || t.radix_value > 0xFFFF) return number(static_cast<std::int32_t>(t.radix_value), Ty::kLng);
-        return number(static_cast<std::int16_t>(t.radix_value), Ty::kInt);
-    }
-    std::string text = t.text;
-    bool is_double = false, real = false;
-    for (char& c : text) {
-        if (c == 'D' || c == 'd') {
-            c = 'E';
-            is_double = true;
-        }
-        if (c == '.' || c == 'E' || c == 'e') real = true;
-    }
-    double v = std::strtod(text.c_str(), nullptr);
-    int digits = 0;
-    for (char c : t.text) {
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
-        if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
-    }
-    switch (t.suffix) {
-        case '%':
-            if (std::nearbyint(v) < -32768 || std::nearbyint(v) > 32767) throw SyntaxError(t.line, "Overflow");
-            return number(std::nearbyint(v), Ty::kInt);
-        case '&':
-            if (std::nearbyint(v) < -2147483648.0 || std::nearbyint(v) > 2147483647.0) throw SyntaxError(t.line, "Overflow");
-            return number(std::nearbyint(v), Ty::kLng);
-        case '!': return number(v, Ty::kSng);
-        case '#': return number(v, Ty::kDbl);
-    }
-    if (!real) {
-        if (v <= 32767) return number(v, Ty::kInt);
-        if (v <= 2147483647.0) return number(v, Ty::kLng);
-    }
-    return number(v, (is_double || digits > 7) ? Ty::kDbl : Ty::kSng);
+    const NumberText& n = t.number;
+    if (n.radix || (n.type != Ty::kInt && n.type != Ty::kLng)) return number(n.value, n.type);
+    const double v = std::nearbyint(n.value);
+    const double limit = n.type == Ty::kInt ? 32768 : 2147483648.0;
+    if (v < -limit || v > limit - 1) throw SyntaxError(t.line, "Overflow");
+    return number(v, n.type);
 }
 
 ExprP Parser::parse_primary() {
