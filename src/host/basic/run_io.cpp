@@ -1,10 +1,12 @@
 // The statements that move data in and out: PRINT to the console (zones,
-// TAB, SPC, the line's end), READ from the program's DATA, and SLEEP,
+// TAB, SPC, the line's end), READ from the program's DATA (its numbers
+// read as the source's constants are), and SLEEP,
 // which waits on the keyboard.
 
 #include <string>
 
 #include "host/basic/interpreter_internal.hpp"
+#include "host/basic/numeric_text.hpp"
 #include "host/basic/text.hpp"
 #include "platform/bios/data_area.hpp"
 
@@ -72,23 +74,14 @@ void Interpreter::read(const Stmt& s) {
             write_text(place(*p), p->type, item.text);
             continue;
         }
-        std::string t = item.text;
+        // An unquoted item that is one number and nothing more; an empty
+        // one is 0.
         double v = 0;
-        if (!t.empty()) {
-            char* end = nullptr;
-            for (char& c : t)
-                if (c == 'D' || c == 'd') c = 'E';
-            if (t.size() > 2 && t[0] == '&') {
-                const int base = (t[1] == 'H' || t[1] == 'h') ? 16 : 8;
-                v = static_cast<double>(std::strtol(t.c_str() + ((base == 16 || t[1] == 'O' || t[1] == 'o') ? 2 : 1), &end, base));
-            } else {
-                v = std::strtod(t.c_str(), &end);
-            }
-            while (end && (*end == ' ' || *end == '#' || *end == '!' || *end == '%' || *end == '&')) ++end;
-            if (item.quoted || !end || *end) {
-                line_ = s.line;
-                fail("Syntax error");
-            }
+        if (!item.text.empty()) {
+            const NumberText n = read_number_text(item.text);
+            if (item.quoted || n.length == 0 || n.length != item.text.size()) fail("Syntax error");
+            if (n.overflow) fail("Overflow");
+            v = n.value;
         }
         write_number(place(*p), p->type.ty, v);
     }
