@@ -26,11 +26,9 @@ void Parser::if_statement() {
     ExprP c = condition();
     if (accept_kw("GOTO")) {
         // IF c GOTO label: jump when true.
-        ExprP n = node(Op::kNot, scalar_type(Ty::kInt));
         int skip = emit_jump(St::kJumpIfFalse, std::move(c));
         goto_statement(St::kJump);
         patch(skip, here());
-        (void)n;
         return;
     }
     expect_kw("THEN");
@@ -137,7 +135,6 @@ void Parser::for_statement() {
     test->args.push_back(var_expr(stp));
     const int exit = emit_jump(St::kJumpIfFalse, std::move(test));
     loops_.push_back(Loop{true, {}});
-    for_stack_.push_back(counter.get());
     const int opened = n_line;
     parse_block({{"NEXT", ""}}, opened);
     stmt_line_ = line();
@@ -157,7 +154,6 @@ void Parser::for_statement() {
     patch(exit, here());
     for (int e : loops_.back().exits) patch(e, here());
     loops_.pop_back();
-    for_stack_.pop_back();
     if (more) {
         // Leave "NEXT" for the outer loop to consume.
         --pos_;

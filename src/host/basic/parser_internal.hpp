@@ -273,7 +273,6 @@ private:
     std::map<std::string, int> data_labels_;
     std::vector<std::tuple<int, int, std::string, int>> pending_restores_;
     std::vector<Loop> loops_;
-    std::vector<Expr*> for_stack_;
     bool dynamic_ = false;
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
