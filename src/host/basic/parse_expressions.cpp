@@ -159,7 +159,6 @@ ExprP Parser::binary(Op op, ExprP a, ExprP b) {
     return e;
 }
 
-
 // An expression counts three levels of nesting (so that about forty
 // parentheses nest) and each prefix NOT, - or + one more.
 ExprP Parser::parse_expr() {
@@ -181,9 +180,9 @@ ExprP Parser::climb(int limit) {
     }
 }
 
-// A prefix operator allowed at `limit` with its operand, or a primary.
-// One that binds more tightly than `limit` allows is no operand there:
-// 1 + NOT 0 and 1 = NOT 0 are errors.
+// A prefix operator with its operand, or a primary. A prefix operator
+// looser than `limit` starts no operand there: 1 + NOT 0 and 1 = NOT 0
+// are errors.
 ExprP Parser::operand(int limit) {
     const std::optional<Found> found = find_operator(peek(), true);
     if (!found || found->level > limit) return parse_primary();

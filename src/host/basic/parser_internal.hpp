@@ -4,10 +4,12 @@
 //   parse_symbols.cpp      types, variables and the scopes that hold them
 //   parse_expressions.cpp  operators, literals, names and calls in expressions
 //   parse_builtins.cpp     the built-in functions: their names, arguments, types
-//   parse_statements.cpp   the table of statements, blocks, assignment, CALL
+//   parse_statements.cpp   the table of statements (a new one is a row there),
+//                          blocks, assignment, CALL
 //   parse_control.cpp      IF, FOR, DO, WHILE, SELECT CASE, GOTO, END, EXIT
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
+// (numeric_text.cpp reads the text of numeric constants for the lexer.)
 // Nothing outside src/host/basic includes it; parser.hpp is the interface.
 
 #include <algorithm>
