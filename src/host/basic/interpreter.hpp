@@ -84,50 +84,56 @@ public:
     struct Storage;
 
 private:
-    // Statements.
+    // interpreter.cpp: the loop over statements, and assignment.
     void execute(const Procedure& proc, Frame& frame);
     void assign(const Expr& place, const Expr& value);
-    void print(const Stmt& s);
-    void dim(const Stmt& s);
-    void erase(ArrayInfo& a);
-    void read(const Stmt& s);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
-    void call_interrupt(const Stmt& s);
-    void call_library(const Routine* routine, const std::vector<ExprP>& args, const std::string& name,
-                      std::int16_t* result);
-    double call_procedure(int index, const std::vector<ExprP>& args, std::string* text_result);
-    void screen_statement(const Stmt& s);
-    void sleep(const Stmt& s);
-    void randomize(const Stmt& s);
+    void charge();
+    [[noreturn]] void fail(const std::string& what) const;
+    std::uint16_t ds() const { return data_.segment(); }
+    Registers bios_registers() const;
 
-    // Expressions.
+    // run_expressions.cpp
     double num(const Expr& e);
     std::string str(const Expr& e);
-    double builtin_number(const Expr& e);
-    std::string builtin_text(const Expr& e);
     std::int32_t integer(const Expr& e, Ty work);
     std::int32_t to_integer(double v, Ty work);
     double check(Ty work, double v);
 
-    // Places.
+    // run_storage.cpp
     FarAddress place(const Expr& e);
     ArrayInfo& array(Slot slot);
     FarAddress& address(Slot slot);
     void allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo, const std::int32_t* hi, bool dynamic);
+    void dim(const Stmt& s);
+    void erase(ArrayInfo& a);
     double read_number(FarAddress a, Ty ty);
     void write_number(FarAddress a, Ty ty, double v);
     std::string read_text(FarAddress a, const Type& t);
     void write_text(FarAddress a, const Type& t, std::string_view v);
     std::uint16_t allocate(const Type& t);
 
-    // Helpers.
-    void charge();
-    [[noreturn]] void fail(const std::string& what) const;
-    std::uint16_t ds() const { return data_.segment(); }
-    Registers bios_registers() const;
+    // run_calls.cpp
+    double call_procedure(int index, const std::vector<ExprP>& args, std::string* text_result);
+    void call_library(const Routine* routine, const std::vector<ExprP>& args, const std::string& name,
+                      std::int16_t* result);
+    void call_interrupt(const Stmt& s);
+
+    // run_builtins.cpp
+    double builtin_number(const Expr& e);
+    std::string builtin_text(const Expr& e);
     std::string keyboard_read();
     double rnd(const Expr* arg);
+    void randomize(const Stmt& s);
+
+    // run_io.cpp
+    void print(const Stmt& s);
+    void read(const Stmt& s);
+    void sleep(const Stmt& s);
+
+    // run_screen.cpp
+    void screen_statement(const Stmt& s);
 
     const Program& program_;
     Host& host_;

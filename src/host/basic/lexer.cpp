@@ -81,7 +81,7 @@ public:
                 continue;
             }
             if (c == '&' && i_ + 1 < s_.size() && std::strchr("HhOo0123456789", s_[i_ + 1]) && s_[i_ + 1]) {
-                radix();
+                number();
                 continue;
             }
             if (std::isalpha(static_cast<unsigned char>(c))) {
@@ -140,55 +140,16 @@ private:
         i_ = j;
     }
 
+    // A numeric constant, read as VAL and READ read numbers.
     void number() {
-        std::size_t j = i_;
-        while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-        if (j < s_.size() && s_[j] == '.') {
-            ++j;
-            while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-        }
-        if (j < s_.size() && std::strchr("EeDd", s_[j]) && s_[j]) {
-            std::size_t k = j + 1;
-            if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
-            if (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) {
-                while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
-                j = k;
-            }
-        }
-        std::string text(s_.substr(i_, j - i_));
-        char suffix = 0;
-        if (j < s_.size() && std::strchr("%&!#", s_[j]) && s_[j]) suffix = s_[j++];
-        push(Tok::kNumber, text, suffix);
-        i_ = j;
-    }
-
-    void radix() {
-        std::size_t j = i_ + 1;
-        int base = 8;
-        if (s_[j] == 'H' || s_[j] == 'h') {
-            base = 16;
-            ++j;
-        } else if (s_[j] == 'O' || s_[j] == 'o') {
-            ++j;
-        }
-        std::size_t start = j;
-        std::uint64_t v = 0;
-        while (j < s_.size()) {
-            int d = -1;
-            char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s_[j])));
-            if (c >= '0' && c <= '9') d = c - '0';
-            if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            if (d < 0 || d >= base) break;
-            v = v * base + static_cast<unsigned>(d);
-            if (v > 0xFFFFFFFFull) throw SyntaxError(line_, "Overflow");
-            ++j;
-        }
-        if (j == start) throw SyntaxError(line_, "Syntax error");
-        char suffix = 0;
-        if (j < s_.size() && (s_[j] == '%' || s_[j] == '&')) suffix = s_[j++];
-        Token t{Tok::kNumber, std::string(s_.substr(i_, j - i_)), suffix, line_, true, static_cast<std::uint32_t>(v)};
+        const NumberText n = read_number_text(s_.substr(i_));
+        if (n.length == 0) throw SyntaxError(line_, "Syntax error");  // & without digits
+        if (n.overflow) throw SyntaxError(line_, "Overflow");
+        const std::size_t written = n.radix || !n.suffix ? n.length : n.length - 1;
+        Token t{Tok::kNumber, std::string(s_.substr(i_, written)), n.suffix, line_};
+        t.number = n;
         out_.push_back(std::move(t));
-        i_ = j;
+        i_ += n.length;
     }
 
     void name() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic/numeric_text.hpp"
+
 namespace keel::basic {
 
 // An error found before the program runs; the run ends with status 2.
@@ -27,7 +29,7 @@ enum class Tok : std::uint8_t {
     kColon,     // statement separator
     kName,      // text: upper-case name (may contain dots); suffix: % & ! # $ or 0
     kKeyword,   // text: upper-case keyword
-    kNumber,    // text: the literal as written; suffix: type character or 0
+    kNumber,    // text: the literal as written (decimal ones without their suffix); suffix: type character or 0
     kString,    // text: the bytes between the quotes
     kLineNumber,// text: the digits of a line number at the start of a line
     kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE"
@@ -39,9 +41,8 @@ struct Token {
     std::string text;
     char suffix = 0;
     int line = 0;
-    // For numbers: written in &H or &O, and the value of such a literal.
-    bool radix = false;
-    std::uint32_t radix_value = 0;
+    // For numbers: what the literal is.
+    NumberText number = {};
 };
 
 std::vector<Token> tokenize(std::string_view source);

@@ -1,4 +1,7 @@
-// The built-in functions of the language. Those that meet the machine
+// The built-in functions evaluated: builtin_number for those of numeric
+// result, builtin_text for those of string result (a new built-in has its
+// case in one of them; parse_builtins.cpp has the parser's side), and RND
+// with RANDOMIZE, which share its generator. Those that meet the machine
 // (INKEY$, TIMER, DATE$, TIME$, PEEK, INP) go through its keyboard BIOS,
 // timer count, DOS and memory, as the BASIC run time does.
 
@@ -6,56 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/basic/frames.hpp"
+#include "host/basic/interpreter_internal.hpp"
+#include "host/basic/numeric_text.hpp"
 #include "host/basic/text.hpp"
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
-
-
 namespace {
-
-// VAL: the number at the start of the text; blanks are skipped anywhere.
-double value_of(const std::string& text) {
-    std::string s;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n') s += c;
-    if (s.size() >= 2 && s[0] == '&') {
-        int base = 8;
-        std::size_t i = 1;
-        if (s[1] == 'H' || s[1] == 'h') base = 16, i = 2;
-        else if (s[1] == 'O' || s[1] == 'o') i = 2;
-        std::uint32_t v = 0;
-        for (; i < s.size(); ++i) {
-            int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-                    : (base == 16 && std::isxdigit(static_cast<unsigned char>(s[i]))) ? std::toupper(s[i]) - 'A' + 10
-                                                                                       : -1;
-            if (d < 0 || d >= base) break;
-            v = v * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-        }
-        return v <= 0xFFFF ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
-    }
-    for (char& c : s)
-        if (c == 'D' || c == 'd') c = 'E';
-    // strtod would also take "INF", "NAN" and hex floats; BASIC takes digits only.
-    std::size_t n = 0;
-    if (n < s.size() && (s[n] == '+' || s[n] == '-')) ++n;
-    std::size_t digits_start = n;
-    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) ++n;
-    if (n < s.size() && s[n] == '.') ++n;
-    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) ++n;
-    if (n == digits_start) return 0;
-    if (n < s.size() && (s[n] == 'E' || s[n] == 'e')) {
-        std::size_t k = n + 1;
-        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
-            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
-            n = k;
-        }
-    }
-    return std::strtod(s.substr(0, n).c_str(), nullptr);
-}
 
 std::string in_base(std::uint32_t v, int base) {
     if (v == 0) return "0";
@@ -139,7 +100,7 @@ double Interpreter::builtin_number(const Expr& e) {
             const std::size_t at = s.find(t, static_cast<std::size_t>(start - 1));
             return at == std::string::npos ? 0 : static_cast<double>(at + 1);
         }
-        case Builtin::kVal: return value_of(str(arg(0)));
+        case Builtin::kVal: return val(str(arg(0)));
         case Builtin::kCvi:
         case Builtin::kCvl: {
             const std::string s = str(arg(0));
@@ -286,6 +247,36 @@ std::string Interpreter::builtin_text(const Expr& e) {
         }
         default: fail("Type mismatch");
     }
+}
+
+double Interpreter::rnd(const Expr* arg) {
+    constexpr std::uint32_t kMultiplier = 0xFD43FD, kIncrement = 0xC39EC3, kMask = 0xFFFFFF;
+    if (arg) {
+        const double x = num(*arg);
+        if (x == 0) return rnd_last_;
+        if (x < 0) {
+            const float f = static_cast<float>(x);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            rnd_seed_ = (bits + (bits >> 24)) & kMask;
+        }
+    }
+    rnd_seed_ = (rnd_seed_ * kMultiplier + kIncrement) & kMask;
+    rnd_last_ = static_cast<float>(static_cast<double>(rnd_seed_) / 16777216.0);
+    return rnd_last_;
+}
+
+void Interpreter::randomize(const Stmt& s) {
+    double seed;
+    if (s.args.empty() || !s.args[0])
+        seed = static_cast<double>(m_.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(tick_count)));
+    else
+        seed = num(*s.args[0]);
+    std::uint64_t bits;
+    std::memcpy(&bits, &seed, 8);
+    const auto hi = static_cast<std::uint32_t>(bits >> 32);
+    const std::uint32_t mixed = (hi ^ (hi >> 16)) & 0xFFFF;
+    rnd_seed_ = (rnd_seed_ & 0xFF) | (mixed << 8);
 }
 
 }  // namespace keel::basic

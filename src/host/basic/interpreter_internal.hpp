@@ -1,0 +1,64 @@
+#pragma once
+// What the interpreter's files share: the run-time records (an array's
+// shape and place, the frame of a running procedure), the limits of a run,
+// and reads of the BIOS data area. The files:
+//   interpreter.cpp      set-up, the loop over statements, assignment
+//   consoles.cpp         where PRINT writes: standard output or the screen
+//   run_expressions.cpp  operators and the values of expressions
+//   run_storage.cpp      variables, array elements and fields in memory
+//   run_calls.cpp        SUBs, FUNCTIONs, the library's routines, INTERRUPT
+//   run_builtins.cpp     the built-in functions, RND and RANDOMIZE
+//   run_io.cpp           PRINT, READ, SLEEP
+//   run_screen.cpp       CLS, LOCATE, COLOR, SCREEN, WIDTH
+// Nothing outside src/host/basic includes it; interpreter.hpp is the interface.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/basic/interpreter.hpp"
+#include "platform/layout.hpp"
+
+namespace keel::basic {
+
+struct Interpreter::ArrayInfo {
+    Type element;
+    int dims = 0;
+    std::int32_t lo[2] = {0, 0};
+    std::int32_t extent[2] = {0, 0};
+    std::uint32_t count = 0;
+    FarAddress data{};
+    std::uint16_t record = 0;
+    bool allocated = false;
+    bool dynamic = false;
+    bool far = false;
+};
+
+struct Interpreter::Frame {
+    std::vector<FarAddress> addr;
+    std::vector<ArrayInfo*> arrays;
+    std::vector<std::unique_ptr<ArrayInfo>> own;
+    std::vector<int> gosubs;
+};
+
+struct Interpreter::Storage {
+    Frame globals;
+    std::vector<std::unique_ptr<Frame>> statics;  // per procedure: the frame of a STATIC one
+};
+
+// The program ended (END, SYSTEM, STOP, or the end of the module).
+struct EndProgram {
+    int code;
+};
+
+constexpr int kMaxDepth = 400;              // procedure calls
+constexpr std::uint16_t kRecordSize = 16;  // HostArrayRecord
+
+inline std::uint8_t bda8(Machine& m, std::uint16_t off) {
+    return m.memory().peek8(linear(layout::kBiosDataSegment, off));
+}
+inline std::uint16_t bda16(Machine& m, std::uint16_t off) {
+    return m.memory().peek16(layout::kBiosDataSegment, off);
+}
+
+}  // namespace keel::basic

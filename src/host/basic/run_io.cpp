@@ -1,0 +1,104 @@
+// The statements that move data in and out: PRINT to the console (zones,
+// TAB, SPC, the line's end), READ from the program's DATA (its numbers
+// read as the source's constants are), and SLEEP,
+// which waits on the keyboard.
+
+#include <string>
+
+#include "host/basic/interpreter_internal.hpp"
+#include "host/basic/numeric_text.hpp"
+#include "host/basic/text.hpp"
+#include "platform/bios/data_area.hpp"
+
+namespace keel::basic {
+
+void Interpreter::print(const Stmt& s) {
+    std::size_t arg = 0;
+    bool newline = true;
+    const int width = console_.width();
+    for (PrintItem item : s.items) {
+        newline = true;
+        switch (item) {
+            case PrintItem::kValue: {
+                const Expr& e = *s.args[arg++];
+                if (e.type.string()) {
+                    console_.write(str(e), attribute_);
+                } else {
+                    std::string t = format_number(num(e), e.type.ty) + " ";
+                    const int col = console_.column();
+                    if (col > 1 && col + static_cast<int>(t.size()) - 1 > width) console_.write("\r\n", attribute_);
+                    console_.write(t, attribute_);
+                }
+                break;
+            }
+            case PrintItem::kSemicolon: newline = false; break;
+            case PrintItem::kComma: {
+                newline = false;
+                const int col = console_.column();
+                const int zone = ((col - 1) / 14 + 1) * 14 + 1;
+                if (zone > width - 13)
+                    console_.write("\r\n", attribute_);
+                else
+                    console_.write(std::string(static_cast<std::size_t>(zone - col), ' '), attribute_);
+                break;
+            }
+            case PrintItem::kTab: {
+                std::int32_t n = integer(*s.args[arg++], Ty::kInt);
+                if (n < 1) n = 1;
+                n = (n - 1) % width + 1;
+                const int col = console_.column();
+                if (col > n) {
+                    console_.write("\r\n", attribute_);
+                    console_.write(std::string(static_cast<std::size_t>(n - 1), ' '), attribute_);
+                } else {
+                    console_.write(std::string(static_cast<std::size_t>(n - col), ' '), attribute_);
+                }
+                break;
+            }
+            case PrintItem::kSpc: {
+                std::int32_t n = integer(*s.args[arg++], Ty::kInt);
+                if (n < 0) n = 0;
+                console_.write(std::string(static_cast<std::size_t>(n % width), ' '), attribute_);
+                break;
+            }
+        }
+    }
+    if (newline) console_.write("\r\n", attribute_);
+}
+
+void Interpreter::read(const Stmt& s) {
+    for (const ExprP& p : s.args) {
+        if (data_pointer_ >= program_.data.size()) fail("Out of DATA");
+        const DataItem& item = program_.data[data_pointer_++];
+        if (p->type.string()) {
+            write_text(place(*p), p->type, item.text);
+            continue;
+        }
+        // An unquoted item that is one number and nothing more; an empty
+        // one is 0.
+        double v = 0;
+        if (!item.text.empty()) {
+            const NumberText n = read_number_text(item.text);
+            if (item.quoted || n.length == 0 || n.length != item.text.size()) fail("Syntax error");
+            if (n.overflow) fail("Overflow");
+            v = n.value;
+        }
+        write_number(place(*p), p->type.ty, v);
+    }
+}
+
+void Interpreter::sleep(const Stmt& s) {
+    const std::uint64_t start = m_.clock().now();
+    const double seconds = s.args.empty() || !s.args[0] ? 0 : num(*s.args[0]);
+    auto key_waiting = [&] {
+        return bda16(m_, KEEL_BDA(kbd_head)) != bda16(m_, KEEL_BDA(kbd_tail));
+    };
+    if (seconds <= 0) {
+        while (!key_waiting()) m_.wait_for_input();
+        return;
+    }
+    const std::uint64_t until = start + Clock::from_seconds(seconds);
+    while (!key_waiting() && m_.clock().now() < until) m_.idle();
+}
+
+}  // namespace keel::basic

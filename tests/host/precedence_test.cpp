@@ -1,0 +1,58 @@
+// Operator precedence as QuickBASIC 4.5 has it: each case is chosen so that
+// binding two neighbouring levels the other way round would print something
+// else (or fail).
+
+#include <gtest/gtest.h>
+
+#include "support/runner_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using testing::run_basic;
+
+TEST(Precedence, EachLevelBindsTighterThanTheNext) {
+    const struct {
+        const char* expression;
+        const char* printed;
+    } cases[] = {
+        {"-2 ^ 2", "-4 "},              // ^ before unary minus
+        {"2 ^ -1 ^ 2", " .25 "},        // left to right; the minus takes the primary alone
+        {"2 ^ 3 ^ 2", " 64 "},
+        {"2 * 3 \\ 4", " 1 "},          // * before integer division
+        {"7 \\ 2 MOD 2", " 1 "},        // integer division before MOD
+        {"10 MOD 4 + 1", " 3 "},        // MOD before +
+        {"5 - 3 - 1", " 1 "},
+        {"8 / 4 / 2", " 1 "},
+        {"1 + 2 = 3", "-1 "},           // + before relations
+        {"1 < 2 = -1", "-1 "},          // relations left to right
+        {"NOT 1 = 2", "-1 "},           // relations before NOT
+        {"NOT 0 AND 2", " 2 "},         // NOT before AND
+        {"NOT NOT 5", " 5 "},
+        {"1 OR 2 AND 0", " 1 "},        // AND before OR
+        {"1 XOR 1 OR 1", " 0 "},        // OR before XOR
+        {"0 IMP 0 EQV 1", "-1 "},       // EQV before IMP
+        {"7.5 \\ 2; 6.5 MOD 4", " 4  2 "},  // operands rounded to integers first
+        {"-32768 - 1", ""},             // -32768 is an INTEGER: the sum overflows
+        {"NOT 40000; 5 \\ 2 + .5", "-40001  2.5 "},
+    };
+    for (const auto& c : cases) {
+        testing::RunResult r = run_basic(std::string("PRINT ") + c.expression);
+        if (*c.printed) {
+            EXPECT_EQ(r.err, "") << c.expression;
+            EXPECT_EQ(r.out, std::string(c.printed) + "\n") << c.expression;
+        } else {
+            EXPECT_EQ(r.err, "T.BAS:1: Overflow\n") << c.expression;
+        }
+    }
+}
+
+TEST(Precedence, APrefixOperatorIsNoOperandOfATighterOne) {
+    for (const char* e : {"1 + NOT 0", "1 = NOT 0", "2 ^ +1", "2 ^ --1", "2 ^ NOT 0"}) {
+        testing::RunResult r = run_basic(std::string("PRINT ") + e);
+        EXPECT_EQ(r.err, "T.BAS:1: Expected: expression\n") << e;
+    }
+}
+
+}  // namespace
+}  // namespace keel
