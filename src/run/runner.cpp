@@ -175,10 +175,19 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!options.mouse_script.empty()) (void)drivers::parse_mouse_script(options.mouse_script);
     } catch (const std::invalid_argument& e) {
         err << "keel run: " << e.what() << "\n";
-        return exit_status::kSyntaxError;
+        return exit_status::kBadOption;
     }
 
-    Machine m(options.config);
+    // A machine that cannot be built (a drive folder that is not there) is a
+    // bad configuration, reported as a bad option is.
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = std::make_unique<Machine>(options.config);
+    } catch (const std::exception& e) {
+        err << "keel run: " << e.what() << "\n";
+        return exit_status::kBadOption;
+    }
+    Machine& m = *machine;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
