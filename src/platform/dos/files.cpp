@@ -31,10 +31,6 @@ constexpr std::uint16_t kPspJftAddress = 0x34;
 constexpr std::uint16_t kNotWritten = 0x40;
 constexpr std::uint16_t kRemoteDrive = 0x1000;
 
-std::uint16_t v(int major, int minor) {
-    return static_cast<std::uint16_t>(major << 8 | minor);
-}
-
 FarAddress jft_address(Machine& m) {
     return m.memory().read_far(layout::kPspSegment, kPspJftAddress);
 }
@@ -191,18 +187,13 @@ bool file_is_open(Machine& m, int, std::uint64_t dev, std::uint64_t ino) {
     return false;
 }
 
-// Days of a common year before each month (1-based).
-constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
 std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
     CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
                 time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2};
     // Days counted from the first of the month, so a day 0 or month 0 still
     // gives a time (DOS stores the fields unchecked).
-    std::int64_t days = days_from_civil(c.year, 1, 1);
-    int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
-    bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
-    days += kBefore[month] + (leap && month > 2 ? 1 : 0) + c.day - 1;
+    const int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
+    const std::int64_t days = days_from_civil(c.year, month, 1) + c.day - 1;
     return days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
 }
 
@@ -636,7 +627,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x08: {
-            if (ver < v(3, 0)) break;
+            if (ver < version_word(3, 0)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(r, error::kInvalidDrive);
@@ -644,7 +635,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x09: {
-            if (ver < v(3, 10)) break;
+            if (ver < version_word(3, 10)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(r, error::kInvalidDrive);
@@ -653,18 +644,18 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x0A: {
-            if (ver < v(3, 10)) break;
+            if (ver < version_word(3, 10)) break;
             if (!file_of_handle(m, r.bx)) return fail(r, error::kInvalidHandle);
             r.dx = 0;
             return succeed(r);
         }
         case 0x0B:
-            if (ver < v(3, 0)) break;
+            if (ver < version_word(3, 0)) break;
             s.share_retries = r.dx;
             s.share_delay = r.cx;
             return succeed(r);
         case 0x0E: {
-            if (ver < v(3, 20)) break;
+            if (ver < version_word(3, 20)) break;
             int drive = 0;
             if (!drive_of_bl(drive)) return fail(r, error::kInvalidDrive);
             r.set_al(0);
