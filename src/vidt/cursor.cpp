@@ -43,8 +43,8 @@ void CURSORINFO(Machine& m, IntegerRef visible, IntegerRef start_line, IntegerRe
                 IntegerRef max_line) {
     std::uint8_t height;
     if (ega_bios_present(m)) {
-        const bool real_lines = m.memory().read8(kBda, KEEL_BDA(ega_info)) & kNoCursorEmulation;
-        height = real_lines ? m.memory().read8(kBda, KEEL_BDA(char_height)) : kEmulatedHeight;
+        const bool real_lines = bios::bda8(m, KEEL_BDA(ega_info)) & kNoCursorEmulation;
+        height = real_lines ? bios::bda8(m, KEEL_BDA(char_height)) : kEmulatedHeight;
     } else {
         const std::uint8_t model = m.memory().read8(layout::kBiosSegment, kModelByte);
         const bool tall = crt_port_low(m) == kMonoCrtLow || model == kTallModelA || model == kTallModelB;
@@ -70,7 +70,7 @@ void BLINK(Machine& m, IntegerRef enable) {
         const auto value = static_cast<std::uint8_t>(kModeText80Enabled | (on ? kModeBlinkEnable : 0));
         const auto port = static_cast<std::uint16_t>(crt_port(m) + kModeControlPortOffset);
         m.cli();
-        m.memory().write8(kBda, KEEL_BDA(crt_mode_control), value);
+        bios::set_bda8(m, KEEL_BDA(crt_mode_control), value);
         m.out8(port, value);
         m.sti();
         return;

@@ -8,13 +8,11 @@
 
 #include <cstdint>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::vidt {
-
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 // Low bytes of the CRT controller base port word at 0040:0063.
 constexpr std::uint8_t kColourCrtLow = 0xD4;  // 3D4h
@@ -43,7 +41,7 @@ constexpr std::uint8_t kDisplayCombination = 0x1A;
 constexpr std::uint8_t kEgaInfoRequest = 0x10;  // BL of function 12h
 
 inline std::uint16_t crt_port(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(crt_port));
+    return bios::bda16(m, KEEL_BDA(crt_port));
 }
 inline std::uint8_t crt_port_low(Machine& m) {
     return static_cast<std::uint8_t>(crt_port(m));
@@ -52,13 +50,13 @@ inline std::uint16_t status_port(Machine& m) {
     return static_cast<std::uint16_t>(crt_port(m) + kStatusPortOffset);
 }
 inline std::uint16_t page_size(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(video_page_size));
+    return bios::bda16(m, KEEL_BDA(video_page_size));
 }
 inline std::uint16_t column_word(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(video_columns));
+    return bios::bda16(m, KEEL_BDA(video_columns));
 }
 inline std::uint8_t column_byte(Machine& m) {
-    return m.memory().read8(kBda, KEEL_BDA(video_columns));
+    return bios::bda8(m, KEEL_BDA(video_columns));
 }
 
 // Where a routine writes the screen. The routines choose the segment by one

@@ -8,7 +8,7 @@
 
 #include "host/basic/frames.hpp"
 #include "host/basic/text.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -174,7 +174,7 @@ double Interpreter::builtin_number(const Expr& e) {
             return static_cast<Builtin>(e.fn) == Builtin::kLbound ? lo : lo + a.extent[dim - 1] - 1;
         }
         case Builtin::kTimer: {
-            const std::uint32_t ticks = m_.memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count));
+            const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
         default: fail("Type mismatch");

@@ -6,7 +6,7 @@
 
 #include "host/basic/frames.hpp"
 #include "host/basic/text.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -20,9 +20,6 @@ struct EndProgram {
 
 constexpr int kMaxDepth = 400;
 constexpr std::uint16_t kRecordSize = 16;  // HostArrayRecord
-
-std::uint8_t bda8(Machine& m, std::uint16_t off) { return m.memory().peek8(linear(layout::kBiosDataSegment, off)); }
-std::uint16_t bda16(Machine& m, std::uint16_t off) { return m.memory().peek16(layout::kBiosDataSegment, off); }
 
 }  // namespace
 
@@ -46,7 +43,7 @@ void StreamConsole::write(std::string_view text, std::uint8_t) {
 }
 
 void ScreenConsole::write(std::string_view text, std::uint8_t attribute) {
-    const std::uint8_t page = bda8(m_, KEEL_BDA(active_page));
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
     for (char ch : text) {
         const auto c = static_cast<std::uint8_t>(ch);
         Registers r;
@@ -67,13 +64,13 @@ int ScreenConsole::column() {
     Registers r;
     r.ds = m_.cpu().ds;
     r.ax = 0x0300;
-    r.bx = static_cast<std::uint16_t>(bda8(m_, KEEL_BDA(active_page)) << 8);
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
     m_.interrupt(0x10, r);
     return r.dl() + 1;
 }
 
 int ScreenConsole::width() {
-    int w = bda16(m_, KEEL_BDA(video_columns));
+    int w = bios::bda16(m_, KEEL_BDA(video_columns));
     return w ? w : 80;
 }
 
@@ -652,7 +649,7 @@ void Interpreter::sleep(const Stmt& s) {
     const std::uint64_t start = m_.clock().now();
     const double seconds = s.args.empty() || !s.args[0] ? 0 : num(*s.args[0]);
     auto key_waiting = [&] {
-        return bda16(m_, KEEL_BDA(kbd_head)) != bda16(m_, KEEL_BDA(kbd_tail));
+        return bios::bda16(m_, KEEL_BDA(kbd_head)) != bios::bda16(m_, KEEL_BDA(kbd_tail));
     };
     if (seconds <= 0) {
         while (!key_waiting()) m_.wait_for_input();
@@ -682,7 +679,7 @@ double Interpreter::rnd(const Expr* arg) {
 void Interpreter::randomize(const Stmt& s) {
     double seed;
     if (s.args.empty() || !s.args[0])
-        seed = static_cast<double>(m_.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(tick_count)));
+        seed = static_cast<double>(bios::bda16(m_, KEEL_BDA(tick_count)));
     else
         seed = num(*s.args[0]);
     std::uint64_t bits;
@@ -699,9 +696,10 @@ void Interpreter::screen_statement(const Stmt& s) {
         if (v < lo || v > hi) fail("Illegal function call");
         return v;
     };
-    const std::uint8_t page = bda8(m_, KEEL_BDA(active_page));
-    const int columns = bda16(m_, KEEL_BDA(video_columns)) ? bda16(m_, KEEL_BDA(video_columns)) : 80;
-    const int rows = bda8(m_, KEEL_BDA(video_rows)) ? bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
+    const int columns =
+        bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
     Registers r = bios_registers();
     switch (s.op) {
         case St::kCls: {
@@ -732,7 +730,8 @@ void Interpreter::screen_statement(const Stmt& s) {
             m_.interrupt(0x10, r);
             if (arg(2) || arg(3) || arg(4)) {
                 const bool visible = arg(2) ? value(2, 0, 1) != 0 : true;
-                int start = bda8(m_, KEEL_BDA(cursor_start)), end = bda8(m_, KEEL_BDA(cursor_end));
+                int start = bios::bda8(m_, KEEL_BDA(cursor_start)),
+                    end = bios::bda8(m_, KEEL_BDA(cursor_end));
                 if (arg(3)) start = value(3, 0, 31);
                 if (arg(4)) end = value(4, 0, 31);
                 r = bios_registers();
@@ -764,7 +763,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             constexpr int kModes[14] = {3, 4, 6, -1, -1, -1, -1, 0x0D, 0x0E, 0x10, 0x0F, 0x11, 0x12, 0x13};
             int bios_mode = kModes[mode];
             if (bios_mode < 0) fail("Illegal function call");
-            if (mode == 0 && bda16(m_, KEEL_BDA(crt_port)) == 0x3B4) bios_mode = 7;
+            if (mode == 0 && bios::bda16(m_, KEEL_BDA(crt_port)) == 0x3B4) bios_mode = 7;
             r.ax = static_cast<std::uint16_t>(bios_mode);
             m_.interrupt(0x10, r);
             if (arg(3)) {
@@ -779,7 +778,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             if (arg(0)) {
                 const std::int32_t w = value(0, 40, 80);
                 if (w != 40 && w != 80) fail("Illegal function call");
-                const bool mono = bda16(m_, KEEL_BDA(crt_port)) == 0x3B4;
+                const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == 0x3B4;
                 r.ax = static_cast<std::uint16_t>(mono ? 7 : (w == 40 ? 1 : 3));
                 if (!(mono && w == 40)) m_.interrupt(0x10, r);
             }

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/serial.hpp"
 #include "platform/layout.hpp"
@@ -14,7 +14,6 @@
 namespace keel::bios {
 namespace {
 
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 // 0050:0000, the print-screen status: 0 done, 1 in progress, FFh failed.
 constexpr std::uint16_t kPrintScreenSegment = 0x0050;
 constexpr std::uint8_t kPrintScreenBusy = 0x01;
@@ -29,7 +28,7 @@ constexpr std::uint8_t kStatusFailure = 0x29;  // time-out, I/O error, out of pa
 
 std::uint16_t printer_base(Machine& m, std::uint16_t printer) {
     if (printer > 3) return 0;  // the table has four words, 0040:0008-000F
-    return m.memory().read16(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * printer));
+    return bda16(m, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * printer));
 }
 
 std::uint8_t printer_status(Machine& m, std::uint16_t base) {
@@ -40,8 +39,7 @@ void print_char(Machine& m, Registers& r, std::uint16_t base) {
     const std::uint16_t control = static_cast<std::uint16_t>(base + 2);
     m.out8(base, r.al());
     // Wait while busy, up to the time-out the data area gives.
-    const std::uint8_t tries =
-        m.memory().read8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + (r.dx & 3)));
+    const std::uint8_t tries = bda8(m, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + (r.dx & 3)));
     int left = tries ? tries * 16 : 1;
     while (!(m.in8(static_cast<std::uint16_t>(base + 1)) & devices::lpt::kStatusNotBusy)) {
         if (--left == 0) {
@@ -92,7 +90,7 @@ void print_screen(Machine& m, Registers&) {
     m.interrupt(0x10, v);
     const std::uint8_t columns = v.ah();
     const std::uint8_t page = v.bh();
-    std::uint8_t rows = static_cast<std::uint8_t>(mem.read8(kBda, KEEL_BDA(video_rows)) + 1);
+    std::uint8_t rows = static_cast<std::uint8_t>(bda8(mem, KEEL_BDA(video_rows)) + 1);
     if (rows < 2) rows = 25;
     Registers c;
     c.ax = 0x0300;
@@ -146,19 +144,19 @@ void install_ports(Machine& m) {
     for (int i = 0; i < 4; ++i) {
         const std::uint16_t base =
             devices::serial_port(m, i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
-        mem.write16(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
-        mem.write8(kBda, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
+        set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
+        set_bda8(mem, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
         if (base) ++serial;
     }
     for (int i = 0; i < 3; ++i) {
         const std::uint16_t base = static_cast<std::uint16_t>(c.parallel.lpt[i]);
-        mem.write16(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * i), base);
-        mem.write8(kBda, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + i), kPrinterTimeout);
+        set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(lpt_base) + 2 * i), base);
+        set_bda8(mem, static_cast<std::uint16_t>(KEEL_BDA(lpt_timeout) + i), kPrinterTimeout);
         if (base) ++parallel;
     }
-    std::uint16_t eq = mem.read16(kBda, KEEL_BDA(equipment));
+    std::uint16_t eq = bda16(mem, KEEL_BDA(equipment));
     eq = static_cast<std::uint16_t>((eq & 0x31FF) | (serial << 9) | (parallel << 14));
-    mem.write16(kBda, KEEL_BDA(equipment), eq);
+    set_bda16(mem, KEEL_BDA(equipment), eq);
     mem.write8(kPrintScreenSegment, 0, 0);
     m.set_vector(0x17, m.install_native(layout::kBiosSegment, printer_service, "BIOS: printer (int 17h)"));
     m.set_vector(0x05, m.install_native(layout::kBiosSegment, print_screen, "BIOS: print screen (int 05h)"));

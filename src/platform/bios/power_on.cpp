@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
@@ -37,8 +37,7 @@ void power_on(Machine& m) {
     for (int n = 0; n < kBiosVectors; ++n) m.set_vector(static_cast<std::uint8_t>(n), unused);
 
     Memory& mem = m.memory();
-    mem.write16(layout::kBiosDataSegment, KEEL_BDA(memory_kib),
-                static_cast<std::uint16_t>(config.memory.conventional_kib));
+    set_bda16(mem, KEEL_BDA(memory_kib), static_cast<std::uint16_t>(config.memory.conventional_kib));
     install_timer(m);
     install_time_of_day(m);
     install_system_services(m);

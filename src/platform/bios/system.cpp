@@ -5,14 +5,13 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::bios {
 namespace {
 
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 constexpr std::uint8_t kUnsupported = 0x86;  // int 15h: function not supported
 
 // Equipment word bits (int 11h).
@@ -20,10 +19,10 @@ constexpr std::uint16_t kEquipDiskette = 0x0001;
 constexpr int kEquipDrivesShift = 6;
 
 void equipment(Machine& m, Registers& r) {
-    r.ax = m.memory().read16(kBda, KEEL_BDA(equipment));
+    r.ax = bda16(m, KEEL_BDA(equipment));
 }
 void memory_size(Machine& m, Registers& r) {
-    r.ax = m.memory().read16(kBda, KEEL_BDA(memory_kib));
+    r.ax = bda16(m, KEEL_BDA(memory_kib));
 }
 
 void extended_memory(Machine& m, Registers& r) {
@@ -60,7 +59,7 @@ void install_system_services(Machine& m) {
     const int drives = ((diskette >> 4) ? 1 : 0) + ((diskette & 0x0F) ? 1 : 0);
     std::uint16_t eq = 0;
     if (drives) eq = static_cast<std::uint16_t>(kEquipDiskette | ((drives - 1) << kEquipDrivesShift));
-    m.memory().write16(kBda, KEEL_BDA(equipment), eq);
+    set_bda16(m, KEEL_BDA(equipment), eq);
 }
 
 }  // namespace keel::bios

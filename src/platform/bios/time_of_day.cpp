@@ -5,15 +5,13 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/cmos.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::bios {
 namespace {
-
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 std::uint8_t bcd(int v) {
     return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
@@ -24,17 +22,17 @@ int unbcd(std::uint8_t b) {
 
 void read_ticks(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    const std::uint32_t ticks = mem.read32(kBda, KEEL_BDA(tick_count));
+    const std::uint32_t ticks = bda32(mem, KEEL_BDA(tick_count));
     r.cx = static_cast<std::uint16_t>(ticks >> 16);
     r.dx = static_cast<std::uint16_t>(ticks);
-    r.set_al(mem.read8(kBda, KEEL_BDA(midnight)));
-    mem.write8(kBda, KEEL_BDA(midnight), 0);
+    r.set_al(bda8(mem, KEEL_BDA(midnight)));
+    set_bda8(mem, KEEL_BDA(midnight), 0);
 }
 
 void set_ticks(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    mem.write32(kBda, KEEL_BDA(tick_count), (static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
-    mem.write8(kBda, KEEL_BDA(midnight), 0);
+    set_bda32(mem, KEEL_BDA(tick_count), (static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+    set_bda8(mem, KEEL_BDA(midnight), 0);
 }
 
 void read_time(Machine& m, Registers& r) {

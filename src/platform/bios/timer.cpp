@@ -2,7 +2,7 @@
 // "TIMER_INT" routine: count the tick, wrap at midnight, call int 1Ch.
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
@@ -11,12 +11,12 @@ namespace {
 
 void timer_interrupt(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    std::uint32_t ticks = mem.read32(layout::kBiosDataSegment, KEEL_BDA(tick_count)) + 1;
+    std::uint32_t ticks = bda32(mem, KEEL_BDA(tick_count)) + 1;
     if (ticks >= kTicksPerDay) {
         ticks = 0;
-        mem.write8(layout::kBiosDataSegment, KEEL_BDA(midnight), 1);
+        set_bda8(mem, KEEL_BDA(midnight), 1);
     }
-    mem.write32(layout::kBiosDataSegment, KEEL_BDA(tick_count), ticks);
+    set_bda32(mem, KEEL_BDA(tick_count), ticks);
     Registers user = r;
     m.interrupt(0x1C, user);
 }
@@ -31,8 +31,7 @@ void install_timer(Machine& m) {
     // The count starts from the time of day, as DOS sets it from the clock.
     CivilTime t = m.clock().start();
     std::uint64_t seconds = static_cast<std::uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
-    m.memory().write32(layout::kBiosDataSegment, KEEL_BDA(tick_count),
-                       static_cast<std::uint32_t>(seconds * kTicksPerDay / 86400));
+    set_bda32(m, KEEL_BDA(tick_count), static_cast<std::uint32_t>(seconds * kTicksPerDay / 86400));
 }
 
 }  // namespace keel::bios

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
 #include "platform/layout.hpp"
@@ -18,21 +18,6 @@ namespace keel::bios {
 namespace {
 
 using Adapter = MachineConfig::VideoSettings::Adapter;
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
-
-std::uint8_t bda8(Machine& m, std::uint16_t off) {
-    return m.memory().read8(kBda, off);
-}
-std::uint16_t bda16(Machine& m, std::uint16_t off) {
-    return m.memory().read16(kBda, off);
-}
-void set_bda8(Machine& m, std::uint16_t off, std::uint8_t v) {
-    m.memory().write8(kBda, off, v);
-}
-void set_bda16(Machine& m, std::uint16_t off, std::uint16_t v) {
-    m.memory().write16(kBda, off, v);
-}
-
 bool ega_class(Machine& m) {
     Adapter a = m.config().video.adapter;
     return a == Adapter::kEga || a == Adapter::kVga;
@@ -661,10 +646,10 @@ void install_video(Machine& m) {
     Memory& mem = m.memory();
     // Equipment word bits 4-5: 10b 80x25 colour, 11b monochrome; bit 2 is
     // never set; EGA/VGA report 00b (own BIOS).
-    std::uint16_t eq = mem.read16(kBda, KEEL_BDA(equipment));
+    std::uint16_t eq = bda16(mem, KEEL_BDA(equipment));
     eq = static_cast<std::uint16_t>(eq & ~0x30);
     if (!ega_class(m)) eq |= mono ? 0x30 : 0x20;
-    mem.write16(kBda, KEEL_BDA(equipment), eq);
+    set_bda16(mem, KEEL_BDA(equipment), eq);
     if (ega_class(m)) {
         // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.
         set_bda8(m, KEEL_BDA(ega_switches), mono ? 0x0B : 0x09);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
@@ -220,7 +220,7 @@ std::uint8_t mode_pages(Adapter adapter, const VideoMode& mode, int memory_kib) 
 }
 
 std::optional<VideoMode> current_mode(Machine& m) {
-    const std::uint8_t n = m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(video_mode));
+    const std::uint8_t n = bda8(m, KEEL_BDA(video_mode));
     return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
 }
 
@@ -231,34 +231,33 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     const VideoMode& mode = *found;
     devices::VideoDevice& v = devices::video(m);
     Memory& mem = m.memory();
-    constexpr std::uint16_t bda = layout::kBiosDataSegment;
     const std::uint8_t height = mode_char_height(cfg.adapter, mode);
     const bool mono_text = mode.segment == kB000;
     const bool text = mode.kind == VideoKind::kText;
 
-    mem.write8(bda, KEEL_BDA(video_mode), number);
-    mem.write16(bda, KEEL_BDA(video_columns), mode.columns);
-    mem.write16(bda, KEEL_BDA(video_page_size), mode.page_size);
-    mem.write16(bda, KEEL_BDA(video_page_start), 0);
+    set_bda8(mem, KEEL_BDA(video_mode), number);
+    set_bda16(mem, KEEL_BDA(video_columns), mode.columns);
+    set_bda16(mem, KEEL_BDA(video_page_size), mode.page_size);
+    set_bda16(mem, KEEL_BDA(video_page_start), 0);
     for (int p = 0; p < 8; ++p)
-        mem.write16(bda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
+        set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
     const std::uint8_t cursor_start = mono_text ? 0x0B : 0x06;
     const std::uint8_t cursor_end = mono_text ? 0x0C : 0x07;
-    mem.write8(bda, KEEL_BDA(cursor_start), cursor_start);
-    mem.write8(bda, KEEL_BDA(cursor_end), cursor_end);
-    mem.write8(bda, KEEL_BDA(active_page), 0);
-    mem.write16(bda, KEEL_BDA(crt_port),
-                mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
-    mem.write8(bda, KEEL_BDA(crt_mode_control), mode.mode_control);
-    mem.write8(bda, KEEL_BDA(crt_palette), mode.colour_select);
-    mem.write8(bda, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));
-    mem.write16(bda, KEEL_BDA(char_height), height);
+    set_bda8(mem, KEEL_BDA(cursor_start), cursor_start);
+    set_bda8(mem, KEEL_BDA(cursor_end), cursor_end);
+    set_bda8(mem, KEEL_BDA(active_page), 0);
+    set_bda16(mem, KEEL_BDA(crt_port),
+              mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
+    set_bda8(mem, KEEL_BDA(crt_mode_control), mode.mode_control);
+    set_bda8(mem, KEEL_BDA(crt_palette), mode.colour_select);
+    set_bda8(mem, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));
+    set_bda16(mem, KEEL_BDA(char_height), height);
     if (v.ega_class()) {
         std::uint8_t info = static_cast<std::uint8_t>(((cfg.memory_kib / 64 - 1) & 3) << 5);
         if (!clear) info |= 0x80;
         if (cfg.monochrome) info |= 0x02;
-        info |= mem.read8(bda, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
-        mem.write8(bda, KEEL_BDA(ega_info), info);
+        info |= bda8(mem, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
+        set_bda8(mem, KEEL_BDA(ega_info), info);
         program_ega(m, v, mode, mono_text);
         v.select_timing(text ? (cfg.adapter == Adapter::kVga ? 400 : 350) : mode.height);
     } else {

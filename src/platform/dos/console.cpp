@@ -3,7 +3,7 @@
 // LPT1-3 (the printer through int 17h, with its faults as critical
 // errors), AUX, COM1-4, NUL and CLOCK$; and the console functions of int 21h.
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -23,14 +23,14 @@ constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kPrinterTimeout = 0x01, kPrinterIoError = 0x08, kPrinterPaperOut = 0x20;
 
 std::uint8_t active_page(Machine& m) {
-    return m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(active_page));
+    return bios::bda8(m, KEEL_BDA(active_page));
 }
 int screen_columns(Machine& m) {
-    int c = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_columns));
+    int c = bios::bda16(m, KEEL_BDA(video_columns));
     return c ? c : 80;
 }
 int screen_rows(Machine& m) {
-    int r = m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(video_rows));
+    int r = bios::bda8(m, KEEL_BDA(video_rows));
     return r ? r + 1 : 25;
 }
 

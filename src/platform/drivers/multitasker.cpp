@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/machine.hpp"
 
@@ -39,12 +39,11 @@ struct Multitasker {
 };
 
 std::uint16_t video_segment(Machine& m) {
-    return m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)) == kMonochromeCrtPort
-               ? layout::kMonoTextSegment
-               : layout::kColourTextSegment;
+    return bios::bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort ? layout::kMonoTextSegment
+                                                                    : layout::kColourTextSegment;
 }
 std::uint16_t page_start(Machine& m) {
-    return m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_page_start));
+    return bios::bda16(m, KEEL_BDA(video_page_start));
 }
 
 void dos_hook(Machine& m, Registers& r) {
@@ -72,7 +71,7 @@ void system_services_hook(Machine& m, Registers& r) {
 // multitasker's shadow buffer.
 void give_shadow_buffer(Machine& m, Multitasker& mt, Registers& r) {
     if (!mt.shadow_given) {
-        std::uint16_t bytes = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_page_size));
+        std::uint16_t bytes = bios::bda16(m, KEEL_BDA(video_page_size));
         if (bytes == 0) bytes = kDefaultPageBytes;
         mt.shadow_bytes = std::min(bytes, kShadowSize);
         m.memory().copy(kShadowSegment, 0, video_segment(m), page_start(m), mt.shadow_bytes);
