@@ -64,7 +64,9 @@ constexpr std::int16_t kShortTransfer = -1;
 // AH = function and AL = subfunction.
 Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction = 0);
 // INT 21h.
-inline void call_dos(Machine& m, Registers& r) { m.interrupt(0x21, r); }
+inline void call_dos(Machine& m, Registers& r) {
+    m.interrupt(dos::kServicesVector, r);
+}
 // The DOS version as programs compare it: major × 256 + minor.
 std::uint16_t dos_version(Machine& m);
 // 0 after a call that succeeded, else the error in AX.

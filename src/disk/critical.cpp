@@ -9,7 +9,7 @@
 namespace keel {
 namespace {
 
-constexpr std::uint16_t kCritVectorOffset = 4 * 0x24;
+constexpr std::uint16_t kCritVectorOffset = 4 * dos::kCriticalErrorVector;
 constexpr std::uint16_t kCritVectorSegment = kCritVectorOffset + 2;
 constexpr std::uint16_t kCritErrorBase = 18;  // CritCode + 18 = 19 + the code
 constexpr std::uint8_t kAnswerIgnore = 0;

@@ -8,11 +8,6 @@
 namespace keel::bios {
 namespace {
 
-// Places in the system ROM (IBM PC AT Technical Reference, "System BIOS").
-constexpr std::uint16_t kRomDate = 0xFFF5;   // "mm/dd/yy"
-constexpr std::uint16_t kRomModel = 0xFFFE;  // model byte
-constexpr std::uint16_t kRomSubmodel = 0xFFFF;
-
 // Vectors 00h-1Fh belong to the processor and the BIOS; the BIOS points
 // every one it does not serve at a handler that only returns.
 constexpr int kBiosVectors = 0x20;

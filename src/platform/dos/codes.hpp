@@ -7,8 +7,15 @@
 
 namespace keel::dos {
 
+// The vectors DOS serves or calls: the services, the critical-error
+// handler it calls, and the multiplex interrupt.
+constexpr std::uint8_t kServicesVector = 0x21;
+constexpr std::uint8_t kCriticalErrorVector = 0x24;
+constexpr std::uint8_t kMultiplexVector = 0x2F;
+
 // Int 21h functions, in AH.
 namespace fn {
+constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
 constexpr std::uint8_t kGetDta = 0x2F;
@@ -25,7 +32,11 @@ constexpr std::uint8_t kCurrentDirectory = 0x47;
 constexpr std::uint8_t kFindFirst = 0x4E;
 constexpr std::uint8_t kFindNext = 0x4F;
 constexpr std::uint8_t kTimestamp = 0x57;
+constexpr std::uint8_t kCountry = 0x65;  // AL 21h: capitalise a string at DS:DX, CX bytes long
 constexpr std::uint8_t kCommit = 0x68;
+
+// Function 65h, in AL.
+constexpr std::uint8_t kCapitaliseString = 0x21;
 }  // namespace fn
 
 // MS-DOS error numbers (MS-DOS Programmer's Reference, "Extended Error Codes").
