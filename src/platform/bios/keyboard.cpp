@@ -9,9 +9,11 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
+#include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
@@ -213,7 +215,7 @@ void control_break(Machine& m) {
     set_bda16(m, KEEL_BDA(kbd_head), bda16(m, KEEL_BDA(kbd_tail)));
     set_bda8(m, KEEL_BDA(break_flag), 0x80);
     Registers r = m.cpu();
-    m.interrupt(0x1B, r);
+    m.interrupt(int09::kBreakVector, r);
     store_key(m, 0x0000);
 }
 
@@ -341,7 +343,7 @@ void keyboard_interrupt(Machine& m, Registers&) {
     const bool enhanced = (f3 & kbd3::kEnhanced) != 0;
     if (make == 0x37 && ((grey && !ctrl) || (!enhanced && shifted))) {
         Registers r = m.cpu();
-        m.interrupt(0x05, r);  // Print Screen
+        m.interrupt(int05::kVector, r);  // Print Screen
         return;
     }
 
@@ -459,10 +461,10 @@ void fn_shift(Machine& m, Registers& r) {
 }
 
 void fn_typematic(Machine& m, Registers& r) {
-    if (r.al() == 0x05) {
+    if (r.al() == int16::kSetTypematic) {
         devices::set_keyboard_typematic(
             m, {static_cast<std::uint8_t>(r.bh() & 3), static_cast<std::uint8_t>(r.bl() & 0x1F)});
-    } else if (r.al() == 0x06) {
+    } else if (r.al() == int16::kGetTypematic) {
         const devices::Typematic t = devices::keyboard_typematic(m);
         r.set_bh(t.delay);
         r.set_bl(t.rate);
@@ -496,37 +498,34 @@ void fn_shift_enhanced(Machine& m, Registers& r) {
     r.set_ah(ah);
 }
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 8> kServices{{
-    {0x00, fn_read},
-    {0x01, fn_status},
-    {0x02, fn_shift},
-    {0x03, fn_typematic},
-    {0x05, fn_store},
-    {0x10, fn_read_enhanced},
-    {0x11, fn_status_enhanced},
-    {0x12, fn_shift_enhanced},
-}};
+// A function the keyboard BIOS does not have: the registers come back as
+// they went.
+void fn_unknown(Machine&, Registers&) {}
+
+constexpr ServiceTable kServices{{
+                                     {int16::kRead, fn_read},
+                                     {int16::kStatus, fn_status},
+                                     {int16::kShiftFlags, fn_shift},
+                                     {int16::kTypematic, fn_typematic},
+                                     {int16::kStore, fn_store},
+                                     {int16::kReadEnhanced, fn_read_enhanced},
+                                     {int16::kStatusEnhanced, fn_status_enhanced},
+                                     {int16::kShiftFlagsEnhanced, fn_shift_enhanced},
+                                 },
+                                 fn_unknown};
 
 void keyboard_service(Machine& m, Registers& r) {
-    for (const Service& s : kServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
+    kServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
 
 void install_keyboard(Machine& m) {
     devices::attach_keyboard_controller(m);
-    m.set_vector(0x09,
+    m.set_vector(int09::kVector,
                  m.install_native(layout::kBiosSegment, keyboard_interrupt, "BIOS: keyboard (int 09h)"));
-    m.set_vector(
-        0x16, m.install_native(layout::kBiosSegment, keyboard_service, "BIOS: keyboard services (int 16h)"));
+    m.set_vector(int16::kVector, m.install_native(layout::kBiosSegment, keyboard_service,
+                                                  "BIOS: keyboard services (int 16h)"));
     constexpr std::uint16_t start = KEEL_BDA(kbd_buffer);
     constexpr std::uint16_t end = static_cast<std::uint16_t>(start + sizeof(BiosDataArea::kbd_buffer));
     set_bda16(m, KEEL_BDA(kbd_buffer_start), start);

@@ -2,6 +2,7 @@
 // "TIMER_INT" routine: count the tick, wrap at midnight, call int 1Ch.
 
 #include "platform/bios/bios.hpp"
+#include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -18,7 +19,7 @@ void timer_interrupt(Machine& m, Registers& r) {
     }
     set_bda32(mem, KEEL_BDA(tick_count), ticks);
     Registers user = r;
-    m.interrupt(0x1C, user);
+    m.interrupt(int08::kUserTickVector, user);
 }
 
 void user_tick(Machine&, Registers&) {}
@@ -26,8 +27,10 @@ void user_tick(Machine&, Registers&) {}
 }  // namespace
 
 void install_timer(Machine& m) {
-    m.set_vector(0x08, m.install_native(layout::kBiosSegment, timer_interrupt, "BIOS: timer tick (int 08h)"));
-    m.set_vector(0x1C, m.install_native(layout::kBiosSegment, user_tick, "BIOS: user timer tick (int 1Ch)"));
+    m.set_vector(int08::kVector,
+                 m.install_native(layout::kBiosSegment, timer_interrupt, "BIOS: timer tick (int 08h)"));
+    m.set_vector(int08::kUserTickVector,
+                 m.install_native(layout::kBiosSegment, user_tick, "BIOS: user timer tick (int 1Ch)"));
     // The count starts from the time of day, as DOS sets it from the clock.
     CivilTime t = m.clock().start();
     std::uint64_t seconds = static_cast<std::uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);

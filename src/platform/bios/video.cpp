@@ -8,11 +8,13 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
+#include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
@@ -156,10 +158,10 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
 // 1Fh's for codes 128-255 in the CGA modes, as the PC BIOS does).
 std::array<std::uint8_t, 16> glyph(Machine& m, std::uint8_t ch, int height) {
     std::array<std::uint8_t, 16> g{};
-    FarAddress table = m.vector(0x43);
+    FarAddress table = m.vector(kFontVector);
     int index = ch;
     if (height == 8 && !ega_class(m) && ch >= 0x80) {
-        table = m.vector(0x1F);
+        table = m.vector(kGraphicsCharsVector);
         index = ch - 0x80;
     }
     for (int r = 0; r < height && r < 16; ++r)
@@ -433,7 +435,7 @@ void palette(Machine& m, Registers& r) {
             for (int i = 0; i < 17; ++i)
                 v.attribute[i < 16 ? i : 0x11] = mem.read8(r.es, static_cast<std::uint16_t>(r.dx + i));
             return;
-        case 0x03: {
+        case int10::kSetBlink: {
             std::uint8_t mc = bda8(m, KEEL_BDA(crt_mode_control));
             if (r.bl() & 1) {
                 v.attribute[0x10] |= devices::kAttrBlink;
@@ -508,17 +510,17 @@ void load_text_font(Machine& m, int height) {
     set_bda16(m, KEEL_BDA(video_page_size), page);
     devices::VideoDevice& v = devices::video(m);
     v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
-    m.set_vector(0x43, font_address(m, height));
+    m.set_vector(kFontVector, font_address(m, height));
 }
 
 void font_info(Machine& m, Registers& r) {
     FarAddress at{};
     switch (r.bh()) {
         case 0x00:
-            at = m.vector(0x1F);
+            at = m.vector(kGraphicsCharsVector);
             break;
         case 0x01:
-            at = m.vector(0x43);
+            at = m.vector(kFontVector);
             break;
         case 0x02:
         case 0x05:
@@ -548,16 +550,16 @@ void font_info(Machine& m, Registers& r) {
 void character_generator(Machine& m, Registers& r) {
     if (!ega_class(m)) return;
     switch (r.al()) {
-        case 0x11:
+        case int10::kLoadFont14:
             load_text_font(m, 14);
             return;
-        case 0x12:
+        case int10::kLoadFont8:
             load_text_font(m, 8);
             return;
-        case 0x14:
+        case int10::kLoadFont16:
             if (is_vga(m)) load_text_font(m, 16);
             return;
-        case 0x30:
+        case int10::kFontInformation:
             font_info(m, r);
             return;
         default:
@@ -570,17 +572,17 @@ void alternate_select(Machine& m, Registers& r) {
     if (!ega_class(m)) return;  // no EGA BIOS: BL comes back as it went in
     const MachineConfig::VideoSettings& cfg = m.config().video;
     switch (r.bl()) {
-        case 0x10:
+        case int10::kEgaInformation:
             r.set_bh(cfg.monochrome ? 1 : 0);
             r.set_bl(static_cast<std::uint8_t>(cfg.memory_kib / 64 - 1));
             r.set_ch(0);
             r.set_cl(static_cast<std::uint8_t>(bda8(m, KEEL_BDA(ega_switches)) & 0x0F));
             return;
-        case 0x34:  // cursor emulation: AL 0 on, 1 off
+        case int10::kCursorEmulation:  // AL 0 on, 1 off
             if (!is_vga(m)) return;
             set_bda8(m, KEEL_BDA(ega_info),
                      static_cast<std::uint8_t>((bda8(m, KEEL_BDA(ega_info)) & ~0x01) | (r.al() & 1)));
-            r.set_al(0x12);
+            r.set_al(int10::kAlternateSelect);
             return;
         default:
             return;
@@ -589,49 +591,46 @@ void alternate_select(Machine& m, Registers& r) {
 
 // AH = 1Ah: display combination code (VGA only).
 void display_combination(Machine& m, Registers& r) {
-    if (!is_vga(m) || r.al() > 1) return;
-    if (r.al() == 0) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
-    r.set_al(0x1A);
+    if (!is_vga(m) || r.al() > int10::kWriteCombination) return;
+    if (r.al() == int10::kReadCombination) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
+    r.set_al(int10::kDisplayCombination);
 }
 
 // AH = FEh, FFh: the TopView shadow buffer. Without a multitasker the
 // buffer is the screen itself and ES:DI come back unchanged.
 void shadow_buffer(Machine&, Registers&) {}
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 21> kServices{{
-    {0x00, set_mode},
-    {0x01, set_cursor_shape},
-    {0x02, set_cursor},
-    {0x03, get_cursor},
-    {0x05, select_page},
-    {0x06, scroll_up},
-    {0x07, scroll_down},
-    {0x08, read_char_attr},
-    {0x09, write_char_attr},
-    {0x0A, write_char},
-    {0x0B, set_cga_palette},
-    {0x0C, write_pixel},
-    {0x0D, read_pixel},
-    {0x0E, teletype},
-    {0x0F, get_state},
-    {0x10, palette},
-    {0x11, character_generator},
-    {0x12, alternate_select},
-    {0x1A, display_combination},
-    {0xFE, shadow_buffer},
-    {0xFF, shadow_buffer},
-}};
+// A function this video BIOS does not have: the registers come back as
+// they went.
+void unknown_function(Machine&, Registers&) {}
+
+constexpr ServiceTable kServices{{
+                                     {int10::kSetMode, set_mode},
+                                     {int10::kSetCursorShape, set_cursor_shape},
+                                     {int10::kSetCursor, set_cursor},
+                                     {int10::kGetCursor, get_cursor},
+                                     {int10::kSelectPage, select_page},
+                                     {int10::kScrollUp, scroll_up},
+                                     {int10::kScrollDown, scroll_down},
+                                     {int10::kReadCharAttr, read_char_attr},
+                                     {int10::kWriteCharAttr, write_char_attr},
+                                     {int10::kWriteChar, write_char},
+                                     {int10::kSetCgaPalette, set_cga_palette},
+                                     {int10::kWritePixel, write_pixel},
+                                     {int10::kReadPixel, read_pixel},
+                                     {int10::kTeletype, teletype},
+                                     {int10::kGetState, get_state},
+                                     {int10::kPalette, palette},
+                                     {int10::kCharacterGenerator, character_generator},
+                                     {int10::kAlternateSelect, alternate_select},
+                                     {int10::kDisplayCombination, display_combination},
+                                     {int10::kGetShadowBuffer, shadow_buffer},
+                                     {int10::kUpdateShadowBuffer, shadow_buffer},
+                                 },
+                                 unknown_function};
 
 void video_interrupt(Machine& m, Registers& r) {
-    for (const Service& s : kServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
+    kServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
@@ -639,8 +638,9 @@ void video_interrupt(Machine& m, Registers& r) {
 void install_video(Machine& m) {
     devices::attach_video(m);
     install_fonts(m);
-    m.set_vector(0x10, m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
-    m.set_vector(0x1F, kRomFont8High);
+    m.set_vector(int10::kVector,
+                 m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
+    m.set_vector(kGraphicsCharsVector, kRomFont8High);
     const MachineConfig::VideoSettings& cfg = m.config().video;
     const bool mono = cfg.adapter == Adapter::kMda || cfg.adapter == Adapter::kHercules || cfg.monochrome;
     Memory& mem = m.memory();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/devices/video.hpp"
@@ -270,7 +271,7 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     v.crtc[0x0A] = text ? static_cast<std::uint8_t>(height > 8 ? height - 3 : cursor_start) : 0x20;
     v.crtc[0x0B] = text ? static_cast<std::uint8_t>(height > 8 ? height - 2 : cursor_end) : 0x00;
     if (clear) clear_memory(m, v, mode);
-    m.set_vector(0x43, font_address(m, height));
+    m.set_vector(kFontVector, font_address(m, height));
     return true;
 }
 
