@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::uint8_t kTextAttributeAnd = 0x77;  // high byte of 77FFh
 constexpr std::uint8_t kTextAttributeXor = 0x77;  // high byte of 7700h
-constexpr std::uint16_t kMonochromeCrtPort = 0x3B4;
+constexpr std::uint16_t kMonochromeCrtPort = devices::video_port::kMonoCrtc;
 constexpr int kVirtualWidth = 640;
 constexpr int kCgaRowBytes = 80;
 constexpr std::uint16_t kCgaOddBank = 0x2000;
