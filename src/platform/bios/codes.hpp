@@ -53,8 +53,19 @@ constexpr std::uint8_t kDisplayCombination = 0x1A;
 constexpr std::uint8_t kGetShadowBuffer = 0xFE;
 constexpr std::uint8_t kUpdateShadowBuffer = 0xFF;
 
-// Function 10h, in AL.
-constexpr std::uint8_t kSetBlink = 0x03;  // BL 1 blinking, 0 bright backgrounds
+// Function 10h, in AL: the EGA's palette registers, then the VGA's reads
+// of them and its DAC.
+constexpr std::uint8_t kSetPaletteRegister = 0x00;  // BL the register, BH the value
+constexpr std::uint8_t kSetOverscan = 0x01;         // BH
+constexpr std::uint8_t kSetAllPalette = 0x02;       // ES:DX 16 registers and the overscan
+constexpr std::uint8_t kSetBlink = 0x03;            // BL 1 blinking, 0 bright backgrounds
+constexpr std::uint8_t kGetPaletteRegister = 0x07;
+constexpr std::uint8_t kGetOverscan = 0x08;
+constexpr std::uint8_t kGetAllPalette = 0x09;
+constexpr std::uint8_t kSetDacEntry = 0x10;  // BX the entry, DH CH CL red, green, blue
+constexpr std::uint8_t kSetDacBlock = 0x12;  // BX the first, CX entries from ES:DX
+constexpr std::uint8_t kGetDacEntry = 0x15;
+constexpr std::uint8_t kGetDacBlock = 0x17;
 // Function 11h, in AL.
 constexpr std::uint8_t kLoadFont14 = 0x11;
 constexpr std::uint8_t kLoadFont8 = 0x12;

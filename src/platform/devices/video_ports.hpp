@@ -41,14 +41,32 @@ constexpr std::uint8_t kModeBlink = 0x20;
 // EGA/VGA attribute controller mode register (index 10h): bit 3 blink.
 constexpr std::uint8_t kAttrBlink = 0x08;
 
+// CRT controller register indexes (the 6845's and their EGA/VGA places).
+namespace crtc {
+constexpr int kMaxScanLine = 0x09, kCursorStart = 0x0A, kCursorEnd = 0x0B, kStartHigh = 0x0C,
+              kStartLow = 0x0D, kCursorHigh = 0x0E, kCursorLow = 0x0F;
+constexpr int kCount = 0x20;  // the index register's five bits
+}  // namespace crtc
+// Attribute controller register indexes: the 16 palette registers, then
+// these. Bit 5 of the index (palette address source) gives the palette back
+// to the display.
+namespace ac {
+constexpr int kPaletteCount = 0x10;
+constexpr int kModeControl = 0x10, kOverscan = 0x11, kPlaneEnable = 0x12, kHorizontalPan = 0x13,
+              kColourSelect = 0x14;
+constexpr int kCount = 0x15;
+constexpr std::uint8_t kPaletteSource = 0x20;
+}  // namespace ac
 // Graphics controller register indexes.
 namespace gc {
 constexpr int kSetReset = 0, kEnableSetReset = 1, kColourCompare = 2, kRotate = 3, kReadMap = 4, kMode = 5,
               kMisc = 6, kDontCare = 7, kBitMask = 8;
-}
+constexpr int kCount = 9;
+}  // namespace gc
 // Sequencer register indexes.
 namespace seq {
 constexpr int kReset = 0, kClocking = 1, kMapMask = 2, kCharMap = 3, kMemoryMode = 4;
+constexpr int kCount = 8;
 constexpr std::uint8_t kChain4 = 0x08;
 }  // namespace seq
 
