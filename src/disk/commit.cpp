@@ -8,6 +8,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint16_t kFirstCommitDos = 0x031E;  // 3.30
 
 }  // namespace
@@ -19,7 +21,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
         Registers r = dos_registers(m, dos::fn::kCommit);
         r.bx = handle.word(m);
         call_dos(m, r);
-        CRITERROR(m, r);
+        crit_error(m, r);
         status.set(m, status_of(r));
         return;
     }
@@ -33,7 +35,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     Registers c = dos_registers(m, dos::fn::kClose);
     c.bx = d.ax;
     call_dos(m, c);
-    CRITERROR(m, c);
+    crit_error(m, c);
     status.set(m, status_of(c));
 }
 

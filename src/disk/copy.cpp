@@ -15,6 +15,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint16_t kBlockSize = 2048;
 constexpr std::uint8_t kReadOnlyMode = 0x00;
 constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
@@ -110,14 +112,14 @@ std::int16_t copy(Machine& m) {
     Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
     o.dx = kFilenameOffset;
     call_dos(m, o);
-    CRITERROR(m, o);
+    crit_error(m, o);
     if (o.carry()) return status_of(o);
     const std::uint16_t source = o.ax;
 
     Registers g = dos_registers(m, dos::fn::kTimestamp, kGetStamp);
     g.bx = source;
     call_dos(m, g);
-    CRITERROR(m, g);
+    crit_error(m, g);
     if (g.carry()) {
         close_handle(m, source);
         return status_of(g);
@@ -134,7 +136,7 @@ std::int16_t copy(Machine& m) {
     c.cx = 0;
     c.dx = kTarget;
     call_dos(m, c);
-    CRITERROR(m, c);
+    crit_error(m, c);
     if (c.carry()) {
         close_handle(m, source);
         return status_of(c);
@@ -147,7 +149,7 @@ std::int16_t copy(Machine& m) {
         r.cx = kBlockSize;
         r.dx = kBuffer;
         call_dos(m, r);
-        CRITERROR(m, r);
+        crit_error(m, r);
         if (r.carry()) {
             close_handle(m, target);
             close_handle(m, source);
@@ -160,7 +162,7 @@ std::int16_t copy(Machine& m) {
         w.cx = got;
         w.dx = kBuffer;
         call_dos(m, w);
-        CRITERROR(m, w);
+        crit_error(m, w);
         if (w.carry() || w.ax != got) {
             close_handle(m, target);
             close_handle(m, source);
@@ -178,7 +180,7 @@ std::int16_t copy(Machine& m) {
     Registers e = dos_registers(m, dos::fn::kClose);
     e.bx = target;
     call_dos(m, e);
-    CRITERROR(m, e);
+    crit_error(m, e);
     return status_of(e);
 }
 
@@ -192,7 +194,7 @@ void COPYFILE(Machine& m, StringRef source, StringRef target, IntegerRef status)
         status.set(m, dos::error::kFileNotFound);
         return;
     }
-    PARSEFNAME(m, from);
+    parse_file_name(m, from);
     if (to.length == 0) {
         status.set(m, dos::error::kFileNotFound);
         return;

@@ -3,7 +3,7 @@
 
 #include "disk/common.hpp"
 
-namespace keel {
+namespace keel::disk {
 
 Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction) {
     Registers r = m.cpu();
@@ -34,4 +34,4 @@ void DtaSwap::restore() {
     call_dos(m_, r);
 }
 
-}  // namespace keel
+}  // namespace keel::disk

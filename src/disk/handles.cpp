@@ -7,6 +7,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint8_t kShareShift = 4;
 constexpr std::uint16_t kFirstSharingDos = 0x0300;
 constexpr std::uint8_t kGetDeviceInformation = 0x00;
@@ -17,7 +19,7 @@ constexpr std::uint16_t kCharacterDevice = 0x0080;
 void by_name(Machine& m, Registers& r, IntegerRef handle, IntegerRef status) {
     r.dx = kFilenameOffset;
     call_dos(m, r);
-    CRITERROR(m, r);
+    crit_error(m, r);
     handle.set_word(m, r.carry() ? 0 : r.ax);
     status.set(m, status_of(r));
 }
@@ -32,7 +34,7 @@ void FOPEN1(Machine& m, StringRef name, IntegerRef access, IntegerRef share, Int
         status.set(m, dos::error::kFileNotFound);
         return;
     }
-    PARSEFNAME(m, text);
+    parse_file_name(m, text);
     std::uint8_t mode = access.byte(m);
     if (dos_version(m) >= kFirstSharingDos)
         mode = static_cast<std::uint8_t>(share.byte(m) << kShareShift | mode);
@@ -48,7 +50,7 @@ void FCREATE(Machine& m, StringRef name, IntegerRef attribute, IntegerRef handle
         status.set(m, dos::error::kFileNotFound);
         return;
     }
-    PARSEFNAME(m, text);
+    parse_file_name(m, text);
     Registers r = dos_registers(m, dos::fn::kCreate);
     r.cx = attribute.word(m);
     by_name(m, r, handle, status);

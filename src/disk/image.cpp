@@ -8,6 +8,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint8_t kBsaveMark = 0xFD;
 constexpr std::uint16_t kHeaderSize = 7;
 constexpr std::uint16_t kHeaderSegment = 1, kHeaderOffset = 3, kHeaderLength = 5;
@@ -25,7 +27,7 @@ void load(Machine& m, std::uint16_t handle) {
     h.cx = kHeaderSize;
     h.dx = kHeader;
     call_dos(m, h);
-    CRITERROR(m, h);
+    crit_error(m, h);
     if (h.carry() || h.ax < kHeaderSize) return;
     const std::uint16_t length = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderLength));
     if (mem.read8(ds, kHeader) != kBsaveMark || length == 0) return;
@@ -35,18 +37,18 @@ void load(Machine& m, std::uint16_t handle) {
     r.ds = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderSegment));
     r.dx = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderOffset));
     call_dos(m, r);
-    CRITERROR(m, r);
+    crit_error(m, r);
 }
 
 }  // namespace
 
 void GLOAD(Machine& m, StringRef name) {
     CritBracket bracket(m);
-    PARSEFNAME(m, name.text(m));
+    parse_file_name(m, name.text(m));
     Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
     o.dx = kFilenameOffset;
     call_dos(m, o);
-    CRITERROR(m, o);
+    crit_error(m, o);
     if (o.carry()) return;
     load(m, o.ax);
     Registers c = dos_registers(m, dos::fn::kClose);

@@ -18,7 +18,7 @@ constexpr std::uint64_t kRetraceTimeout = Clock::kHz / 30;
 
 }  // namespace
 
-ScreenRows SCREENROWS(Machine& m) {
+ScreenRows screen_rows(Machine& m) {
     const std::uint8_t columns = column_byte(m);
     if (columns == 0) return {0, 0};
     std::uint16_t rows = static_cast<std::uint16_t>((page_size(m) / 2) / columns);

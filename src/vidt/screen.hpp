@@ -79,7 +79,7 @@ struct ScreenRows {
     std::uint16_t rows;
     std::uint8_t columns;
 };
-ScreenRows SCREENROWS(Machine& m);
+ScreenRows screen_rows(Machine& m);
 
 // When interrupts go off during the retrace wait: before its first half (the
 // direct printers keep them off across both halves) or between the halves.

@@ -26,7 +26,7 @@ void GETCRT(Machine& m, IntegerRef colour) {
 }
 
 void GETROWS(Machine& m, IntegerRef rows) {
-    rows.set_word(m, SCREENROWS(m).rows);
+    rows.set_word(m, screen_rows(m).rows);
 }
 
 void GETEGA(Machine& m, IntegerRef kind, IntegerRef memory) {
