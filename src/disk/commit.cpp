@@ -10,7 +10,7 @@ namespace {
 
 using namespace disk;
 
-constexpr std::uint16_t kFirstCommitDos = 0x031E;  // 3.30
+constexpr std::uint16_t kFirstCommitDos = dos::version_word(3, 30);
 
 }  // namespace
 

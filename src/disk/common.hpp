@@ -75,6 +75,10 @@ inline void call_dos(Machine& m, Registers& r) {
 }
 // The DOS version as programs compare it: major × 256 + minor.
 std::uint16_t dos_version(Machine& m);
+// Opens the file FILENAME names for reading: read-only and, where DOS has
+// sharing modes, denying others write access. DOS's answer, a critical error
+// of the bracket folded in.
+Registers open_to_read(Machine& m);
 // 0 after a call that succeeded, else the error in AX.
 inline std::int16_t status_of(const Registers& r) { return r.carry() ? static_cast<std::int16_t>(r.ax) : 0; }
 

@@ -18,9 +18,6 @@ namespace {
 using namespace disk;
 
 constexpr std::uint16_t kBlockSize = 2048;
-constexpr std::uint8_t kReadOnlyMode = 0x00;
-constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
-constexpr std::uint16_t kFirstSharingDos = 0x0300;
 constexpr std::uint8_t kGetStamp = 0, kSetStamp = 1;
 constexpr std::size_t kNameBytes = 8, kExtensionBytes = 3;
 constexpr std::uint16_t kCurrentDirectoryBytes = 64;
@@ -109,10 +106,7 @@ bool same_file(Machine& m) {
 }
 
 std::int16_t copy(Machine& m) {
-    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
-    o.dx = kFilenameOffset;
-    call_dos(m, o);
-    crit_error(m, o);
+    const Registers o = open_to_read(m);
     if (o.carry()) return status_of(o);
     const std::uint16_t source = o.ax;
 

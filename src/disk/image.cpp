@@ -13,9 +13,6 @@ using namespace disk;
 constexpr std::uint8_t kBsaveMark = 0xFD;
 constexpr std::uint16_t kHeaderSize = 7;
 constexpr std::uint16_t kHeaderSegment = 1, kHeaderOffset = 3, kHeaderLength = 5;
-constexpr std::uint8_t kReadOnlyMode = 0x00;
-constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
-constexpr std::uint16_t kFirstSharingDos = 0x0300;
 
 const std::uint16_t kHeader = KEEL_LIBDATA(gload_header);
 
@@ -45,10 +42,7 @@ void load(Machine& m, std::uint16_t handle) {
 void GLOAD(Machine& m, StringRef name) {
     CritBracket bracket(m);
     parse_file_name(m, name.text(m));
-    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
-    o.dx = kFilenameOffset;
-    call_dos(m, o);
-    crit_error(m, o);
+    const Registers o = open_to_read(m);
     if (o.carry()) return;
     load(m, o.ax);
     Registers c = dos_registers(m, dos::fn::kClose);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_settings.hpp"
+
 namespace keel::dos {
 
 // The vectors DOS serves or calls: the services, the critical-error
@@ -38,6 +40,20 @@ constexpr std::uint8_t kCommit = 0x68;
 // Function 65h, in AL.
 constexpr std::uint8_t kCapitaliseString = 0x21;
 }  // namespace fn
+
+// The open mode of function 3Dh, in AL: the access in bits 0-2 and, from
+// DOS 3 on, the sharing mode in bits 4-6; bit 3 is reserved, bit 7 keeps a
+// child from inheriting the handle.
+namespace open_mode {
+constexpr std::uint8_t kAccessMask = 0x07;
+constexpr std::uint8_t kRead = 0, kWrite = 1, kReadWrite = 2;
+constexpr std::uint8_t kShareShift = 4;
+constexpr std::uint8_t kShareMask = 0x07;
+constexpr std::uint8_t kCompatibility = 0, kDenyAll = 1, kDenyWrite = 2, kDenyRead = 3, kDenyNone = 4;
+constexpr std::uint8_t kReserved = 0x08;
+// The first version with sharing modes.
+constexpr std::uint16_t kFirstSharingDos = version_word(3, 0);
+}  // namespace open_mode
 
 // MS-DOS error numbers (MS-DOS Programmer's Reference, "Extended Error Codes").
 namespace error {
