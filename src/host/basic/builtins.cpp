@@ -8,7 +8,9 @@
 
 #include "host/basic/frames.hpp"
 #include "host/basic/text.hpp"
+#include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -73,12 +75,12 @@ std::string Interpreter::keyboard_read() {
     // A look for a key without waiting, whatever the BIOS tells the source.
     m_.input_polled();
     Registers r = bios_registers();
-    r.ax = 0x0100;
-    m_.interrupt(0x16, r);
+    r.ax = bios::int16::kStatus << 8;
+    m_.interrupt(bios::int16::kVector, r);
     if (r.zero()) return "";
     r = bios_registers();
-    r.ax = 0x0000;
-    m_.interrupt(0x16, r);
+    r.ax = bios::int16::kRead << 8;
+    m_.interrupt(bios::int16::kVector, r);
     if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) return std::string{'\0', static_cast<char>(r.ah())};
     return std::string(1, static_cast<char>(r.al()));
 }
@@ -270,16 +272,16 @@ std::string Interpreter::builtin_text(const Expr& e) {
         case Builtin::kInkey: return keyboard_read();
         case Builtin::kDate: {
             Registers r = bios_registers();
-            r.ax = 0x2A00;
-            m_.interrupt(0x21, r);
+            r.ax = dos::fn::kGetDate << 8;
+            m_.interrupt(dos::kServicesVector, r);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", r.dh(), r.dl(), r.cx);
             return buf;
         }
         case Builtin::kTime: {
             Registers r = bios_registers();
-            r.ax = 0x2C00;
-            m_.interrupt(0x21, r);
+            r.ax = dos::fn::kGetTime << 8;
+            m_.interrupt(dos::kServicesVector, r);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.ch(), r.cl(), r.dh());
             return buf;

@@ -20,6 +20,8 @@ namespace fn {
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
+constexpr std::uint8_t kGetDate = 0x2A;
+constexpr std::uint8_t kGetTime = 0x2C;
 constexpr std::uint8_t kGetDta = 0x2F;
 constexpr std::uint8_t kVersion = 0x30;
 constexpr std::uint8_t kCreate = 0x3C;
