@@ -20,8 +20,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     if (version >= kFirstCommitDos) {
         Registers r = dos_registers(m, dos::fn::kCommit);
         r.bx = handle.word(m);
-        call_dos(m, r);
-        crit_error(m, r);
+        call_dos_bracketed(m, r);
         status.set(m, status_of(r));
         return;
     }
@@ -34,8 +33,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     }
     Registers c = dos_registers(m, dos::fn::kClose);
     c.bx = d.ax;
-    call_dos(m, c);
-    crit_error(m, c);
+    call_dos_bracketed(m, c);
     status.set(m, status_of(c));
 }
 

@@ -73,6 +73,12 @@ Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunct
 inline void call_dos(Machine& m, Registers& r) {
     m.interrupt(dos::kServicesVector, r);
 }
+// INT 21h inside the critical-error bracket: DOS's answer with an
+// intercepted critical error folded in (crit_error).
+inline void call_dos_bracketed(Machine& m, Registers& r) {
+    call_dos(m, r);
+    crit_error(m, r);
+}
 // The DOS version as programs compare it: major × 256 + minor.
 std::uint16_t dos_version(Machine& m);
 // Opens the file FILENAME names for reading: read-only and, where DOS has

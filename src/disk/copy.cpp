@@ -112,8 +112,7 @@ std::int16_t copy(Machine& m) {
 
     Registers g = dos_registers(m, dos::fn::kTimestamp, kGetStamp);
     g.bx = source;
-    call_dos(m, g);
-    crit_error(m, g);
+    call_dos_bracketed(m, g);
     if (g.carry()) {
         close_handle(m, source);
         return status_of(g);
@@ -129,8 +128,7 @@ std::int16_t copy(Machine& m) {
     Registers c = dos_registers(m, dos::fn::kCreate);
     c.cx = 0;
     c.dx = kTarget;
-    call_dos(m, c);
-    crit_error(m, c);
+    call_dos_bracketed(m, c);
     if (c.carry()) {
         close_handle(m, source);
         return status_of(c);
@@ -142,8 +140,7 @@ std::int16_t copy(Machine& m) {
         r.bx = source;
         r.cx = kBlockSize;
         r.dx = kBuffer;
-        call_dos(m, r);
-        crit_error(m, r);
+        call_dos_bracketed(m, r);
         if (r.carry()) {
             close_handle(m, target);
             close_handle(m, source);
@@ -155,8 +152,7 @@ std::int16_t copy(Machine& m) {
         w.bx = target;
         w.cx = got;
         w.dx = kBuffer;
-        call_dos(m, w);
-        crit_error(m, w);
+        call_dos_bracketed(m, w);
         if (w.carry() || w.ax != got) {
             close_handle(m, target);
             close_handle(m, source);
@@ -173,8 +169,7 @@ std::int16_t copy(Machine& m) {
     call_dos(m, s);
     Registers e = dos_registers(m, dos::fn::kClose);
     e.bx = target;
-    call_dos(m, e);
-    crit_error(m, e);
+    call_dos_bracketed(m, e);
     return status_of(e);
 }
 

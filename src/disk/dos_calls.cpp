@@ -23,8 +23,7 @@ Registers open_to_read(Machine& m) {
     const auto shared = static_cast<std::uint8_t>(kDenyWrite << kShareShift | kRead);
     Registers r = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? shared : kRead);
     r.dx = kFilenameOffset;
-    call_dos(m, r);
-    crit_error(m, r);
+    call_dos_bracketed(m, r);
     return r;
 }
 

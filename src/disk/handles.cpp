@@ -29,8 +29,7 @@ bool name_given(Machine& m, StringRef name, IntegerRef handle, IntegerRef status
 // status.
 void by_name(Machine& m, Registers& r, IntegerRef handle, IntegerRef status) {
     r.dx = kFilenameOffset;
-    call_dos(m, r);
-    crit_error(m, r);
+    call_dos_bracketed(m, r);
     handle.set_word(m, r.carry() ? 0 : r.ax);
     status.set(m, status_of(r));
 }

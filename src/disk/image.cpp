@@ -23,8 +23,7 @@ void load(Machine& m, std::uint16_t handle) {
     h.bx = handle;
     h.cx = kHeaderSize;
     h.dx = kHeader;
-    call_dos(m, h);
-    crit_error(m, h);
+    call_dos_bracketed(m, h);
     if (h.carry() || h.ax < kHeaderSize) return;
     const std::uint16_t length = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderLength));
     if (mem.read8(ds, kHeader) != kBsaveMark || length == 0) return;
@@ -33,8 +32,7 @@ void load(Machine& m, std::uint16_t handle) {
     r.cx = length;
     r.ds = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderSegment));
     r.dx = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderOffset));
-    call_dos(m, r);
-    crit_error(m, r);
+    call_dos_bracketed(m, r);
 }
 
 }  // namespace

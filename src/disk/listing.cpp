@@ -88,8 +88,7 @@ std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& s
         r.cx = mask;
         r.dx = kFilenameOffset;
         for (;;) {
-            call_dos(m, r);
-            crit_error(m, r);
+            call_dos_bracketed(m, r);
             if (r.carry()) {
                 error = static_cast<std::int16_t>(r.ax);
                 break;

@@ -30,8 +30,7 @@ void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef sta
         Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = attribute.word(m);
         r.dx = kFilenameOffset;
-        call_dos(m, r);
-        crit_error(m, r);
+        call_dos_bracketed(m, r);
         result = status_of(r);
     }
     dta.restore();
@@ -42,8 +41,7 @@ void FINDNEXTF(Machine& m, IntegerRef status) {
     CritBracket bracket(m);
     DtaSwap dta(m, kSearchData);
     Registers r = dos_registers(m, dos::fn::kFindNext);
-    call_dos(m, r);
-    crit_error(m, r);
+    call_dos_bracketed(m, r);
     dta.restore();
     status.set(m, status_of(r));
 }
