@@ -13,7 +13,7 @@
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
 #include "host/host.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/video.hpp"
@@ -73,8 +73,7 @@ class RunInput final : public InputSource {
 
   private:
     static bool buffer_empty(Machine& m) {
-        return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
-               m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+        return bios::bda16(m, KEEL_BDA(kbd_head)) == bios::bda16(m, KEEL_BDA(kbd_tail));
     }
 
     basic::KeyQueue& queue_;
