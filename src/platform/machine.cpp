@@ -95,12 +95,21 @@ void Machine::set_vector(std::uint8_t n, FarAddress address) {
 }
 
 FarAddress Machine::install_native(std::uint16_t segment, NativeHandler handler, std::string_view name) {
+    return install(segment, handler, nullptr, name);
+}
+
+FarAddress Machine::install_native(std::uint16_t segment, NativeCode& code, std::string_view name) {
+    return install(segment, nullptr, &code, name);
+}
+
+FarAddress Machine::install(std::uint16_t segment, NativeHandler handler, NativeCode* code,
+                            std::string_view name) {
     for (auto& [address, native] : natives_)
-        if (native.handler == handler && native.at.segment == segment) return native.at;
+        if (native.handler == handler && native.code == code && native.at.segment == segment) return native.at;
     auto [it, fresh] = next_native_offset_.try_emplace(segment, kFirstNativeOffset);
     FarAddress at{it->second, segment};
     it->second = static_cast<std::uint16_t>(it->second + kNativeStride);
-    natives_[at.linear()] = Native{handler, std::string(name), at};
+    natives_[at.linear()] = Native{handler, code, std::string(name), at};
     *memory_.storage(at.linear()) = kIretOpcode;
     return at;
 }
@@ -124,7 +133,10 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
             std::snprintf(what, sizeof what, "%s", how);
         throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
     }
-    it->second.handler(*this, r);
+    if (it->second.code)
+        it->second.code->run(*this, r);
+    else
+        it->second.handler(*this, r);
 }
 
 void Machine::dispatch(std::uint8_t n, Registers& r) {

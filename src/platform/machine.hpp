@@ -26,7 +26,22 @@ namespace keel {
 class Machine;
 // Native code at a far address: reads and changes the registers it is
 // entered with, and returns as the code it stands for would (IRET, RETF).
+// A plain function is what the BIOS's and DOS's entry points are: they keep
+// their data in the machine's parts.
 using NativeHandler = void (*)(Machine&, Registers&);
+
+// Native code with data of its own: a hook that keeps the vector it
+// replaced, a stand-in that records its calls. The object belongs to whoever
+// installs it; the machine keeps only its address, so the object must stay
+// alive for as long as the machine may run it (while a vector, or an
+// address saved anywhere, leads to it). Destroying the machine runs nothing.
+class NativeCode {
+public:
+    virtual void run(Machine& m, Registers& r) = 0;
+
+protected:
+    ~NativeCode() = default;
+};
 
 // A state the program could not survive on a real PC (a call into nowhere);
 // the run stops with it.
@@ -109,8 +124,11 @@ public:
     void set_vector(std::uint8_t n, FarAddress address);
 
     // Places native code in a segment the caller owns and returns its
-    // address; the same handler in the same segment keeps its first address.
+    // address. The same code in the same segment keeps its first address:
+    // for a function, the same function; for an object, the same object
+    // (two objects of one class are two pieces of code).
     FarAddress install_native(std::uint16_t segment, NativeHandler handler, std::string_view name);
+    FarAddress install_native(std::uint16_t segment, NativeCode& code, std::string_view name);
     // The address of one of the library's own handlers, in its code segment.
     FarAddress library_entry(NativeHandler handler, std::string_view name);
     // The name given to the native code at an address, or empty.
@@ -149,7 +167,8 @@ public:
 
 private:
     struct Native {
-        NativeHandler handler;
+        NativeHandler handler;  // or null, and code
+        NativeCode* code;
         std::string name;
         FarAddress at;
     };
@@ -166,6 +185,7 @@ private:
     };
 
     void power_on();
+    FarAddress install(std::uint16_t segment, NativeHandler handler, NativeCode* code, std::string_view name);
     void deliver_due_interrupts();
     void dispatch(std::uint8_t n, Registers& r);
     void run_native(FarAddress address, Registers& r, const char* how, int vector);

@@ -202,10 +202,10 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
         if (row.open_handle) handle = open("C:\\SRC.DAT");
         if (*row.fault) dos::set_drive_fault(*m, 2, dos::parse_fault(row.fault));
         const FarAddress before = crit_vector();
-        const int host_calls = m->state<HostCritical>().calls;
+        const int host_calls = host_critical.calls;
         EXPECT_EQ(row.run(*this), row.status);
         EXPECT_EQ(crit_vector(), before);
-        EXPECT_EQ(m->state<HostCritical>().calls, host_calls);
+        EXPECT_EQ(host_critical.calls, host_calls);
         dos::set_drive_fault(*m, 2, std::nullopt);
         if (row.open_handle) fclose(handle);
     }
@@ -224,7 +224,7 @@ TEST_P(CriticalErrorTest, FlushToDiskOnADriveThatFailed) {
     const FarAddress before = crit_vector();
     const std::int16_t st = status_call("FLUSHTODISK", {I(integer(h))});
     EXPECT_EQ(crit_vector(), before);
-    EXPECT_EQ(m->state<HostCritical>().calls, 0);
+    EXPECT_EQ(host_critical.calls, 0);
     dos::set_drive_fault(*m, 2, std::nullopt);
     fclose(h);
     EXPECT_EQ(st, 31);

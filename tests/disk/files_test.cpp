@@ -50,7 +50,7 @@ TEST_F(WholeFilesTest, CopyMovesBlocksOf2048AndTheTimeStamp) {
         c.write("DST.DAT", std::string(9000, 'o'));  // an existing target is truncated
         set_mtime(c / "SRC.DAT", kStamp);
         const auto table = handle_table();
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         spy.clear();
         EXPECT_EQ(status_call("COPYFILE", {S(str("SRC.DAT")), S(str("dst.dat"))}), 0);
         EXPECT_EQ(reads(spy), k.reads);
@@ -150,7 +150,7 @@ TEST_F(WholeFilesTest, GloadLoadsNothingFromAFileThatIsNotAnImage) {
 
 TEST_F(WholeFilesTest, NamesAreCutAt79CharactersAndAtAZeroByte) {
     const std::string longname(100, 'N');
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     status_call("FOPEN1", {S(str(longname)), I(integer(0)), I(integer(0)), I(integer())});
     EXPECT_EQ(filename(), longname.substr(0, 79));
     ASSERT_EQ(spy.calls(0x3D).size(), 1u);

@@ -28,7 +28,7 @@ TEST_F(HandlesTest, OpenModeByteFollowsTheVersion) {
         SCOPED_TRACE(std::string(k.version) + " access " + std::to_string(k.access) + " share " + std::to_string(k.share));
         boot(config(k.version));
         c.write("F.DAT", "x");
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         IntegerRef h = integer(), st = integer(-99);
         call("FOPEN1", {S(str("F.DAT")), I(integer(k.access)), I(integer(k.share)), I(h), I(st)});
         auto opens = spy.calls(0x3D);
@@ -47,7 +47,7 @@ TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
         SCOPED_TRACE(version);
         boot(config(version));
         c.write("F.DAT", "x");
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         EXPECT_EQ(status_call("COPYFILE", {S(str("F.DAT")), S(str("G.DAT"))}), 0);
         call("GLOAD", {S(str("F.DAT"))});
         auto opens = spy.calls(0x3D);
@@ -58,7 +58,7 @@ TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
 }
 
 TEST_F(HandlesTest, OpenAndCreateFailures) {
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     IntegerRef h = integer(77), st = integer();
     call("FOPEN1", {S(str("")), I(integer(0)), I(integer(0)), I(h), I(st)});
     EXPECT_EQ(get(h), 0);
@@ -137,7 +137,7 @@ TEST_P(CommitTest, FlushKeepsTheHandleOpenAndTheTableAsItWas) {
     const std::int16_t h = create("F.DAT");
     call("SFWRITE", {I(integer(h)), S(str("committed")), I(integer()), I(integer())});
     const auto table = handle_table();
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     EXPECT_EQ(status_call("FLUSHTODISK", {I(integer(h))}), 0);
     const bool commit = std::string_view(GetParam()) >= "3.30";
     EXPECT_EQ(spy.calls(0x68).size(), commit ? 1u : 0u);

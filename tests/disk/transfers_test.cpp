@@ -93,7 +93,7 @@ TEST_F(TransfersTest, FarBlocksOfUpTo65535Bytes) {
     EXPECT_EQ(status_call("DFREAD", {I(integer(h)), I(integer(kFar)), I(integer(0)), I(integer(100)), I(done)}), -1);
     EXPECT_EQ(get(done), 4);
 
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     done.set(*m, 77);
     for (const char* name : {"DFREAD", "DFWRITE"}) {
         EXPECT_EQ(status_call(name, {I(integer(h)), I(integer(kFar)), I(integer(0)), I(integer(0)), I(done)}), 0);

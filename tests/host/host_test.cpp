@@ -40,18 +40,15 @@ TEST_F(HostCalls, RefusesWrongCallsNamingRoutineAndArgument) {
     EXPECT_EQ(error_of(host, "FROBNICATE", {}), "Subprogram not defined: FROBNICATE");
 }
 
-// Routines outside the table, to see the frame from the routine's side.
-struct Seen {
-    std::uint16_t words[3] = {};
-    std::uint16_t ds = 0;
-    bool direction = true;
-};
+// Routines outside the table, to see the frame from the routine's side. The
+// probe leaves what it saw in memory at 9000:0000, where the test reads it:
+// the three argument words, DS and the direction flag.
+constexpr std::uint16_t kSeenSegment = 0x9000;
 constexpr ArgKind kThree[] = {ArgKind::kInteger, ArgKind::kValue, ArgKind::kString};
 std::int16_t observe(Machine& m, const std::uint16_t* w) {
-    Seen& s = m.state<Seen>();
-    std::copy(w, w + 3, s.words);
-    s.ds = m.cpu().ds;
-    s.direction = m.cpu().flag(flag::kDirection);
+    for (std::uint16_t i = 0; i < 3; ++i) m.memory().write16(kSeenSegment, static_cast<std::uint16_t>(2 * i), w[i]);
+    m.memory().write16(kSeenSegment, 6, m.cpu().ds);
+    m.memory().write8(kSeenSegment, 8, m.cpu().flag(flag::kDirection) ? 1 : 0);
     return 77;
 }
 std::int16_t clobber_ds(Machine& m, const std::uint16_t*) {
@@ -66,12 +63,12 @@ TEST_F(HostCalls, TheFrameAsTheRoutineSeesIt) {
     m.cpu().set_flag(flag::kDirection, true);
     m.cpu().ds = 0;
     auto result = host.call(probe, std::vector<Argument>{A::integer(i), A::value(0xBEEF), A::string(s)});
-    const Seen& seen = m.state<Seen>();
-    EXPECT_EQ(seen.words[0], i.offset);
-    EXPECT_EQ(seen.words[1], 0xBEEF);
-    EXPECT_EQ(seen.words[2], s.offset);
-    EXPECT_EQ(seen.ds, ds().segment());
-    EXPECT_FALSE(seen.direction);
+    const Memory& seen = m.memory();
+    EXPECT_EQ(seen.peek16(kSeenSegment, 0), i.offset);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 2), 0xBEEF);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 4), s.offset);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 6), ds().segment());
+    EXPECT_EQ(seen.peek8(linear(kSeenSegment, 8)), 0);  // the direction flag clear
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, 77);
     EXPECT_EQ(m.cpu().ax, 77);

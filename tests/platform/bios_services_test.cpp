@@ -16,20 +16,19 @@ using testing::call_bios;
 
 // --- Timer ------------------------------------------------------------------------
 
-struct TickCount {
+struct TickCount final : NativeCode {
     int calls = 0;
+    void run(Machine&, Registers&) override { ++calls; }
 };
-void count_tick(Machine& m, Registers&) {
-    ++m.state<TickCount>().calls;
-}
 
 TEST(Timer, TicksReachAHandlerOnInt1C) {
     Machine m(testing::test_config());  // 10:30:00
     const std::uint32_t start = m.memory().read32(0x40, KEEL_BDA(tick_count));
     EXPECT_EQ(start, (10ull * 3600 + 30 * 60) * 0x1800B0 / 86400);
-    m.set_vector(0x1C, m.library_entry(count_tick, "user tick"));
+    TickCount user;
+    m.set_vector(0x1C, m.install_native(layout::kLibraryCodeSegment, user, "user tick"));
     for (int i = 0; i < 5; ++i) m.idle();
-    EXPECT_EQ(m.state<TickCount>().calls, 5);
+    EXPECT_EQ(user.calls, 5);
     EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), start + 5);
     Registers r = call_bios(m, 0x1A, 0x0000);
     EXPECT_EQ((static_cast<std::uint32_t>(r.cx) << 16) | r.dx, start + 5);

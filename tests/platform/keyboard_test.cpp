@@ -188,23 +188,24 @@ TEST(Keyboard, WaitingReadsAskTheInputSource) {
 
 // Keys delivered while interrupts are disabled arrive once they are enabled;
 // a hook on int 09h sees the scan code at port 60h.
-struct HookSeen {
+struct Int09Hook final : NativeCode {
     std::uint8_t code = 0;
     FarAddress saved{};
+    void run(Machine& m, Registers& r) override {
+        code = m.ports().peek(0x60);
+        m.execute(saved, r);
+    }
 };
-void int09_hook(Machine& m, Registers& r) {
-    m.state<HookSeen>().code = m.ports().peek(0x60);
-    m.execute(m.state<HookSeen>().saved, r);
-}
 TEST(Keyboard, Irq1WaitsForInterruptsAndReachesHooks) {
     Machine m(testing::test_config());
-    m.state<HookSeen>().saved = m.vector(0x09);
-    m.set_vector(0x09, m.library_entry(int09_hook, "hook"));
+    Int09Hook hook;
+    hook.saved = m.vector(0x09);
+    m.set_vector(0x09, m.install_native(layout::kLibraryCodeSegment, hook, "hook"));
     m.cli();
     tap(m, 0x1E);
     m.sti();
     for (int i = 0; i < 100; ++i) m.safe_point();
-    EXPECT_EQ(m.state<HookSeen>().code, 0x9E);
+    EXPECT_EQ(hook.code, 0x9E);
     EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x1E61);
 }
 

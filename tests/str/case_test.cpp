@@ -13,8 +13,10 @@ protected:
         MachineConfig config = testing::test_config();
         config.dos.version = version;
         power_on_with(config);
-        return testing::install_dos_spy(m);
+        dos_spy.install(m);
+        return dos_spy;
     }
+    testing::DosSpy dos_spy;
 
     std::string run(std::string_view routine, std::string_view data) {
         StringRef s = str(data);

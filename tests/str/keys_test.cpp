@@ -18,9 +18,12 @@ const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};  // 00h 59h, 'Y'
 class Keys : public testing::HostTest {
 protected:
     testing::Typist typist;
-    testing::DosSpy& dos = testing::install_dos_spy(m);
+    testing::DosSpy dos;
 
-    void SetUp() override { m.set_input_source(&typist); }
+    void SetUp() override {
+        dos.install(m);
+        m.set_input_source(&typist);
+    }
     void TearDown() override { m.set_input_source(nullptr); }
 
     std::string get_valid_key(std::string_view allowed, std::initializer_list<Keystroke> keys,

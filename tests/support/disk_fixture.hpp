@@ -24,13 +24,13 @@ namespace keel::testing {
 
 // The host's own critical-error handler stands in for QuickBASIC's prompt:
 // it counts the times it is reached and answers fail.
-struct HostCritical {
+struct HostCritical final : NativeCode {
     int calls = 0;
+    void run(Machine&, Registers& r) override {
+        ++calls;
+        r.set_al(3);
+    }
 };
-inline void host_critical_handler(Machine& m, Registers& r) {
-    ++m.state<HostCritical>().calls;
-    r.set_al(3);
-}
 
 class DiskTest : public ::testing::Test {
 public:
@@ -50,8 +50,9 @@ public:
         host.reset();
         m.reset();
         m = std::make_unique<Machine>(cfg);
-        install_fake_bios(*m);
-        m->set_vector(0x24, m->install_native(layout::kHostCodeSegment, host_critical_handler, "test: host int 24h"));
+        fake_bios.install(*m);
+        host_critical.calls = 0;
+        m->set_vector(0x24, m->install_native(layout::kHostCodeSegment, host_critical, "test: host int 24h"));
         host = std::make_unique<Host>(*m);
     }
     void SetUp() override { boot(config()); }
@@ -126,6 +127,10 @@ public:
         return s;
     }
 
+    // The test's stand-ins, before the machine that runs them.
+    FakeBios fake_bios;
+    HostCritical host_critical;
+    DosSpy spy;  // installed by the tests that watch int 21h
     std::unique_ptr<Machine> m;
     std::unique_ptr<Host> host;
 };

@@ -32,13 +32,16 @@ std::uint32_t CrtWatch::changed() const {
     return n;
 }
 
-namespace {
-void video_bios_spy(Machine& m, Registers& r) {
-    VideoBiosCalls& calls = m.state<VideoBiosCalls>();
-    calls.in.push_back(r);
-    m.execute(calls.bios, r);
+void VideoBiosCalls::install(Machine& m) {
+    in.clear();
+    bios_ = m.vector(0x10);
+    m.set_vector(0x10, m.install_native(layout::kDriverSegment, *this, "test: int 10h spy"));
 }
-}  // namespace
+
+void VideoBiosCalls::run(Machine& m, Registers& r) {
+    in.push_back(r);
+    m.execute(bios_, r);
+}
 
 void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
     adapter_ = adapter;
@@ -59,9 +62,7 @@ void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
     r.ax = c ? 0x0003 : 0x0007;
     m.interrupt(0x10, r);
     status.attach(m, m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)));
-    VideoBiosCalls& calls = m.state<VideoBiosCalls>();
-    calls.bios = m.vector(0x10);
-    m.set_vector(0x10, m.install_native(layout::kDriverSegment, video_bios_spy, "test: int 10h spy"));
+    video_bios.install(m);
 }
 
 void VideoTest::remove_status_port() {

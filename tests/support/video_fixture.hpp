@@ -85,10 +85,16 @@ class CrtWatch final : public PortObserver {
     std::vector<std::uint8_t> watched_;
 };
 
-// The registers of every int 10h call on its way to the video BIOS.
-struct VideoBiosCalls {
-    FarAddress bios{};
+// A spy in front of the video BIOS: the registers of every int 10h call on
+// its way there.
+class VideoBiosCalls final : public NativeCode {
+  public:
     std::vector<Registers> in;
+
+    // Puts the spy in front of the machine's int 10h handler, with nothing
+    // seen yet.
+    void install(Machine& m);
+    void run(Machine& m, Registers& r) override;
     // The calls of one function (AH), in order.
     std::vector<Registers> of(std::uint8_t function) const {
         std::vector<Registers> c;
@@ -96,11 +102,15 @@ struct VideoBiosCalls {
             if (r.ah() == function) c.push_back(r);
         return c;
     }
+
+  private:
+    FarAddress bios_{};
 };
 
 class VideoTest : public ConfiguredHostTest {
   protected:
     CrtWatch status{m};
+    VideoBiosCalls video_bios;
 
     ~VideoTest() override { m.ports().set_observer(nullptr); }
 
@@ -113,7 +123,7 @@ class VideoTest : public ConfiguredHostTest {
     void remove_status_port();
 
     // Every int 10h call since power_on_video().
-    const VideoBiosCalls& bios_calls() { return m.state<VideoBiosCalls>(); }
+    const VideoBiosCalls& bios_calls() { return video_bios; }
 
     Adapter adapter() const { return adapter_; }
     bool colour() const { return adapter_ == Adapter::kColour; }

@@ -110,13 +110,13 @@ TEST_F(SystemTest, EnvironmentUnderDos2HasNoProgramPath) {
 
 // A filter on int 21h, as a routine installs one: changes AL of 4Ch and
 // chains to DOS.
-struct Filter {
+struct ExitFilter final : NativeCode {
     FarAddress saved;
+    void run(Machine& m, Registers& r) override {
+        if (r.ah() == 0x4C) r.set_al(42);
+        m.execute(saved, r);
+    }
 };
-void exit_filter(Machine& m, Registers& r) {
-    if (r.ah() == 0x4C) r.set_al(42);
-    m.execute(m.state<Filter>().saved, r);
-}
 
 TEST_F(SystemTest, TerminateThroughTheVectorReachesAFilter) {
     Registers r;
@@ -127,8 +127,9 @@ TEST_F(SystemTest, TerminateThroughTheVectorReachesAFilter) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code(), 7);
     }
-    m->state<Filter>().saved = m->vector(0x21);
-    m->set_vector(0x21, m->install_native(layout::kLibraryCodeSegment, exit_filter, "test filter"));
+    ExitFilter filter;
+    filter.saved = m->vector(0x21);
+    m->set_vector(0x21, m->install_native(layout::kLibraryCodeSegment, filter, "test filter"));
     r.ax = 0x4C07;
     EXPECT_THROW(m->interrupt(0x21, r), ProgramExit);
     EXPECT_EQ(dos::exit_code(*m), 42);
