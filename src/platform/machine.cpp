@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "platform/bios/bios.hpp"
+#include "platform/cpu_model.hpp"
+#include "platform/devices/cmos.hpp"
+#include "platform/devices/keyboard.hpp"
+#include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
+#include "platform/devices/video.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
@@ -64,6 +70,13 @@ void Machine::power_on() {
     memory_.map_rom(layout::kBiosRomStart, layout::kBiosRomSize, memory_.storage(layout::kBiosRomStart));
     cpu_ = Registers{};
     next_tick_ = Clock::kTickCycles;
+    cpu_model_ = std::make_unique<cpu::Model>(config_);
+    // The devices on the bus, then the BIOS, which programs them.
+    cmos_ = devices::attach_cmos(*this);
+    serial_ports_ = devices::attach_serial_ports(*this);
+    parallel_ports_ = devices::attach_parallel_ports(*this);
+    video_ = devices::attach_video(*this);
+    keyboard_controller_ = devices::attach_keyboard_controller(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
     dos::boot(*this);

@@ -1,8 +1,9 @@
 #pragma once
 // The machine: memory, ports, the CPU's registers, the interrupt vector table
-// reaching native handlers, and the clock. It owns every piece of state,
-// module-private state included, so that any number of machines can exist
-// side by side.
+// reaching native handlers, and the clock, with the parts power-on creates
+// (the CPU model, the devices, DOS and the resident drivers). It owns every
+// piece of state, module-private state included, so that any number of
+// machines can exist side by side.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,18 @@
 #include "platform/registers.hpp"
 
 namespace keel {
+
+// The parts power-on creates, each declared in its own layer's header.
+namespace cpu {
+struct Model;
+}
+namespace devices {
+class Cmos;
+class SerialPorts;
+class ParallelPorts;
+class VideoDevice;
+class KeyboardController;
+}  // namespace devices
 
 class Machine;
 // Native code at a far address: reads and changes the registers it is
@@ -104,6 +117,17 @@ public:
     // The CPU's register file: DS is the host data segment during every
     // library call; IF decides whether hardware interrupts are delivered.
     Registers& cpu() { return cpu_; }
+
+    // The parts, in the order power-on creates them. Every machine has
+    // each of these from the moment power-on has created it on; what the
+    // routine modules know of them is what a program knows, through ports,
+    // memory and interrupts.
+    cpu::Model& cpu_model() { return *cpu_model_; }
+    devices::Cmos& cmos() { return *cmos_; }
+    devices::SerialPorts& serial_ports() { return *serial_ports_; }
+    devices::ParallelPorts& parallel_ports() { return *parallel_ports_; }
+    devices::VideoDevice& video() { return *video_; }
+    devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
 
     // Port I/O. Each access is a safe point.
     std::uint8_t in8(std::uint16_t port);
@@ -196,6 +220,12 @@ private:
     PortBus ports_;
     Registers cpu_;
     Clock clock_;
+    std::unique_ptr<cpu::Model> cpu_model_;
+    std::unique_ptr<devices::Cmos> cmos_;
+    std::unique_ptr<devices::SerialPorts> serial_ports_;
+    std::unique_ptr<devices::ParallelPorts> parallel_ports_;
+    std::unique_ptr<devices::VideoDevice> video_;
+    std::unique_ptr<devices::KeyboardController> keyboard_controller_;
 
     std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment

@@ -82,7 +82,7 @@ TEST(Rtc, SetRoundTrips) {
         Registers r = call_bios(m, 0x1A, 0x0400);
         EXPECT_EQ(r.cx, d.cx);
         EXPECT_EQ(r.dx, d.dx);
-        EXPECT_EQ(devices::cmos_read(m, devices::cmos::kCentury), d.cx >> 8);
+        EXPECT_EQ(m.cmos().read(devices::cmos::kCentury), d.cx >> 8);
     }
 }
 
@@ -92,7 +92,7 @@ TEST(Rtc, StoppedClockReportsCarry) {
     Machine m(c);
     EXPECT_TRUE(call_bios(m, 0x1A, 0x0200).carry());
     EXPECT_TRUE(call_bios(m, 0x1A, 0x0400).carry());
-    EXPECT_EQ(devices::cmos_read(m, devices::cmos::kStatusD) & 0x80, 0);
+    EXPECT_EQ(m.cmos().read(devices::cmos::kStatusD) & 0x80, 0);
 }
 
 TEST(Cmos, IndexIsKeptBetweenAccesses) {
@@ -113,9 +113,9 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
     m.out8(0x71, 0x45);
     EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cl(), 0x45);
     // Memory sizes and the equipment byte.
-    EXPECT_EQ(devices::cmos_read(m, 0x15) | (devices::cmos_read(m, 0x16) << 8), 640);
-    EXPECT_EQ(devices::cmos_read(m, 0x17) | (devices::cmos_read(m, 0x18) << 8), 15360);
-    EXPECT_EQ(devices::cmos_read(m, 0x14) & 0xC1, 0x41);  // two drives
+    EXPECT_EQ(m.cmos().read(0x15) | (m.cmos().read(0x16) << 8), 640);
+    EXPECT_EQ(m.cmos().read(0x17) | (m.cmos().read(0x18) << 8), 15360);
+    EXPECT_EQ(m.cmos().read(0x14) & 0xC1, 0x41);  // two drives
 }
 
 // --- Equipment and memory -----------------------------------------------------------
@@ -154,8 +154,8 @@ TEST(Uart, DivisorLatchBehindLcrBit7) {
     m.out8(0x3FB, 0x83);
     EXPECT_EQ(m.in8(0x3F8), 0x60);
     EXPECT_EQ(m.in8(0x3F9), 0x00);
-    EXPECT_EQ(devices::serial_port(m, 0)->divisor, 0x60);
-    EXPECT_EQ(devices::serial_port(m, 0)->ier, 0x05);
+    EXPECT_EQ(m.serial_ports().port(0)->divisor, 0x60);
+    EXPECT_EQ(m.serial_ports().port(0)->ier, 0x05);
     EXPECT_EQ(m.in8(0x3FD) & 0x60, 0x60);  // transmitter empty
     EXPECT_EQ(m.in8(0x3E8), 0xFF);         // COM3 absent
 }
@@ -163,7 +163,7 @@ TEST(Uart, DivisorLatchBehindLcrBit7) {
 TEST(Uart, CarrierDetectAndLoopback) {
     Machine m(testing::test_config());
     EXPECT_EQ(m.in8(0x2FE) & 0x80, 0);
-    devices::set_carrier(m, 1, true);
+    m.serial_ports().set_carrier(1, true);
     const std::uint8_t msr = m.in8(0x2FE);
     EXPECT_EQ(msr & 0x88, 0x88);           // carrier, and its change
     EXPECT_EQ(m.in8(0x2FE) & 0x08, 0);     // the change bit clears on read
@@ -184,10 +184,10 @@ TEST(Printer, Int17PrintsInitialisesAndReportsStatus) {
     call_bios(m, 0x17, 0x0042, 0, 0, 0);
     EXPECT_EQ(call_bios(m, 0x17, 0x0100, 0, 0, 0).ah(), 0x90);
     EXPECT_EQ(call_bios(m, 0x17, 0x0200, 0, 0, 0).ah(), 0x90);
-    auto* out = devices::printer_output(m, 0);
+    auto* out = m.parallel_ports().printer_output(0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out->begin(), out->end()), "AB");
-    EXPECT_EQ(devices::printer_resets(m, 0), 1);
+    EXPECT_EQ(m.parallel_ports().printer_resets(0), 1);
     // A printer the table does not list: nothing changes.
     r = call_bios(m, 0x17, 0x0200, 0, 0, 1);
     EXPECT_EQ(r.ax, 0x0200);
@@ -201,7 +201,7 @@ TEST(Printer, PrintScreenSendsTheTextScreen) {
     m.memory().write16(0xB800, 4, 0x0769);  // "i"
     call_bios(m, 0x10, 0x0200, 0, 0, 0x0A0A);
     call_bios(m, 0x05, 0);
-    const auto& out = *devices::printer_output(m, 0);
+    const auto& out = *m.parallel_ports().printer_output(0);
     ASSERT_EQ(out.size(), 2u + 25u * 82u);
     EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "\r\nH i");
     EXPECT_EQ(out[2 + 80], '\r');

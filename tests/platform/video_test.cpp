@@ -246,7 +246,7 @@ TEST(VideoBios, FontLoadGivesFortyThreeAndFiftyRows) {
 
 TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
     Machine vga(testing::test_config());
-    auto& v = devices::video(vga);
+    auto& v = vga.video();
     EXPECT_TRUE(v.blink_enabled());
     call_bios(vga, 0x10, 0x1003, 0);
     EXPECT_FALSE(v.blink_enabled());
@@ -255,18 +255,18 @@ TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
     EXPECT_TRUE(v.blink_enabled());
 
     Machine cga(config_with(Adapter::kCga));
-    EXPECT_TRUE(devices::video(cga).blink_enabled());
+    EXPECT_TRUE(cga.video().blink_enabled());
     cga.out8(0x3D8, 0x09);
-    EXPECT_FALSE(devices::video(cga).blink_enabled());
+    EXPECT_FALSE(cga.video().blink_enabled());
     cga.out8(0x3D9, 0x15);
-    EXPECT_EQ(devices::video(cga).colour_select, 0x15);
+    EXPECT_EQ(cga.video().colour_select, 0x15);
 }
 
 // Reading the status port resets the attribute controller's index/data
 // flip-flop, so that the next write to 3C0h is an index.
 TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
     Machine m(testing::test_config());
-    auto& v = devices::video(m);
+    auto& v = m.video();
     m.out8(0x3C0, 0x05);  // leaves the flip-flop at "data"
     (void)m.in8(0x3DA);
     m.out8(0x3C0, 0x30);  // index 10h with palette access off
@@ -320,7 +320,7 @@ TEST(VideoBios, DacRoundTripKeepsSixBits) {
 class Planar : public ::testing::Test {
   protected:
     Machine m{testing::test_config()};
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     void SetUp() override { call_bios(m, 0x10, 0x0010); }
     void gc(std::uint8_t index, std::uint8_t value) {
         m.out16(0x3CE, static_cast<std::uint16_t>(index | (value << 8)));
@@ -446,10 +446,10 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
     m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
-    EXPECT_EQ(devices::video(m).mode_control & 0x02, 0);
+    EXPECT_EQ(m.video().mode_control & 0x02, 0);
     m.out8(0x3BF, 0x03);
     m.out8(0x3B8, 0x0A);
-    EXPECT_EQ(devices::video(m).mode_control, 0x0A);
+    EXPECT_EQ(m.video().mode_control, 0x0A);
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
     m.out8(0x3B4, 0x01);

@@ -66,7 +66,7 @@ void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
 }
 
 void VideoTest::remove_status_port() {
-    m.ports().detach(&devices::video(m));
+    m.ports().detach(&m.video());
 }
 
 void VideoTest::scramble_screen(unsigned seed) {

@@ -166,7 +166,7 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
         EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), c[1]) << c[0];
         ASSERT_FALSE(status.mode_control_writes().empty());
         EXPECT_EQ(status.mode_control_writes().back(), c[1]);
-        EXPECT_EQ(devices::video(m).mode_control, c[1]);
+        EXPECT_EQ(m.video().mode_control, c[1]);
         EXPECT_TRUE(m.interrupts_enabled());
     }
     EXPECT_TRUE(bios_calls().of(0x10).empty());  // the BIOS was not asked
@@ -177,9 +177,9 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
 TEST_P(VideoState, BlinkWithEgaAsksTheBios) {
     power_on_video(adapter(), testing::Card::kVga);
     host.call("BLINK", {i(0)});
-    EXPECT_FALSE(devices::video(m).blink_enabled());
+    EXPECT_FALSE(m.video().blink_enabled());
     host.call("BLINK", {i(256)});
-    EXPECT_TRUE(devices::video(m).blink_enabled());
+    EXPECT_TRUE(m.video().blink_enabled());
     std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
     for (const Registers& r : bios_calls().of(0x10)) {
         EXPECT_EQ(r.al(), 0x03);

@@ -69,7 +69,7 @@ void sync_hw_cursor(Machine& m, const Screen& s, int page) {
     const std::uint16_t pos = cursor_of(m, page);
     const std::uint16_t cell = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) / 2 +
                                                           (pos >> 8) * s.columns + (pos & 0xFF));
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     v.crtc[0x0E] = static_cast<std::uint8_t>(cell >> 8);
     v.crtc[0x0F] = static_cast<std::uint8_t>(cell);
 }
@@ -110,7 +110,7 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             break;
         }
         case VideoKind::kPlanar: {
-            devices::VideoDevice& v = devices::video(m);
+            devices::VideoDevice& v = m.video();
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
             const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
@@ -130,7 +130,7 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             if (xor_mode)
                 c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
             // Through the window, so that chain-4 addressing places it.
-            devices::VideoDevice& v = devices::video(m);
+            devices::VideoDevice& v = m.video();
             v.planes[off & 3][off & ~3u] = c;
             break;
         }
@@ -149,7 +149,7 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
             return static_cast<std::uint8_t>((b >> shift) & ((1 << bits) - 1));
         }
         case VideoKind::kPlanar: {
-            devices::VideoDevice& v = devices::video(m);
+            devices::VideoDevice& v = m.video();
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
             std::uint8_t c = 0;
@@ -159,7 +159,7 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
         }
         case VideoKind::kLinear256: {
             const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
-            return devices::video(m).planes[off & 3][off & ~3u];
+            return m.video().planes[off & 3][off & ~3u];
         }
         case VideoKind::kText:
             break;
@@ -258,7 +258,7 @@ void set_mode(Machine& m, Registers& r) {
 void set_cursor_shape(Machine& m, Registers& r) {
     set_bda8(m, KEEL_BDA(cursor_start), r.ch());
     set_bda8(m, KEEL_BDA(cursor_end), r.cl());
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     std::uint8_t start = r.ch(), end = r.cl();
     const int height = bda8(m, KEEL_BDA(char_height));
     const bool emulate = ega_class(m) && !(bda8(m, KEEL_BDA(ega_info)) & 0x01) && height > 8;
@@ -291,7 +291,7 @@ void select_page(Machine& m, Registers& r) {
     const std::uint16_t start = static_cast<std::uint16_t>(page * s->page_size);
     set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
     set_bda16(m, KEEL_BDA(video_page_start), start);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     const std::uint16_t crtc_start = s->mode.kind == VideoKind::kText ? start / 2 : start;
     v.crtc[0x0C] = static_cast<std::uint8_t>(crtc_start >> 8);
     v.crtc[0x0D] = static_cast<std::uint8_t>(crtc_start);
@@ -366,7 +366,7 @@ void set_cga_palette(Machine& m, Registers& r) {
     else
         value = static_cast<std::uint8_t>((value & 0xDF) | ((r.bl() & 1) << 5));
     set_bda8(m, KEEL_BDA(crt_palette), value);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     if (v.adapter() == Adapter::kCga) v.colour_select = value;
     if (v.ega_class()) v.attribute[0x11] = value & 0x0F;
 }
@@ -434,7 +434,7 @@ void get_state(Machine& m, Registers& r) {
 // AH = 10h: palette registers (EGA) and the DAC (VGA).
 void palette(Machine& m, Registers& r) {
     if (!ega_class(m)) return;
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     Memory& mem = m.memory();
     const bool vga = is_vga(m);
     switch (r.al()) {
@@ -521,7 +521,7 @@ void load_text_font(Machine& m, int height) {
     const std::uint16_t page =
         rows == 25 ? s->mode.page_size : static_cast<std::uint16_t>((rows + 1) * s->columns * 2);
     set_bda16(m, KEEL_BDA(video_page_size), page);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
     m.set_vector(0x43, font_address(m, height));
 }
@@ -652,7 +652,6 @@ void video_interrupt(Machine& m, Registers& r) {
 }  // namespace
 
 void install_video(Machine& m) {
-    devices::attach_video(m);
     install_fonts(m);
     m.set_vector(0x10, m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
     m.set_vector(0x1F, kRomFont8High);

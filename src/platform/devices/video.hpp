@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/config.hpp"
 #include "platform/memory.hpp"
@@ -137,9 +138,8 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     DisplayTiming timing_;
 };
 
-// The machine's adapter, created at power-on.
-VideoDevice& video(Machine& m);
-// Creates the adapter, maps its memory and claims its ports.
-void attach_video(Machine& m);
+// Creates the configured adapter, a part of the machine (m.video()), maps
+// its memory and claims its ports: part of power-on.
+std::unique_ptr<VideoDevice> attach_video(Machine& m);
 
 }  // namespace keel::devices

@@ -55,7 +55,7 @@ using Planes = std::array<std::array<std::uint8_t, devices::VideoDevice::kPlaneS
 
 // Paints every pixel of the planes colour 6 (planes 1 and 2).
 void paint(Machine& m) {
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     for (int p = 0; p < 4; ++p) v.planes[p].fill(p == 1 || p == 2 ? 0xFF : 0x00);
 }
 
@@ -88,7 +88,7 @@ class PlanarPointer : public ::testing::TestWithParam<PlanarMode> {
     }
     std::array<std::uint8_t, 4> at(int line, int byte) {
         const std::uint32_t off = static_cast<std::uint32_t>(line * GetParam().row_bytes + byte);
-        devices::VideoDevice& v = devices::video(m);
+        devices::VideoDevice& v = m.video();
         return {v.planes[0][off], v.planes[1][off], v.planes[2][off], v.planes[3][off]};
     }
     Machine m{testing::test_config()};
@@ -139,15 +139,15 @@ TEST_P(PlanarPointer, IsClippedAtTheRightAndBottomEdges) {
     const PlanarMode& c = GetParam();
     solid_shape(m);
     paint(m);
-    const Planes before = devices::video(m).planes;
+    const Planes before = m.video().planes;
     // At the bottom right corner only the hot spot's pixel is on the screen:
     // nothing wraps into the next line or past the last one.
     mouse(m, 0x0004, 0, 639, static_cast<std::uint16_t>(c.height - 1));
     mouse(m, 0x0001);
     EXPECT_EQ(at(c.height - 1, c.row_bytes - 1), (Bytes{0x01, 0xFE, 0xFE, 0x01}));
-    EXPECT_EQ(changed_bytes(devices::video(m).planes, before), 4);
+    EXPECT_EQ(changed_bytes(m.video().planes, before), 4);
     mouse(m, 0x0002);
-    EXPECT_EQ(changed_bytes(devices::video(m).planes, before), 0);
+    EXPECT_EQ(changed_bytes(m.video().planes, before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlanarPointer, ::testing::ValuesIn(kPlanarModes),
@@ -159,7 +159,7 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     PortBus& io = m.ports();
     // The program's drawing state: latches loaded from a byte of its own,
     // then write mode 2 with read mode 1, XOR through rotate 3, a bit mask,
@@ -212,7 +212,7 @@ TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDr
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     mouse(m, 0x0004, 0, 17, 11);
     mouse(m, 0x0001);
     EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x80);
