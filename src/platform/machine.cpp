@@ -10,6 +10,7 @@
 #include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/state.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 
@@ -79,7 +80,7 @@ void Machine::power_on() {
     keyboard_controller_ = devices::attach_keyboard_controller(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
-    dos::boot(*this);
+    dos_ = dos::boot(*this);
     drivers::load(*this);
 }
 

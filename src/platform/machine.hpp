@@ -35,6 +35,9 @@ class ParallelPorts;
 class VideoDevice;
 class KeyboardController;
 }  // namespace devices
+namespace dos {
+struct DosState;
+}
 
 class Machine;
 // Native code at a far address: reads and changes the registers it is
@@ -128,6 +131,7 @@ public:
     devices::ParallelPorts& parallel_ports() { return *parallel_ports_; }
     devices::VideoDevice& video() { return *video_; }
     devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
+    dos::DosState& dos() { return *dos_; }
 
     // Port I/O. Each access is a safe point.
     std::uint8_t in8(std::uint16_t port);
@@ -226,6 +230,7 @@ private:
     std::unique_ptr<devices::ParallelPorts> parallel_ports_;
     std::unique_ptr<devices::VideoDevice> video_;
     std::unique_ptr<devices::KeyboardController> keyboard_controller_;
+    std::unique_ptr<dos::DosState> dos_;
 
     std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment

@@ -28,7 +28,7 @@ std::pair<std::uint8_t, std::uint8_t> product_version(const std::string& text) {
 
 void int2f(Machine& m, Registers& r) {
     const MachineConfig::DosSettings& c = m.config().dos;
-    DosState& s = state(m);
+    DosState& s = m.dos();
     switch (r.ax) {
         case kPrintCheck:
             r.set_al(c.print_spooler ? kInstalled : 0x00);
