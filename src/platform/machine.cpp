@@ -12,6 +12,9 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/state.hpp"
 #include "platform/drivers/drivers.hpp"
+#include "platform/drivers/ems_state.hpp"
+#include "platform/drivers/mouse_state.hpp"
+#include "platform/drivers/multitasker_state.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {
@@ -81,7 +84,10 @@ void Machine::power_on() {
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
     dos_ = dos::boot(*this);
-    drivers::load(*this);
+    mouse_ = drivers::load_mouse(*this);
+    ems_ = drivers::load_ems(*this);
+    multitasker_ = drivers::load_multitasker(*this);
+    drivers::load_restart(*this);
 }
 
 std::uint8_t Machine::in8(std::uint16_t port) {

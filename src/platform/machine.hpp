@@ -38,6 +38,17 @@ class KeyboardController;
 namespace dos {
 struct DosState;
 }
+namespace drivers {
+namespace mouse {
+struct State;
+}
+namespace ems {
+struct State;
+}
+namespace multitasker {
+struct State;
+}
+}  // namespace drivers
 
 class Machine;
 // Native code at a far address: reads and changes the registers it is
@@ -132,6 +143,11 @@ public:
     devices::VideoDevice& video() { return *video_; }
     devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
     dos::DosState& dos() { return *dos_; }
+    // The resident drivers, which the configuration may leave out: null
+    // then, as it is until power-on has loaded them.
+    drivers::mouse::State* mouse() { return mouse_.get(); }
+    drivers::ems::State* ems() { return ems_.get(); }
+    drivers::multitasker::State* multitasker() { return multitasker_.get(); }
 
     // Port I/O. Each access is a safe point.
     std::uint8_t in8(std::uint16_t port);
@@ -231,6 +247,9 @@ private:
     std::unique_ptr<devices::VideoDevice> video_;
     std::unique_ptr<devices::KeyboardController> keyboard_controller_;
     std::unique_ptr<dos::DosState> dos_;
+    std::unique_ptr<drivers::mouse::State> mouse_;
+    std::unique_ptr<drivers::ems::State> ems_;
+    std::unique_ptr<drivers::multitasker::State> multitasker_;
 
     std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment

@@ -197,7 +197,7 @@ constexpr Entry kFunctions[] = {
 
 // Functions the driver does not have return with every register as it was.
 void mouse_interrupt(Machine& m, Registers& r) {
-    State& st = m.state<State>();
+    State& st = *m.mouse();
     for (const Entry& e : kFunctions)
         if (e.ax == r.ax) {
             e.function(m, st, r);
@@ -214,7 +214,7 @@ constexpr std::uint8_t kSelectPage = 0x05;
 constexpr std::uint8_t kCharacterGenerator = 0x11;
 
 void video_hook(Machine& m, Registers& r) {
-    State& st = m.state<State>();
+    State& st = *m.mouse();
     const std::uint8_t ah = r.ah();
     if (ah != kSetMode && ah != kSelectPage && ah != kCharacterGenerator)
         return m.execute(st.previous_10h, r);
@@ -225,14 +225,14 @@ void video_hook(Machine& m, Registers& r) {
 
 }  // namespace
 
-void load_mouse(Machine& m) {
+std::unique_ptr<mouse::State> load_mouse(Machine& m) {
     const MachineConfig::MouseSettings& config = m.config().mouse;
     if (!config.present) {
         m.set_vector(0x33, FarAddress{});
-        return;
+        return nullptr;
     }
-    State& st = m.state<State>();
-    st.present = true;
+    auto state = std::make_unique<State>();
+    State& st = *state;
     st.buttons = config.buttons;
     st.version_bcd = version_bcd(config.version);
     st.type = static_cast<std::uint8_t>(config.type);
@@ -244,20 +244,22 @@ void load_mouse(Machine& m) {
         st.previous_10h = m.vector(0x10);
         m.set_vector(0x10, hook);
     }
+    return state;
 }
 
 void mouse_move(Machine& m, int x, int y) {
-    State& st = m.state<State>();
-    if (!st.present) return;
-    st.s.x = clamp16(x, st.s.min_x, st.s.max_x);
-    st.s.y = clamp16(y, st.s.min_y, st.s.max_y);
-    mouse::redraw_pointer(m, st);
+    State* st = m.mouse();
+    if (!st) return;
+    st->s.x = clamp16(x, st->s.min_x, st->s.max_x);
+    st->s.y = clamp16(y, st->s.min_y, st->s.max_y);
+    mouse::redraw_pointer(m, *st);
 }
 
 void mouse_button(Machine& m, MouseButton button, bool down) {
-    State& st = m.state<State>();
+    State* driver = m.mouse();
     const int b = static_cast<int>(button);
-    if (!st.present || b >= st.buttons) return;
+    if (!driver || b >= driver->buttons) return;
+    State& st = *driver;
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << b);
     const bool was_down = (st.buttons_down & bit) != 0;
     if (down && !was_down) {
@@ -271,9 +273,9 @@ void mouse_button(Machine& m, MouseButton button, bool down) {
 }
 
 MousePointer mouse_pointer(Machine& m) {
-    State& st = m.state<State>();
-    if (!st.present) return MousePointer{};
-    return MousePointer{true, st.s.show_counter == 0, st.s.x, st.s.y, st.buttons_down};
+    const State* st = m.mouse();
+    if (!st) return MousePointer{};
+    return MousePointer{true, st->s.show_counter == 0, st->s.x, st->s.y, st->buttons_down};
 }
 
 }  // namespace keel::drivers

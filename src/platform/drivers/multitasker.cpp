@@ -10,6 +10,7 @@
 
 #include "platform/bios/data_area.hpp"
 #include "platform/drivers/drivers.hpp"
+#include "platform/drivers/multitasker_state.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::drivers {
@@ -30,13 +31,7 @@ constexpr std::uint8_t kUpdateShadowBuffer = 0xFF;
 constexpr std::uint16_t kMonochromeCrtPort = 0x3B4;
 constexpr std::uint16_t kDefaultPageBytes = 4000;
 
-struct Multitasker {
-    Kind kind = Kind::kNone;
-    int major = 0, minor = 0;
-    FarAddress previous_21h{}, previous_15h{}, previous_10h{};
-    bool shadow_given = false;
-    std::uint16_t shadow_bytes = 0;
-};
+using Multitasker = multitasker::State;
 
 std::uint16_t video_segment(Machine& m) {
     return m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)) == kMonochromeCrtPort
@@ -48,7 +43,7 @@ std::uint16_t page_start(Machine& m) {
 }
 
 void dos_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
+    Multitasker& mt = *m.multitasker();
     if (r.ax == kGetDesqviewVersion && r.cx == kDesqviewCx && r.dx == kDesqviewDx) {
         r.bx = (mt.major == 2 && mt.minor == 0) ? kDesqview200Answer
                                                 : static_cast<std::uint16_t>(mt.major << 8 | mt.minor);
@@ -59,7 +54,7 @@ void dos_hook(Machine& m, Registers& r) {
 }
 
 void system_services_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
+    Multitasker& mt = *m.multitasker();
     if (r.ax == kTopviewVersion && r.bx == 0) {
         r.bx = mt.kind == Kind::kDesqview ? kDesqviewTopviewVersion
                                           : static_cast<std::uint16_t>(mt.minor << 8 | mt.major);
@@ -95,7 +90,7 @@ void update_from_shadow(Machine& m, Multitasker& mt, Registers& r) {
 }
 
 void video_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
+    Multitasker& mt = *m.multitasker();
     if (r.ah() == kGetShadowBuffer) return give_shadow_buffer(m, mt, r);
     if (r.ah() == kUpdateShadowBuffer) return update_from_shadow(m, mt, r);
     m.execute(mt.previous_10h, r);
@@ -112,10 +107,11 @@ void hook(Machine& m, std::uint8_t n, NativeHandler handler, const char* name, F
 
 }  // namespace
 
-void load_multitasker(Machine& m) {
+std::unique_ptr<multitasker::State> load_multitasker(Machine& m) {
     const MachineConfig::MultitaskerSettings& config = m.config().multitasker;
-    if (config.kind == Kind::kNone) return;
-    Multitasker& mt = m.state<Multitasker>();
+    if (config.kind == Kind::kNone) return nullptr;
+    auto state = std::make_unique<Multitasker>();
+    Multitasker& mt = *state;
     mt.kind = config.kind;
     const std::string& v = config.version;
     const std::size_t point = v.find('.');
@@ -124,11 +120,12 @@ void load_multitasker(Machine& m) {
     if (config.kind == Kind::kDesqview) hook(m, 0x21, dos_hook, "DESQview (int 21h)", mt.previous_21h);
     hook(m, 0x15, system_services_hook, "TopView interface (int 15h)", mt.previous_15h);
     hook(m, 0x10, video_hook, "TopView shadow video (int 10h)", mt.previous_10h);
+    return state;
 }
 
 std::optional<FarAddress> shadow_video(Machine& m) {
-    const Multitasker& mt = m.state<Multitasker>();
-    if (!mt.shadow_given) return std::nullopt;
+    const Multitasker* mt = m.multitasker();
+    if (!mt || !mt->shadow_given) return std::nullopt;
     return FarAddress{0, kShadowSegment};
 }
 
