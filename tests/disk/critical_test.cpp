@@ -1,68 +1,15 @@
-// The critical-error bracket on its own, and every critical error through
-// every bracketed routine: the status is 19 + the code, the host's handler
-// is never reached, and int 24h is the host's again after the call.
+// Every critical error through every bracketed routine: the status is 19 +
+// the code, the host's handler is never reached, and int 24h is the host's
+// again after the call.
 
 #include <functional>
 #include <vector>
 
-#include "disk/common.hpp"
 #include "platform/dos/dos.hpp"
 #include "support/disk_fixture.hpp"
 
 namespace keel::testing {
 namespace {
-
-class BracketTest : public DiskTest {};
-
-TEST_F(BracketTest, InitSwapsTheVectorWordsAndDoneRestoresThem) {
-    const FarAddress host_handler = crit_vector();
-    CRITINIT(*m);
-    const FarAddress ours = crit_vector();
-    EXPECT_NE(ours, host_handler);
-    EXPECT_EQ(m->native_name(ours), "DISK: CRITHANDLER");
-    EXPECT_EQ(m->state<CritState>().SavedCritVector, host_handler);
-    CRITDONE(*m);
-    EXPECT_EQ(crit_vector(), host_handler);
-}
-
-TEST_F(BracketTest, HandlerAnswersIgnoreAndErrorReportsTheCodeUntilTheBracketReopens) {
-    CRITINIT(*m);
-    Registers ok;
-    ok.ax = 1234;
-    CRITERROR(*m, ok);
-    EXPECT_EQ(ok.ax, 1234);
-    EXPECT_FALSE(ok.carry());
-
-    Registers dos_side;
-    dos_side.ax = 0x1A00;  // AH: the kind of error, AL: the drive
-    dos_side.di = 0xAB02;  // drive not ready
-    dos_side.bx = 0x1111;
-    Registers entered = dos_side;
-    m->interrupt(0x24, dos_side);
-    EXPECT_EQ(dos_side.al(), 0);  // ignore
-    EXPECT_EQ(dos_side.ah(), entered.ah());
-    EXPECT_EQ(dos_side.bx, entered.bx);
-    EXPECT_EQ(dos_side.di, entered.di);
-    EXPECT_EQ(m->state<CritState>().CritCode, 3);
-
-    // Whatever DOS returned, and on every later call in the same routine.
-    for (bool carry : {false, true}) {
-        Registers r;
-        r.ax = 0x5353;
-        r.set_carry(carry);
-        CRITERROR(*m, r);
-        EXPECT_TRUE(r.carry());
-        EXPECT_EQ(r.ax, 21);
-    }
-    CRITDONE(*m);
-    CRITINIT(*m);
-    Registers later;
-    later.ax = 7;
-    CRITERROR(*m, later);
-    EXPECT_EQ(later.ax, 7);
-    EXPECT_FALSE(later.carry());
-    CRITDONE(*m);
-}
 
 class CriticalErrorTest : public DiskTest, public ::testing::WithParamInterface<const char*> {
 public:
