@@ -17,12 +17,12 @@ constexpr std::uint8_t kAnswerIgnore = 0;
 }  // namespace
 
 void CRITHANDLER(Machine& m, Registers& r) {
-    m.state<CritState>().CritCode = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
+    m.module_state<CritState>().CritCode = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
     r.set_al(kAnswerIgnore);
 }
 
 void CRITINIT(Machine& m) {
-    CritState& s = m.state<CritState>();
+    CritState& s = m.module_state<CritState>();
     Memory& mem = m.memory();
     s.SavedCritVector.offset = mem.read16(layout::kVectorSegment, kCritVectorOffset);
     s.SavedCritVector.segment = mem.read16(layout::kVectorSegment, kCritVectorSegment);
@@ -33,14 +33,14 @@ void CRITINIT(Machine& m) {
 }
 
 void CRITERROR(Machine& m, Registers& r) {
-    const std::uint8_t code = m.state<CritState>().CritCode;
+    const std::uint8_t code = m.module_state<CritState>().CritCode;
     if (code == 0) return;
     r.ax = static_cast<std::uint16_t>(code + kCritErrorBase);
     r.set_carry(true);
 }
 
 void CRITDONE(Machine& m) {
-    const CritState& s = m.state<CritState>();
+    const CritState& s = m.module_state<CritState>();
     Memory& mem = m.memory();
     mem.write16(layout::kVectorSegment, kCritVectorOffset, s.SavedCritVector.offset);
     mem.write16(layout::kVectorSegment, kCritVectorSegment, s.SavedCritVector.segment);

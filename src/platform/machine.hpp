@@ -205,9 +205,13 @@ public:
         if (input_) input_->polled(*this);
     }
 
-    // Per-machine private state of a module or device, created on first use.
+    // What a routine module keeps between its calls, private to it (its
+    // work buffers, the vector its critical-error bracket saved): one value
+    // of each type per machine, created on first use. Only the routine
+    // modules keep state here; the machine's parts are the members above,
+    // and test doubles and hooks hold their own data (NativeCode).
     template <class T>
-    T& state();
+    T& module_state();
 
 private:
     struct Native {
@@ -216,15 +220,15 @@ private:
         std::string name;
         FarAddress at;
     };
-    struct StateBase {
-        virtual ~StateBase() = default;
+    struct ModuleStateBase {
+        virtual ~ModuleStateBase() = default;
     };
     template <class T>
-    struct StateHolder final : StateBase {
+    struct ModuleStateHolder final : ModuleStateBase {
         T value{};
     };
     template <class T>
-    struct StateKey {
+    struct ModuleStateKey {
         static constexpr char id = 0;
     };
 
@@ -260,15 +264,16 @@ private:
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
     InputSource* input_ = nullptr;
 
-    std::unordered_map<const void*, std::unique_ptr<StateBase>> states_;
+    std::unordered_map<const void*, std::unique_ptr<ModuleStateBase>> module_states_;
 };
 
 template <class T>
-T& Machine::state() {
-    const void* key = &StateKey<T>::id;
-    auto it = states_.find(key);
-    if (it == states_.end()) it = states_.emplace(key, std::make_unique<StateHolder<T>>()).first;
-    return static_cast<StateHolder<T>&>(*it->second).value;
+T& Machine::module_state() {
+    const void* key = &ModuleStateKey<T>::id;
+    auto it = module_states_.find(key);
+    if (it == module_states_.end())
+        it = module_states_.emplace(key, std::make_unique<ModuleStateHolder<T>>()).first;
+    return static_cast<ModuleStateHolder<T>&>(*it->second).value;
 }
 
 }  // namespace keel

@@ -213,9 +213,9 @@ struct Slot {
 
 TEST(Machine, ModuleStateBelongsToOneMachine) {
     Machine a(testing::test_config()), b(testing::test_config());
-    a.state<Slot>().value = 42;
-    EXPECT_EQ(a.state<Slot>().value, 42);
-    EXPECT_EQ(b.state<Slot>().value, 7);
+    a.module_state<Slot>().value = 42;
+    EXPECT_EQ(a.module_state<Slot>().value, 42);
+    EXPECT_EQ(b.module_state<Slot>().value, 7);
 }
 
 TEST(Machine, PowerOnStateFollowsTheConfiguration) {
