@@ -132,10 +132,14 @@ public:
     // library call; IF decides whether hardware interrupts are delivered.
     Registers& cpu() { return cpu_; }
 
-    // The parts, in the order power-on creates them. Every machine has
-    // each of these from the moment power-on has created it on; what the
-    // routine modules know of them is what a program knows, through ports,
-    // memory and interrupts.
+    // The parts power-on creates, in this order after memory, ports and
+    // clock: the CPU model, the devices, DOS, the resident drivers (the BIOS
+    // keeps its state in the data area). One rule reaches them: a part
+    // every machine has comes by reference; a driver, which the
+    // configuration may leave out, by pointer, null when it is left out.
+    // The routine modules never reach into them: what they know of the
+    // parts is what a program knows, through ports, memory, interrupts and
+    // the processor's instructions.
     cpu::Model& cpu_model() { return *cpu_model_; }
     devices::Cmos& cmos() { return *cmos_; }
     devices::SerialPorts& serial_ports() { return *serial_ports_; }
@@ -143,8 +147,6 @@ public:
     devices::VideoDevice& video() { return *video_; }
     devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
     dos::DosState& dos() { return *dos_; }
-    // The resident drivers, which the configuration may leave out: null
-    // then, as it is until power-on has loaded them.
     drivers::mouse::State* mouse() { return mouse_.get(); }
     drivers::ems::State* ems() { return ems_.get(); }
     drivers::multitasker::State* multitasker() { return multitasker_.get(); }
