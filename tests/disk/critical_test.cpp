@@ -13,7 +13,7 @@ namespace {
 
 class CriticalErrorTest : public DiskTest, public ::testing::WithParamInterface<const char*> {
 public:
-    void SetUp() override { boot(config(GetParam(), "write_protected=true")); }
+    void SetUp() override { reboot(disk_config(GetParam(), "write_protected=true")); }
     std::int16_t handle = 0;
 };
 

@@ -59,7 +59,7 @@ TEST_F(WholeFilesTest, CopyMovesBlocksOf2048AndTheTimeStamp) {
         EXPECT_EQ(c.read("DST.DAT"), data);
         EXPECT_EQ(c.read("SRC.DAT"), data);
         EXPECT_EQ(mtime(c / "DST.DAT"), kStamp);
-        boot(config());
+        reboot(config());
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(WholeFilesTest, CopyFailuresLeaveTheSourceAndNoHandles) {
 }
 
 TEST_F(WholeFilesTest, CopyOntoAFullDiskStopsWithMinusOne) {
-    boot(config("5.00", "capacity=3000"));
+    reboot(disk_config("5.00", "capacity=3000"));
     const std::string data = random_bytes(5000, 5);
     c.write("SRC.DAT", data);
     const auto table = handle_table();

@@ -110,7 +110,7 @@ TEST_F(TransfersTest, FarBlocksOfUpTo65535Bytes) {
 }
 
 TEST_F(TransfersTest, AFullDiskGivesMinusOneForStringsAndEightForFarBlocks) {
-    boot(config("5.00", "capacity=1000"));
+    reboot(disk_config("5.00", "capacity=1000"));
     d.write("USED.DAT", std::string(400, 'u'));
     const std::int16_t f = create("D:\\FULL.DAT");
     IntegerRef done = integer();
@@ -125,7 +125,7 @@ TEST_F(TransfersTest, AFullDiskGivesMinusOneForStringsAndEightForFarBlocks) {
 }
 
 TEST_F(TransfersTest, FarBlockWriteThatFitsInPart) {
-    boot(config("5.00", "capacity=300"));
+    reboot(disk_config("5.00", "capacity=300"));
     const std::int16_t f = create("D:\\FULL.DAT");
     IntegerRef done = integer();
     m->memory().fill(kFar, 0, 1000, 'f');

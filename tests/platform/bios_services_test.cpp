@@ -12,7 +12,7 @@ namespace {
 
 using testing::bda16;
 using testing::bda8;
-using testing::call_bios;
+using testing::call_int;
 
 // --- Timer ------------------------------------------------------------------------
 
@@ -30,36 +30,36 @@ TEST(Timer, TicksReachAHandlerOnInt1C) {
     for (int i = 0; i < 5; ++i) m.idle();
     EXPECT_EQ(user.calls, 5);
     EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), start + 5);
-    Registers r = call_bios(m, 0x1A, 0x0000);
+    Registers r = call_int(m, 0x1A, {0x0000});
     EXPECT_EQ((static_cast<std::uint32_t>(r.cx) << 16) | r.dx, start + 5);
     EXPECT_EQ(r.al(), 0);
 }
 
 TEST(Timer, MidnightRolloverSetsTheFlagOnce) {
     Machine m(testing::test_config());
-    call_bios(m, 0x1A, 0x0100, 0, 0x0018, 0x00AF);  // 1800AFh: the last tick of the day
+    call_int(m, 0x1A, {0x0100, 0, 0x0018, 0x00AF});  // 1800AFh: the last tick of the day
     m.idle();
     EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), 0u);
-    Registers r = call_bios(m, 0x1A, 0x0000);
+    Registers r = call_int(m, 0x1A, {0x0000});
     EXPECT_EQ(r.al(), 1);
     EXPECT_EQ(r.cx, 0);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0000).al(), 0);  // reading clears it
+    EXPECT_EQ(call_int(m, 0x1A, {0x0000}).al(), 0);  // reading clears it
 }
 
 // --- Real-time clock and CMOS -----------------------------------------------------
 
 TEST(Rtc, ReadsFollowTheMachineClockInBcd) {
     Machine m(testing::test_config());  // 1994-03-15 10:30:00
-    Registers r = call_bios(m, 0x1A, 0x0200);
+    Registers r = call_int(m, 0x1A, {0x0200});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(r.cx, 0x1030);
     EXPECT_EQ(r.dh(), 0x00);
-    r = call_bios(m, 0x1A, 0x0400);
+    r = call_int(m, 0x1A, {0x0400});
     EXPECT_EQ(r.cx, 0x1994);
     EXPECT_EQ(r.dx, 0x0315);
     m.clock().wait_until(m.clock().now() + Clock::kHz * 75);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cx, 0x1031);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).dh(), 0x15);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).cx, 0x1031);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).dh(), 0x15);
 }
 
 TEST(Rtc, SetRoundTrips) {
@@ -68,8 +68,8 @@ TEST(Rtc, SetRoundTrips) {
     } times[] = {{0x2359, 0x5900}, {0x0000, 0x0000}, {0x1207, 0x3400}};
     for (const Case& c : times) {
         Machine m(testing::test_config());
-        call_bios(m, 0x1A, 0x0300, 0, c.cx, c.dx);
-        Registers r = call_bios(m, 0x1A, 0x0200);
+        call_int(m, 0x1A, {0x0300, 0, c.cx, c.dx});
+        Registers r = call_int(m, 0x1A, {0x0200});
         EXPECT_EQ(r.cx, c.cx);
         EXPECT_EQ(r.dh(), c.dx >> 8);
     }
@@ -78,8 +78,8 @@ TEST(Rtc, SetRoundTrips) {
     } dates[] = {{0x2000, 0x0229}, {0x1999, 0x1231}, {0x2079, 0x0101}};
     for (const Date& d : dates) {
         Machine m(testing::test_config());
-        call_bios(m, 0x1A, 0x0500, 0, d.cx, d.dx);
-        Registers r = call_bios(m, 0x1A, 0x0400);
+        call_int(m, 0x1A, {0x0500, 0, d.cx, d.dx});
+        Registers r = call_int(m, 0x1A, {0x0400});
         EXPECT_EQ(r.cx, d.cx);
         EXPECT_EQ(r.dx, d.dx);
         EXPECT_EQ(m.cmos().read(devices::cmos::kCentury), d.cx >> 8);
@@ -90,8 +90,8 @@ TEST(Rtc, StoppedClockReportsCarry) {
     MachineConfig c = testing::test_config();
     c.rtc.running = false;
     Machine m(c);
-    EXPECT_TRUE(call_bios(m, 0x1A, 0x0200).carry());
-    EXPECT_TRUE(call_bios(m, 0x1A, 0x0400).carry());
+    EXPECT_TRUE(call_int(m, 0x1A, {0x0200}).carry());
+    EXPECT_TRUE(call_int(m, 0x1A, {0x0400}).carry());
     EXPECT_EQ(m.cmos().read(devices::cmos::kStatusD) & 0x80, 0);
 }
 
@@ -111,7 +111,7 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
     // The time registers: a write moves the clock.
     m.out8(0x70, 0x02);
     m.out8(0x71, 0x45);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cl(), 0x45);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).cl(), 0x45);
     // Memory sizes and the equipment byte.
     EXPECT_EQ(m.cmos().read(0x15) | (m.cmos().read(0x16) << 8), 640);
     EXPECT_EQ(m.cmos().read(0x17) | (m.cmos().read(0x18) << 8), 15360);
@@ -122,17 +122,17 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
 
 TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
     Machine m(testing::test_config());
-    const std::uint16_t eq = call_bios(m, 0x11, 0).ax;
+    const std::uint16_t eq = call_int(m, 0x11, {0}).ax;
     EXPECT_EQ(eq & 1, 1);          // a diskette drive
     EXPECT_EQ((eq >> 6) & 3, 0);   // one of them
     EXPECT_EQ((eq >> 9) & 7, 2);   // COM1, COM2
     EXPECT_EQ((eq >> 14) & 3, 1);  // LPT1
     EXPECT_EQ((eq >> 12) & 1, 0);  // no game port
-    EXPECT_EQ(call_bios(m, 0x12, 0).ax, 640);
-    Registers r = call_bios(m, 0x15, 0x8800);
+    EXPECT_EQ(call_int(m, 0x12, {0}).ax, 640);
+    Registers r = call_int(m, 0x15, {0x8800});
     EXPECT_EQ(r.ax, 15360);
     EXPECT_FALSE(r.carry());
-    r = call_bios(m, 0x15, 0x1022, 0);
+    r = call_int(m, 0x15, {0x1022, 0});
     EXPECT_EQ(r.bx, 0);  // no TopView
     EXPECT_EQ(bda16(m, KEEL_BDA(com_base)), 0x3F8);
     EXPECT_EQ(bda16(m, KEEL_BDA(com_base) + 2), 0x2F8);
@@ -179,17 +179,17 @@ TEST(Uart, CarrierDetectAndLoopback) {
 
 TEST(Printer, Int17PrintsInitialisesAndReportsStatus) {
     Machine m(testing::test_config());
-    Registers r = call_bios(m, 0x17, 0x0041, 0, 0, 0);
+    Registers r = call_int(m, 0x17, {0x0041, 0, 0, 0});
     EXPECT_EQ(r.ah(), 0x90);  // not busy, selected
-    call_bios(m, 0x17, 0x0042, 0, 0, 0);
-    EXPECT_EQ(call_bios(m, 0x17, 0x0100, 0, 0, 0).ah(), 0x90);
-    EXPECT_EQ(call_bios(m, 0x17, 0x0200, 0, 0, 0).ah(), 0x90);
+    call_int(m, 0x17, {0x0042, 0, 0, 0});
+    EXPECT_EQ(call_int(m, 0x17, {0x0100, 0, 0, 0}).ah(), 0x90);
+    EXPECT_EQ(call_int(m, 0x17, {0x0200, 0, 0, 0}).ah(), 0x90);
     auto* out = m.parallel_ports().printer_output(0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out->begin(), out->end()), "AB");
     EXPECT_EQ(m.parallel_ports().printer_resets(0), 1);
     // A printer the table does not list: nothing changes.
-    r = call_bios(m, 0x17, 0x0200, 0, 0, 1);
+    r = call_int(m, 0x17, {0x0200, 0, 0, 1});
     EXPECT_EQ(r.ax, 0x0200);
 }
 
@@ -199,13 +199,13 @@ TEST(Printer, PrintScreenSendsTheTextScreen) {
     m.memory().write16(0xB800, 0, 0x0748);  // "H"
     m.memory().write16(0xB800, 2, 0x0700);  // NUL prints as a blank
     m.memory().write16(0xB800, 4, 0x0769);  // "i"
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0A0A);
-    call_bios(m, 0x05, 0);
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0A0A});
+    call_int(m, 0x05, {0});
     const auto& out = *m.parallel_ports().printer_output(0);
     ASSERT_EQ(out.size(), 2u + 25u * 82u);
     EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "\r\nH i");
     EXPECT_EQ(out[2 + 80], '\r');
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0A0A);  // cursor put back
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x0A0A);  // cursor put back
     EXPECT_EQ(m.memory().read8(0x50, 0), 0);
 }
 

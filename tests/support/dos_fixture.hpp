@@ -1,7 +1,7 @@
 #pragma once
 // A machine whose drive C: is a fresh temporary folder, with small stand-ins
 // for the BIOS services DOS calls (int 10h teletype and cursor, int 16h
-// keys, int 17h printer), and helpers to call int 21h.
+// keys, int 17h printer), and helpers for int 21h.
 
 #include <gtest/gtest.h>
 
@@ -141,25 +141,22 @@ class FakeBios {
     Entry printer_entry_{*this, &FakeBios::int17};
 };
 
-class DosTest : public ::testing::Test {
+// A machine whose drive C: is a fresh temporary folder, with the stand-in
+// BIOS in place, and helpers for the int 21h functions the tests call most.
+class DosTest : public MachineTest {
   protected:
     static constexpr std::uint16_t kData = layout::kHostDataSegment;
 
     TempDir c;
+    FakeBios fake_bios;
 
-    MachineConfig config() {
+    MachineConfig config() override {
         MachineConfig cfg = test_config();
         cfg.drives[2] = c.path().string();
         return cfg;
     }
-    void boot(const MachineConfig& cfg) {
-        m.reset();
-        m = std::make_unique<Machine>(cfg);
-        fake_bios.install(*m);
-    }
-    void SetUp() override { boot(config()); }
+    void powered_on() override { fake_bios.install(*m); }
 
-    Machine& machine() { return *m; }
     FakeBios& bios() { return fake_bios; }
 
     // A zero-terminated text in the data segment; each call gets fresh room.
@@ -182,20 +179,9 @@ class DosTest : public ::testing::Test {
         return out;
     }
 
-    Registers dos(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        r.ds = kData;
-        r.es = kData;
-        m->interrupt(0x21, r);
-        return r;
-    }
     // A function that takes a name at DS:DX.
     Registers dos_name(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
-        return dos(ax, 0, cx, text(name));
+        return call_int(0x21, {ax, 0, cx, text(name)});
     }
     // Error number of a failed call, 0 on success.
     static std::uint16_t err(const Registers& r) { return r.carry() ? r.ax : 0; }
@@ -212,22 +198,19 @@ class DosTest : public ::testing::Test {
     }
     std::uint16_t write(std::uint16_t handle, std::string_view bytes) {
         std::uint16_t at = text(bytes);
-        Registers r = dos(0x4000, handle, static_cast<std::uint16_t>(bytes.size()), at);
+        Registers r = call_int(0x21, {0x4000, handle, static_cast<std::uint16_t>(bytes.size()), at});
         EXPECT_FALSE(r.carry()) << "write: error " << r.ax;
         return r.ax;
     }
     std::string read(std::uint16_t handle, std::uint16_t count) {
-        Registers r = dos(0x3F00, handle, count, 0xE800);
+        Registers r = call_int(0x21, {0x3F00, handle, count, 0xE800});
         EXPECT_FALSE(r.carry()) << "read: error " << r.ax;
         std::string out;
         for (std::uint16_t i = 0; i < r.ax; ++i)
             out += static_cast<char>(m->memory().read8(kData, static_cast<std::uint16_t>(0xE800 + i)));
         return out;
     }
-    void close(std::uint16_t handle) { EXPECT_FALSE(dos(0x3E00, handle).carry()); }
-
-    FakeBios fake_bios;  // before the machine, which runs it
-    std::unique_ptr<Machine> m;
+    void close(std::uint16_t handle) { EXPECT_FALSE(call_int(0x21, {0x3E00, handle}).carry()); }
 
   private:
     std::uint16_t next_text_ = 0x4000;

@@ -53,7 +53,7 @@ class CriticalTest : public DosTest {
         cfg.drives[3] = "path=" + d_dir.path().string() + ";write_protected=true";
         cfg.drives[4] = "path=" + d_dir.path().string() + ";fault=general_failure";
         d_dir.write("OLD.TXT", "old");
-        boot(cfg);
+        reboot(cfg);
         m->set_vector(0x24, m->install_native(layout::kLibraryCodeSegment, handler, "test int 24h"));
     }
     CriticalHandler handler;
@@ -118,12 +118,12 @@ TEST_F(CriticalTest, WriteProtected) {
     EXPECT_TRUE(handler.calls.empty() || handler.calls.size() == 1u);
     handler.answer({{0}});
     std::uint16_t at = text("new");
-    Registers r = dos(0x4000, h, 3, at);
+    Registers r = call_int(0x21, {0x4000, h, 3, at});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(r.ax, 3);
     EXPECT_EQ(handler.calls.at(0).ah() & 0x3F, 0x3F);  // writing, data area, all answers allowed
     handler.answer({{3}});
-    EXPECT_EQ(err(dos(0x4000, h, 3, at)), 19);
+    EXPECT_EQ(err(call_int(0x21, {0x4000, h, 3, at})), 19);
     close(h);
     EXPECT_EQ(d_dir.read("OLD.TXT"), "old");
 }
@@ -140,7 +140,7 @@ TEST_F(CriticalTest, PrinterFaults) {
         bios().printer_status = k.status;
         handler.answer({{3}});
         std::uint16_t at = text("AB");
-        EXPECT_EQ(err(dos(0x4000, 4, 2, at)), 19 + k.code);
+        EXPECT_EQ(err(call_int(0x21, {0x4000, 4, 2, at})), 19 + k.code);
         ASSERT_EQ(handler.calls.size(), 1u);
         const Registers& r = handler.calls[0];
         EXPECT_EQ(r.ah() & 0x81, 0x81);  // a character device, writing
@@ -148,7 +148,7 @@ TEST_F(CriticalTest, PrinterFaults) {
         EXPECT_EQ(device_name(r), "PRN     ");
         // Ignore takes the bytes as printed.
         handler.answer({{0}});
-        Registers w = dos(0x4000, 4, 2, at);
+        Registers w = call_int(0x21, {0x4000, 4, 2, at});
         EXPECT_FALSE(w.carry());
         EXPECT_EQ(w.ax, 2);
     }
@@ -172,35 +172,29 @@ TEST_F(CriticalTest, ClosingAWrittenFileWritesItsEntryOnTheFailedDrive) {
     dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
     for (Case k : {Case{3, 31}, Case{0, 83}, Case{1, 0}}) {
         handler.answer({{k.answer}, true, 2});
-        const std::uint16_t dup = dos(0x4500, h).ax;
-        Registers r = dos(0x3E00, dup);
+        const std::uint16_t dup = call_int(0x21, {0x4500, h}).ax;
+        Registers r = call_int(0x21, {0x3E00, dup});
         EXPECT_EQ(r.carry() ? r.ax : 0, k.error) << int(k.answer);
         ASSERT_EQ(handler.calls.size(), 1u);
         EXPECT_EQ(handler.calls[0].ah() & 0x3F, 0x1D);  // writing the directory; retry and fail, no ignore
-        EXPECT_EQ(err(dos(0x3E00, dup)), 6);               // released whatever the answer
+        EXPECT_EQ(err(call_int(0x21, {0x3E00, dup})), 6);               // released whatever the answer
         dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
     }
     // A handle of a file that was not written leaves the directory alone.
     handler.answer({});
-    EXPECT_FALSE(dos(0x3E00, quiet).carry());
+    EXPECT_FALSE(call_int(0x21, {0x3E00, quiet}).carry());
     EXPECT_TRUE(handler.calls.empty());
     // Abort ends the program, whose handles then close without asking again.
     handler.answer({{2}});
-    EXPECT_THROW(dos(0x3E00, h), ProgramExit);
+    EXPECT_THROW(call_int(0x21, {0x3E00, h}), ProgramExit);
     EXPECT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(c.read("NEW.DAT"), "new");
 }
 
 TEST_F(CriticalTest, TheHostsHandlerAnswersFail) {
-    boot(config());
+    reboot(config());
     EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), 21);
-    Registers r;
-    r.ax = 0x4700;
-    r.dx = 1;
-    r.ds = kData;
-    r.si = text(std::string(64, ' '));
-    m->interrupt(0x21, r);
-    EXPECT_EQ(err(r), 21);  // the probe of an empty diskette drive
+    EXPECT_EQ(err(call_int(0x21, {.ax = 0x4700, .dx = 1, .si = text(std::string(64, ' '))})), 21);  // the probe of an empty diskette drive
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
-#include "support/driver_calls.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -27,7 +27,7 @@ constexpr std::uint32_t kLastPlaneByte = 0xFFFF;  // where the driver parks the 
 
 Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                 std::uint16_t dx = 0, std::uint16_t es = 0) {
-    return call_int(m, 0x33, ax, bx, cx, dx, es);
+    return call_int(m, 0x33, {.ax = ax, .bx = bx, .cx = cx, .dx = dx, .es = es});
 }
 
 // A pointer of two lines with hot spot (1, 1): line 0 clears its first two
@@ -83,7 +83,7 @@ constexpr PlanarMode kPlanarModes[] = {
 class PlanarPointer : public ::testing::TestWithParam<PlanarMode> {
   protected:
     PlanarPointer() {
-        call_int(m, 0x10, GetParam().mode);
+        call_int(m, 0x10, {GetParam().mode});
         mouse(m, 0x0000);
     }
     std::array<std::uint8_t, 4> at(int line, int byte) {
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlanarPointer, ::testing::ValuesIn(kPlanarModes)
 
 TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesAsTheyWere) {
     Machine m{testing::test_config()};
-    call_int(m, 0x10, 0x12);
+    call_int(m, 0x10, {0x12});
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
@@ -208,7 +208,7 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
 
 TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDrewOverIt) {
     Machine m{testing::test_config()};
-    call_int(m, 0x10, 0x0E);
+    call_int(m, 0x10, {0x0E});
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
@@ -218,7 +218,7 @@ TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDr
     EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x80);
     // Page 2 of mode 0Eh starts at 8000h: the pointer leaves page 0 as it
     // was and is drawn there.
-    call_int(m, 0x10, 0x0502);
+    call_int(m, 0x10, {0x0502});
     EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x00);
     EXPECT_EQ(v.planes[0][0x8000 + 10 * 80 + 2], 0x80);
     EXPECT_EQ(v.planes[1][0x8000 + 11 * 80 + 2], 0xBF);
@@ -304,7 +304,7 @@ TEST_F(HerculesPointer, IsClippedAtTheRightAndBottomEdges) {
 TEST(MouseHerculesPointer, TheCgaModesOfTheSameNumbersStayCga) {
     // Mode 6 on a colour adapter is the CGA's 640 x 200.
     Machine cga{testing::test_config()};
-    call_int(cga, 0x10, 6);
+    call_int(cga, 0x10, {6});
     mouse(cga, 0x0000);
     mouse(cga, 0x0004, 0, 2000, 2000);
     Registers r = mouse(cga, 0x0003);
