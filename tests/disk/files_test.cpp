@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "disk/common.hpp"
 #include "support/disk_fixture.hpp"
 
 namespace keel::testing {
@@ -171,8 +170,8 @@ TEST_F(WholeFilesTest, NamesAreCutAt79CharactersAndAtAZeroByte) {
     }
     EXPECT_EQ(target, std::string(79, 'T'));
 
-    m->cpu().ds = layout::kHostDataSegment;
-    PARSEFNAME(*m, TextBlock{layout::kHostDataSegment, 0, 0});
+    // An empty name leaves FILENAME empty (GLOAD takes any name to DOS).
+    call("GLOAD", {S(str(""))});
     EXPECT_EQ(filename(), "");
 }
 

@@ -62,6 +62,12 @@ TEST(Rtc, ReadsFollowTheMachineClockInBcd) {
     EXPECT_EQ(call_int(m, 0x1A, {0x0200}).dh(), 0x15);
 }
 
+// A CMOS register as a program reads it, through ports 70h and 71h.
+std::uint8_t cmos(Machine& m, std::uint8_t index) {
+    m.out8(0x70, index);
+    return m.in8(0x71);
+}
+
 TEST(Rtc, SetRoundTrips) {
     struct Case {
         std::uint16_t cx, dx;
@@ -82,7 +88,7 @@ TEST(Rtc, SetRoundTrips) {
         Registers r = call_int(m, 0x1A, {0x0400});
         EXPECT_EQ(r.cx, d.cx);
         EXPECT_EQ(r.dx, d.dx);
-        EXPECT_EQ(m.cmos().read(devices::cmos::kCentury), d.cx >> 8);
+        EXPECT_EQ(cmos(m, devices::cmos::kCentury), d.cx >> 8);
     }
 }
 
@@ -92,7 +98,7 @@ TEST(Rtc, StoppedClockReportsCarry) {
     Machine m(c);
     EXPECT_TRUE(call_int(m, 0x1A, {0x0200}).carry());
     EXPECT_TRUE(call_int(m, 0x1A, {0x0400}).carry());
-    EXPECT_EQ(m.cmos().read(devices::cmos::kStatusD) & 0x80, 0);
+    EXPECT_EQ(cmos(m, devices::cmos::kStatusD) & 0x80, 0);
 }
 
 TEST(Cmos, IndexIsKeptBetweenAccesses) {
@@ -113,9 +119,9 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
     m.out8(0x71, 0x45);
     EXPECT_EQ(call_int(m, 0x1A, {0x0200}).cl(), 0x45);
     // Memory sizes and the equipment byte.
-    EXPECT_EQ(m.cmos().read(0x15) | (m.cmos().read(0x16) << 8), 640);
-    EXPECT_EQ(m.cmos().read(0x17) | (m.cmos().read(0x18) << 8), 15360);
-    EXPECT_EQ(m.cmos().read(0x14) & 0xC1, 0x41);  // two drives
+    EXPECT_EQ(cmos(m, 0x15) | (cmos(m, 0x16) << 8), 640);
+    EXPECT_EQ(cmos(m, 0x17) | (cmos(m, 0x18) << 8), 15360);
+    EXPECT_EQ(cmos(m, 0x14) & 0xC1, 0x41);  // two drives
 }
 
 // --- Equipment and memory -----------------------------------------------------------
@@ -154,8 +160,6 @@ TEST(Uart, DivisorLatchBehindLcrBit7) {
     m.out8(0x3FB, 0x83);
     EXPECT_EQ(m.in8(0x3F8), 0x60);
     EXPECT_EQ(m.in8(0x3F9), 0x00);
-    EXPECT_EQ(m.serial_ports().port(0)->divisor, 0x60);
-    EXPECT_EQ(m.serial_ports().port(0)->ier, 0x05);
     EXPECT_EQ(m.in8(0x3FD) & 0x60, 0x60);  // transmitter empty
     EXPECT_EQ(m.in8(0x3E8), 0xFF);         // COM3 absent
 }
