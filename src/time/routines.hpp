@@ -8,6 +8,23 @@
 
 namespace keel {
 
+// Dates as INTEGERs, packed words and text (time/dates.cpp).
+void DATE2INT(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year, IntegerRef packed);
+void INT2DATE(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year, IntegerRef packed);
+void DATEN2S(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year, StringRef text);
+void DATES2N(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year, StringRef text);
+
+// Times of day as INTEGERs, packed words and text (time/times.cpp).
+void TIME2INT(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second, IntegerRef packed);
+void INT2TIME(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second, IntegerRef packed);
+void TIMEN2S(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second, StringRef text);
+void TIMES2N(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second, StringRef text);
+
+// The DOS time and weekday, the BIOS's release date (time/today.cpp).
+void GETTIME(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second, IntegerRef hundredths);
+void WEEKDAY0(Machine& m, IntegerRef weekday);
+void PCDATE(Machine& m, StringRef text);
+
 // The module's table of public routines (time/routines.cpp).
 std::span<const Routine> time_routines();
 
