@@ -54,25 +54,23 @@ void BM_TickBaseline(benchmark::State& state) {
 BENCHMARK(BM_TickBaseline);
 
 // One tick with the clock on int 1Ch redrawing itself at every tick (an
-// interval of 1), in its longest format, straight into video memory.
-void BM_TickWithClock(benchmark::State& state) {
+// interval of 1), in its longest format, into video memory: straight in,
+// or (direct 0) each cell at the start of a retrace, with the status port
+// polled as the handler polls it, some ten reads a cell on a VGA (a line
+// is 38 timer cycles, a port read 4), a hundred a refresh.
+void tick_with_clock(benchmark::State& state, std::int16_t direct) {
     Fixture f;
-    CLOCKSET(f.m, f.value(0), f.value(1), f.value(1), f.value(0), f.value(0), f.value(0x1F), f.value(1));
+    CLOCKSET(f.m, f.value(0), f.value(1), f.value(1), f.value(0), f.value(0), f.value(0x1F), f.value(direct));
     CLOCK(f.m, f.value(1));
     for (auto _ : state) f.m.idle();
     CLOCK(f.m, f.value(0));
 }
+void BM_TickWithClock(benchmark::State& state) {
+    tick_with_clock(state, 1);
+}
 BENCHMARK(BM_TickWithClock);
-
-// The same with each cell written at the start of a retrace: the status
-// port is polled as the handler polls it, some ten reads a cell on a VGA
-// (a line is 38 timer cycles, a port read 4), a hundred a refresh.
 void BM_TickWithClockWaitingForRetrace(benchmark::State& state) {
-    Fixture f;
-    CLOCKSET(f.m, f.value(0), f.value(1), f.value(1), f.value(0), f.value(0), f.value(0x1F), f.value(0));
-    CLOCK(f.m, f.value(1));
-    for (auto _ : state) f.m.idle();
-    CLOCK(f.m, f.value(0));
+    tick_with_clock(state, 0);
 }
 BENCHMARK(BM_TickWithClockWaitingForRetrace);
 

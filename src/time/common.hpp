@@ -7,7 +7,6 @@
 // keel::time.
 
 #include <cstdint>
-#include <string_view>
 
 #include "frame/args.hpp"
 #include "platform/bios/codes.hpp"
@@ -82,9 +81,6 @@ class TextWriter {
     void put(TwoDigits d) {
         put(d.tens);
         put(d.units);
-    }
-    void put(std::string_view s) {
-        for (char c : s) put(c);
     }
 
   private:
