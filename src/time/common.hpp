@@ -71,7 +71,6 @@ constexpr int from_bcd(std::uint8_t bcd) {
 class TextWriter {
   public:
     TextWriter(Machine& m, TextBlock text) : m_(m), text_(text) {}
-    std::uint16_t length() const { return text_.length; }
     void put(char c) {
         if (at_ < text_.length)
             m_.memory().write8(text_.segment, static_cast<std::uint16_t>(text_.offset + at_),
