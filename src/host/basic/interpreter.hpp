@@ -5,6 +5,7 @@
 // touches the machine's devices goes through its BIOS and DOS interrupts.
 
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -86,45 +87,71 @@ public:
 private:
     // interpreter.cpp: the loop over statements, and assignment.
     void execute(const Procedure& proc, Frame& frame);
-    void assign(const Expr& place, const Expr& value);
+    void assign(const Node& place, const Node& value);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
-    void charge();
+    void charge() {
+        m_.clock().charge(kStatementCycles - Machine::kSafePointCycles);
+        m_.safe_point();
+    }
     [[noreturn]] void fail(const std::string& what) const;
-    std::uint16_t ds() const { return data_.segment(); }
+    std::uint16_t ds() const { return ds_; }
     Registers bios_registers() const;
+    const Node& arg(const Node& e, std::size_t i) const { return nodes_[e.first + i]; }
+    const Node& arg(const Stmt& s, std::size_t i) const { return nodes_[s.first + i]; }
 
     // run_expressions.cpp
-    double num(const Expr& e);
-    std::string str(const Expr& e);
-    std::int32_t integer(const Expr& e, Ty work);
+    double num(const Node& e) { return e.flags & Node::kExact ? ival(e) : real(e); }
+    double real(const Node& e);
+    std::int32_t ival(const Node& e);
+    bool truth(const Node& e);
+    int compare(const Node& e);
+    std::string str(const Node& e);
+    // The text of a string expression: a view of the variable's own bytes
+    // or of the literal where it has them, else of scratch.
+    std::string_view text(const Node& e, std::string& scratch);
+    // Appends a string expression's value to out.
+    void append_text(const Node& e, std::string& out);
+    std::int32_t integer(const Node& e, Ty work);
     std::int32_t to_integer(double v, Ty work);
     double check(Ty work, double v);
+    std::int32_t check_integer(Ty work, std::int64_t v) {
+        if (work == Ty::kInt ? (v < -32768 || v > 32767) : (v < INT32_MIN || v > INT32_MAX)) fail("Overflow");
+        return static_cast<std::int32_t>(v);
+    }
 
     // run_storage.cpp
-    FarAddress place(const Expr& e);
+    FarAddress place(const Node& e);
     ArrayInfo& array(Slot slot);
     FarAddress& address(Slot slot);
+    // Host bytes behind a place in conventional memory that does not wrap
+    // its segment, or null: variables are read and written there directly.
+    std::uint8_t* direct(FarAddress a, std::uint32_t n) const {
+        const std::uint32_t at = (std::uint32_t{a.segment} << 4) + a.offset;
+        return a.offset + n <= 0x10000 && at + n <= conventional_top_ ? conventional_ + at : nullptr;
+    }
     void allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo, const std::int32_t* hi, bool dynamic);
     void dim(const Stmt& s);
     void erase(ArrayInfo& a);
     double read_number(FarAddress a, Ty ty);
+    std::int32_t read_integer(FarAddress a, Ty ty);
     void write_number(FarAddress a, Ty ty, double v);
+    void write_integer(FarAddress a, Ty ty, std::int32_t v);
     std::string read_text(FarAddress a, const Type& t);
     void write_text(FarAddress a, const Type& t, std::string_view v);
     std::uint16_t allocate(const Type& t);
 
     // run_calls.cpp
-    double call_procedure(int index, const std::vector<ExprP>& args, std::string* text_result);
-    void call_library(const Routine* routine, const std::vector<ExprP>& args, const std::string& name,
+    double call_procedure(int index, const Node* args, std::size_t count, std::string* text_result);
+    void call_library(const Routine* routine, const Node* args, std::size_t count, const std::string& name,
                       std::int16_t* result);
     void call_interrupt(const Stmt& s);
 
     // run_builtins.cpp
-    double builtin_number(const Expr& e);
-    std::string builtin_text(const Expr& e);
+    double builtin_number(const Node& e);
+    std::string builtin_text(const Node& e);
     std::string keyboard_read();
-    double rnd(const Expr* arg);
+    double rnd(const Node* arg);
     void randomize(const Stmt& s);
 
     // run_io.cpp
@@ -135,13 +162,34 @@ private:
     // run_screen.cpp
     void screen_statement(const Stmt& s);
 
+    // Buffers for string values, one for each level of evaluation that
+    // needs one at once (a FUNCTION's statements inside an expression).
+    class Scratch {
+    public:
+        explicit Scratch(Interpreter& in);
+        ~Scratch() { --in_.scratch_depth_; }
+        std::string& operator*() { return s_; }
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+    private:
+        Interpreter& in_;
+        std::string& s_;
+    };
+
     const Program& program_;
+    const Node* nodes_;
     Host& host_;
     Machine& m_;
     DataSegment& data_;
     Console& console_;
     std::unique_ptr<Storage> storage_;
     Frame* frame_ = nullptr;
+    std::uint16_t ds_;
+    std::uint8_t* conventional_ = nullptr;
+    std::uint32_t conventional_top_ = 0;
+    std::vector<std::unique_ptr<std::string>> scratch_;
+    std::size_t scratch_depth_ = 0;
     int line_ = 0;
     int depth_ = 0;
     std::size_t data_pointer_ = 0;
