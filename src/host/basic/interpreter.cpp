@@ -78,7 +78,8 @@ int Interpreter::run() {
             }
             storage_->statics[i] = std::move(f);
         }
-        frame_ = &g;
+        globals_ = g.addr.data();
+        enter(&g);
         execute(program_.procs[0], g);
         return 0;
     } catch (const EndProgram& e) {

@@ -103,7 +103,13 @@ private:
     // run_expressions.cpp
     double num(const Node& e) { return e.flags & Node::kExact ? ival(e) : real(e); }
     double real(const Node& e);
-    std::int32_t ival(const Node& e);
+    // An exact value: constants and variables here, operators in ival_op.
+    std::int32_t ival(const Node& e) {
+        if (e.op == Op::kNumber) return static_cast<std::int32_t>(e.number);
+        if (e.op == Op::kVar) return read_integer(address(e.slot()), e.ty);
+        return ival_op(e);
+    }
+    std::int32_t ival_op(const Node& e);
     bool truth(const Node& e);
     int compare(const Node& e);
     std::string str(const Node& e);
@@ -123,7 +129,8 @@ private:
     // run_storage.cpp
     FarAddress place(const Node& e);
     ArrayInfo& array(Slot slot);
-    FarAddress& address(Slot slot);
+    FarAddress& address(Slot slot) { return slot.scope == Scope::kGlobal ? globals_[slot.index] : locals_[slot.index]; }
+    void enter(Frame* frame);
     // Host bytes behind a place in conventional memory that does not wrap
     // its segment, or null: variables are read and written there directly.
     std::uint8_t* direct(FarAddress a, std::uint32_t n) const {
@@ -134,7 +141,15 @@ private:
     void dim(const Stmt& s);
     void erase(ArrayInfo& a);
     double read_number(FarAddress a, Ty ty);
-    std::int32_t read_integer(FarAddress a, Ty ty);
+    std::int32_t read_integer(FarAddress a, Ty ty) {
+        if (const std::uint8_t* p = direct(a, 4)) {
+            if (ty == Ty::kInt) return static_cast<std::int16_t>(p[0] | p[1] << 8);
+            return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                             std::uint32_t{p[3]} << 24);
+        }
+        return read_integer_mapped(a, ty);
+    }
+    std::int32_t read_integer_mapped(FarAddress a, Ty ty);
     void write_number(FarAddress a, Ty ty, double v);
     void write_integer(FarAddress a, Ty ty, std::int32_t v);
     std::string read_text(FarAddress a, const Type& t);
@@ -185,6 +200,8 @@ private:
     Console& console_;
     std::unique_ptr<Storage> storage_;
     Frame* frame_ = nullptr;
+    FarAddress* globals_ = nullptr;  // the module's variables' addresses
+    FarAddress* locals_ = nullptr;   // those of the running procedure
     std::uint16_t ds_;
     std::uint8_t* conventional_ = nullptr;
     std::uint32_t conventional_top_ = 0;

@@ -77,14 +77,14 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
 
     Frame* caller = frame_;
     const int caller_line = line_;
-    frame_ = f;
+    enter(f);
     ++depth_;
     struct Restore {
         Interpreter& in;
         Frame* caller;
         int line;
         ~Restore() {
-            in.frame_ = caller;
+            in.enter(caller);
             --in.depth_;
             // An error keeps the line where it happened.
             if (std::uncaught_exceptions() == 0) in.line_ = line;

@@ -53,7 +53,7 @@ std::int32_t Interpreter::integer(const Node& e, Ty work) {
 }
 
 // An exact INTEGER or LONG value.
-std::int32_t Interpreter::ival(const Node& e) {
+std::int32_t Interpreter::ival_op(const Node& e) {
     switch (e.op) {
         case Op::kNumber: return static_cast<std::int32_t>(e.number);
         case Op::kVar: return read_integer(address(e.slot()), e.ty);

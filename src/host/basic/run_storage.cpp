@@ -14,8 +14,9 @@ namespace keel::basic {
 
 std::uint16_t Interpreter::allocate(const Type& t) { return data_.allocate(t.size ? t.size : 2); }
 
-FarAddress& Interpreter::address(Slot slot) {
-    return slot.scope == Scope::kGlobal ? storage_->globals.addr[slot.index] : frame_->addr[slot.index];
+void Interpreter::enter(Frame* frame) {
+    frame_ = frame;
+    locals_ = frame->addr.data();
 }
 
 Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
@@ -55,14 +56,8 @@ FarAddress Interpreter::place(const Node& e) {
     }
 }
 
-std::int32_t Interpreter::read_integer(FarAddress a, Ty ty) {
-    if (ty == Ty::kInt) {
-        if (const std::uint8_t* p = direct(a, 2)) return static_cast<std::int16_t>(p[0] | p[1] << 8);
-        return static_cast<std::int16_t>(m_.memory().read16(a.segment, a.offset));
-    }
-    if (const std::uint8_t* p = direct(a, 4))
-        return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                         std::uint32_t{p[3]} << 24);
+std::int32_t Interpreter::read_integer_mapped(FarAddress a, Ty ty) {
+    if (ty == Ty::kInt) return static_cast<std::int16_t>(m_.memory().read16(a.segment, a.offset));
     return static_cast<std::int32_t>(m_.memory().read32(a.segment, a.offset));
 }
 
