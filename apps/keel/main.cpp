@@ -4,13 +4,15 @@
 //   keel machine --print-default     prints the default machine configuration
 //   keel machine [--machine FILE] [--set KEY=VALUE]... --print
 //   keel run [options] FILE | keel run [options] -e 'SOURCE'
+//   keel help [COMMAND], keel COMMAND --help, keel --version
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,20 +22,58 @@
 #include "front/keys.hpp"
 #include "front/terminfo.hpp"
 #include "host/library.hpp"
+#include "options.hpp"
 #include "platform/config.hpp"
 #include "platform/dos_settings.hpp"
 #include "run/runner.hpp"
 
+#ifndef KEEL_VERSION
+#define KEEL_VERSION "unknown"
+#endif
+
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: keel routines\n"
-    "       keel machine --print-default\n"
-    "       keel machine [--machine FILE.toml] [--set KEY=VALUE]... --print\n"
-    "       keel run [--print=screen|stdout] [--headless] [--dump-screen[=cells]] [--keys TEXT]\n"
-    "                [--mouse SCRIPT] [--machine FILE.toml] [--set KEY=VALUE]... [--drive C=DIR]...\n"
-    "                [--stdout FILE] [--printer FILE] [--screenshot FILE.png] [--log FILE]\n"
-    "                [--leave-key KEY] [--screenshot-key KEY] FILE | -e SOURCE\n";
+using keel::cli::Command;
+using keel::cli::Option;
+using keel::cli::UsageError;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError("cannot read " + path);
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) throw UsageError(path + " is a folder");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+keel::MachineConfig read_machine_file(const std::string& path) {
+    try {
+        return keel::load_config(read_file(path), path);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+}
+
+void apply_setting(keel::MachineConfig& config, const std::string& setting) {
+    try {
+        keel::apply_setting(config, setting);
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// ---- keel routines ---------------------------------------------------------
+
+Command routines_command() {
+    return Command{"routines", "",
+                   "Lists every public routine, one a line: its name, its module and its arguments in order\n"
+                   "(INTEGER, LONG, STRING, ARRAY, ANY for any variable by reference, BYVAL INTEGER for an\n"
+                   "argument passed by value).",
+                   {},
+                   nullptr};
+}
 
 int list_routines() {
     for (std::span<const keel::Routine> table : keel::all_routines()) {
@@ -44,161 +84,162 @@ int list_routines() {
             line.resize(22, ' ');
             if (r.is_function) line += "FUNCTION ";
             std::string args;
-            for (keel::ArgKind k : r.args)
-                args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
+            for (keel::ArgKind k : r.args) args += (args.empty() ? "" : ", ") + std::string(keel::kind_name(k));
             line += "(" + args + ")";
             std::cout << line << "\n";
         }
     }
-    return 0;
+    return keel::cli::kOk;
 }
 
-keel::MachineConfig read_machine_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return keel::load_config(text.str(), path);
-}
+// ---- keel machine ----------------------------------------------------------
 
-int machine(const std::vector<std::string>& args) {
+struct MachineRequest {
     keel::MachineConfig config;
     bool print = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--print-default") {
-            std::cout << keel::print_config(keel::MachineConfig{});
-            return 0;
-        } else if (a == "--print") {
-            print = true;
-        } else if ((a == "--machine" || a == "--set") && i + 1 < args.size()) {
-            if (a == "--machine")
-                config = read_machine_file(args[++i]);
-            else
-                keel::apply_setting(config, args[++i]);
-        } else if (a.rfind("--machine=", 0) == 0) {
-            config = read_machine_file(a.substr(10));
-        } else if (a.rfind("--set=", 0) == 0) {
-            keel::apply_setting(config, a.substr(6));
-        } else {
-            std::cerr << "keel machine: unknown option " << a << "\n" << kUsage;
-            return 2;
-        }
-    }
-    if (!print) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::cout << keel::print_config(config);
-    return 0;
+    bool print_default = false;
+};
+
+Command machine_command(MachineRequest& q) {
+    return Command{
+        "machine",
+        "--print-default | [--machine FILE.toml] [--set KEY=VALUE]... --print",
+        "Prints a machine configuration as TOML, with a comment on every key: the default one, or the\n"
+        "one a file and settings give (the file is read over the defaults, each setting applied after).",
+        {
+            {"--print-default", "", "print the default configuration",
+             [&](const std::string&) { q.print_default = true; }},
+            {"--print", "", "print the configuration the other options give", [&](const std::string&) { q.print = true; }},
+            {"--machine", "FILE.toml", "read a configuration file over the defaults",
+             [&](const std::string& v) { q.config = read_machine_file(v); }},
+            {"--set", "KEY=VALUE", "change one key (after the file)",
+             [&](const std::string& v) { apply_setting(q.config, v); }},
+        },
+        nullptr};
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+int machine(const MachineRequest& q) {
+    if (q.print_default) {
+        std::cout << keel::print_config(keel::MachineConfig{});
+        return keel::cli::kOk;
+    }
+    if (!q.print) throw UsageError("say --print or --print-default");
+    std::cout << keel::print_config(q.config);
+    return keel::cli::kOk;
 }
 
-int run(const std::vector<std::string>& args) {
+// ---- keel run ----------------------------------------------------------------
+
+struct RunRequest {
     keel::RunOptions o;
     bool headless = false;
     bool have_program = false;
+    bool clock_given = false;
     std::vector<std::string> drives;
     std::string stdout_file;
-    bool clock_given = false;
     keel::front::TerminalSession::Options live;
-    // An option's value follows it, or comes after "=".
-    auto value = [&](std::size_t& i, const std::string& a, std::string_view name, std::string& out) {
-        if (a == name && i + 1 < args.size()) {
-            out = args[++i];
-            return true;
-        }
-        const std::string prefix = std::string(name) + "=";
-        if (a.rfind(prefix, 0) == 0) {
-            out = a.substr(prefix.size());
-            return true;
-        }
-        return false;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string v;
-        if (a == "--print=screen") {
-            o.print = keel::PrintTarget::kScreen;
-        } else if (a == "--print=stdout") {
-            o.print = keel::PrintTarget::kStdout;
-        } else if (a == "--headless") {
-            headless = true;
-        } else if (a == "--dump-screen") {
-            o.dump = keel::ScreenDump::kText;
-        } else if (a == "--dump-screen=cells") {
-            o.dump = keel::ScreenDump::kCells;
-        } else if (value(i, a, "--keys", v)) {
-            o.keys = v;
-        } else if (value(i, a, "--mouse", v)) {
-            o.mouse_script = v;
-        } else if (value(i, a, "--machine", v)) {
-            o.config = read_machine_file(v);
-        } else if (value(i, a, "--set", v)) {
-            keel::apply_setting(o.config, v);
-            if (v.rfind("clock.mode", 0) == 0) clock_given = true;
-        } else if (value(i, a, "--drive", v)) {
-            drives.push_back(v);
-        } else if (value(i, a, "--stdout", v)) {
-            stdout_file = v;
-        } else if (value(i, a, "--printer", v)) {
-            o.printer_file = v;
-        } else if (value(i, a, "--screenshot", v)) {
-            o.screenshot = v;
-            live.screenshot_base = v;
-        } else if (value(i, a, "--log", v)) {
-            live.log_file = v;
-        } else if (value(i, a, "--leave-key", v) || value(i, a, "--screenshot-key", v)) {
-            try {
-                (void)keel::front::parse_key_name(v);
-            } catch (const std::invalid_argument& e) {
-                std::cerr << "keel run: " << e.what() << "\n";
-                return 2;
-            }
-            (a.rfind("--leave-key", 0) == 0 ? live.leave_key : live.screenshot_key) = v;
-        } else if (a == "-e" && i + 1 < args.size() && !have_program) {
-            o.source = args[++i];
-            o.file = "-e";
-            have_program = true;
-        } else if (!a.empty() && a[0] != '-' && !have_program) {
-            o.source = read_file(a);
-            o.file = a;
-            have_program = true;
-        } else {
-            std::cerr << "keel run: unknown option " << a << "\n" << kUsage;
-            return 2;
-        }
+
+    void program(std::string source, std::string file) {
+        if (have_program) throw UsageError("one program at a time (" + file + ")");
+        o.source = std::move(source);
+        o.file = std::move(file);
+        have_program = true;
     }
-    if (!have_program) {
-        std::cerr << "keel run: no program given\n" << kUsage;
-        return 2;
+};
+
+std::string key_name(const std::string& v) {
+    try {
+        (void)keel::front::parse_key_name(v);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
     }
+    return v;
+}
+
+Command run_command(RunRequest& q) {
+    return Command{
+        "run",
+        "[options] PROGRAM.BAS | [options] -e 'SOURCE'",
+        "Runs a QuickBASIC program on a fresh machine; -e gives the program's text itself (statements\n"
+        "separated by newlines or colons). Exit status: the exit code that reached DOS; 2 for a syntax\n"
+        "error or a bad option, configuration or file, 3 for a run-time error, 4 for a machine fault, 5\n"
+        "for waiting for input with none left, 6 when the program restarted the machine.",
+        {
+            {"-e", "SOURCE", "the program's text", [&](const std::string& v) { q.program(v, "-e"); }},
+            {"--print", "screen|stdout",
+             "PRINT to the emulated screen at the BIOS cursor (the default), or to standard output as UTF-8",
+             [&](const std::string& v) {
+                 if (v == "screen")
+                     q.o.print = keel::PrintTarget::kScreen;
+                 else if (v == "stdout")
+                     q.o.print = keel::PrintTarget::kStdout;
+                 else
+                     throw UsageError("--print is screen or stdout, not " + v);
+             }},
+            {"--headless", "", "no live display (the default unless standard input and output are terminals)",
+             [&](const std::string&) { q.headless = true; }},
+            {"--dump-screen", "", "after the run, print the active text page, one row a line",
+             [&](const std::string&) { q.o.dump = keel::ScreenDump::kText; }},
+            {"--dump-screen=cells", "", "the same, as cc:aa hex pairs of character and attribute",
+             [&](const std::string&) { q.o.dump = keel::ScreenDump::kCells; }},
+            {"--keys", "TEXT", "keystrokes, before the terminal's: characters, {ENTER} {F1} {ALT+X} {WAIT n} ...",
+             [&](const std::string& v) { q.o.keys = v; }},
+            {"--mouse", "SCRIPT", "mouse events: move X,Y; down left; up left; click right; wait N",
+             [&](const std::string& v) { q.o.mouse_script = v; }},
+            {"--machine", "FILE.toml", "the machine configuration (see keel machine --print-default)",
+             [&](const std::string& v) { q.o.config = read_machine_file(v); }},
+            {"--set", "KEY=VALUE", "change one key of the machine configuration",
+             [&](const std::string& v) {
+                 apply_setting(q.o.config, v);
+                 if (v.rfind("clock.mode", 0) == 0) q.clock_given = true;
+             }},
+            {"--drive", "C=DIR", "map a drive to a host folder (repeatable; C=path=DIR;kind=remote;... for more)",
+             [&](const std::string& v) { q.drives.push_back(v); }},
+            {"--stdout", "FILE", "DOS handle 1 goes to FILE, as DOS redirection does",
+             [&](const std::string& v) { q.stdout_file = v; }},
+            {"--printer", "FILE", "what the printer on LPT1 received, written when the run ends",
+             [&](const std::string& v) { q.o.printer_file = v; }},
+            {"--screenshot", "FILE.png",
+             "a PNG of the final screen; the live display's screenshot key writes numbered ones",
+             [&](const std::string& v) {
+                 q.o.screenshot = v;
+                 q.live.screenshot_base = v;
+             }},
+            {"--leave-key", "KEY", "live display: the key that leaves at once (default ctrl+])",
+             [&](const std::string& v) { q.live.leave_key = key_name(v); }},
+            {"--screenshot-key", "KEY", "live display: the key that writes a screenshot (default ctrl+f12)",
+             [&](const std::string& v) { q.live.screenshot_key = key_name(v); }},
+            {"--log", "FILE", "live display: diagnostics go here while it runs (otherwise they are shown afterwards)",
+             [&](const std::string& v) { q.live.log_file = v; }},
+        },
+        [&](const std::string& word) { q.program(read_file(word), word); }};
+}
+
+int run(RunRequest& q) {
+    keel::RunOptions& o = q.o;
+    if (!q.have_program) throw UsageError("no program given");
     // Drives and redirection apply over whatever --machine and --set gave.
-    for (const std::string& d : drives) {
+    for (const std::string& d : q.drives) {
         try {
             keel::dos::apply_drive_option(o.config, d);
         } catch (const std::invalid_argument& e) {
-            std::cerr << "keel run: " << e.what() << "\n";
-            return 2;
+            throw UsageError(e.what());
         }
     }
-    if (!stdout_file.empty()) o.config.dos.stdout_file = stdout_file;
+    if (!q.stdout_file.empty()) o.config.dos.stdout_file = q.stdout_file;
     if (o.file != "-e") o.config.dos.program = keel::dos_program_path(o.config, o.file);
-    keel::validate(o.config);
+    try {
+        keel::validate(o.config);
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
 
     // The live display needs a terminal on both sides that terminfo knows.
     o.headless = true;
-    if (!headless && o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
+    if (!q.headless && o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
         keel::RunOptions::Live terminal;
         terminal.caps = keel::front::detect_terminal(std::getenv("TERM"), std::getenv("COLORTERM"));
-        terminal.options = live;
+        terminal.options = q.live;
         if (!isatty(STDIN_FILENO)) {
             std::cerr << "keel run: standard input is not a terminal; running without the live display\n";
         } else if (!terminal.caps.usable) {
@@ -207,28 +248,82 @@ int run(const std::vector<std::string>& args) {
             o.live = terminal;
             o.headless = false;
             // Someone watching expects SLEEP and TIMER in their own time.
-            if (!clock_given) o.config.clock.mode = keel::ClockMode::kReal;
+            if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
         }
     }
     return keel::run_program(o, std::cout, std::cerr);
 }
 
+// ---- the program -------------------------------------------------------------
+
+constexpr std::string_view kCommands =
+    "usage: keel COMMAND [options]\n"
+    "\n"
+    "commands:\n"
+    "  run        run a QuickBASIC program on the emulated PC\n"
+    "  routines   list the library's public routines\n"
+    "  machine    print a machine configuration\n"
+    "  help       this text, or keel help COMMAND for a command's options\n"
+    "\n"
+    "keel COMMAND --help lists a command's options; keel --version prints the version.\n";
+
+int dispatch(std::vector<std::string> args) {
+    if (args.empty()) {
+        std::cerr << kCommands;
+        return keel::cli::kBadUsage;
+    }
+    const std::string name = args[0];
+    args.erase(args.begin());
+    if (name == "--help" || name == "-h" || (name == "help" && args.empty())) {
+        std::cout << kCommands;
+        return keel::cli::kOk;
+    }
+    if (name == "--version") {
+        std::cout << "keel " << KEEL_VERSION << "\n";
+        return keel::cli::kOk;
+    }
+    MachineRequest machine_request;
+    RunRequest run_request;
+    const Command commands[] = {run_command(run_request), routines_command(), machine_command(machine_request)};
+    auto find = [&](const std::string& n) -> const Command* {
+        for (const Command& c : commands)
+            if (c.name == n) return &c;
+        return nullptr;
+    };
+    if (name == "help") {
+        const Command* c = find(args[0]);
+        if (!c) throw UsageError("no command " + args[0]);
+        keel::cli::print_help(*c, std::cout);
+        return keel::cli::kOk;
+    }
+    const Command* c = find(name);
+    if (!c) {
+        std::cerr << "keel: unknown command " << name << "\n" << kCommands;
+        return keel::cli::kBadUsage;
+    }
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        keel::cli::print_help(*c, std::cout);
+        return keel::cli::kOk;
+    }
+    try {
+        keel::cli::parse(*c, args);
+        if (name == "run") return run(run_request);
+        if (name == "machine") return machine(machine_request);
+        return list_routines();
+    } catch (const UsageError& e) {
+        std::cerr << "keel " << name << ": " << e.what() << "\n(keel " << name << " --help lists the options)\n";
+        return keel::cli::kBadUsage;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? std::cerr : std::cout) << kUsage;
-        return args.empty() ? 2 : 0;
-    }
     try {
-        const std::string command = args[0];
-        args.erase(args.begin());
-        if (command == "routines") return list_routines();
-        if (command == "machine") return machine(args);
-        if (command == "run") return run(args);
-        std::cerr << "keel: unknown command " << command << "\n" << kUsage;
-        return 2;
+        return dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "keel: " << e.what() << "\n";
+        return keel::cli::kBadUsage;
     } catch (const std::exception& e) {
         std::cerr << "keel: " << e.what() << "\n";
         return 1;

@@ -8,7 +8,9 @@
 namespace keel {
 namespace {
 
-constexpr std::uint16_t kFirstCommitDos = 0x031E;  // 3.30
+using namespace disk;
+
+constexpr std::uint16_t kFirstCommitDos = dos::version_word(3, 30);
 
 }  // namespace
 
@@ -18,8 +20,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     if (version >= kFirstCommitDos) {
         Registers r = dos_registers(m, dos::fn::kCommit);
         r.bx = handle.word(m);
-        call_dos(m, r);
-        CRITERROR(m, r);
+        call_dos_bracketed(m, r);
         status.set(m, status_of(r));
         return;
     }
@@ -32,8 +33,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
     }
     Registers c = dos_registers(m, dos::fn::kClose);
     c.bx = d.ax;
-    call_dos(m, c);
-    CRITERROR(m, c);
+    call_dos_bracketed(m, c);
     status.set(m, status_of(c));
 }
 

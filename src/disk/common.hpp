@@ -1,7 +1,9 @@
 #pragma once
 // What the routines of the module DISK share: the critical-error bracket,
 // the name copy, the calls into DOS through int 21h, the find-data block
-// and the swap of the disk transfer area.
+// and the swap of the disk transfer area. The public routines are in keel::
+// (disk/routines.hpp); these helpers, named after the library's own in
+// snake_case, are the module's and live in keel::disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,35 +13,38 @@
 #include "platform/dos/codes.hpp"
 #include "platform/machine.hpp"
 
-namespace keel {
+namespace keel::disk {
 
 // ---- the critical-error bracket (disk/critical.cpp) ----
 
 // The module's own critical-error state, kept with its code.
 struct CritState {
-    std::uint8_t CritCode = 0;      // 0: none since the bracket opened; else the code + 1
-    FarAddress SavedCritVector{};  // int 24h as it was when the bracket opened
+    // CritCode: 0, none since the bracket opened; else the code + 1.
+    std::uint8_t crit_code = 0;
+    // SavedCritVector: int 24h as it was when the bracket opened.
+    FarAddress saved_crit_vector{};
 };
 
-// Opens the bracket: saves the int 24h vector, puts CRITHANDLER in its place
-// and clears CritCode. The vector's two words are read and written directly.
-void CRITINIT(Machine& m);
-// After a DOS call: an intercepted critical error becomes carry set with
-// AX = 19 + its code; otherwise carry and AX stay as DOS left them.
-void CRITERROR(Machine& m, Registers& r);
-// Closes the bracket: SavedCritVector goes back into the vector table.
-void CRITDONE(Machine& m);
-// The int 24h handler of the bracket: notes the code from DI's low byte and
-// answers ignore (AL = 0).
-void CRITHANDLER(Machine& m, Registers& r);
+// CRITINIT: opens the critical-error bracket. Saves the int 24h vector, puts
+// crit_handler in its place and clears crit_code; the vector's two words are
+// read and written directly.
+void crit_init(Machine& m);
+// CRITERROR: after a DOS call, an intercepted critical error becomes carry
+// set with AX = 19 + its code; otherwise carry and AX stay as DOS left them.
+void crit_error(Machine& m, Registers& r);
+// CRITDONE: closes the bracket; saved_crit_vector goes back into the table.
+void crit_done(Machine& m);
+// CRITHANDLER: the int 24h handler of the bracket; notes the code from DI's
+// low byte and answers ignore (AL = 0).
+void crit_handler(Machine& m, Registers& r);
 
-// CRITINIT on construction, CRITDONE on every way out of the routine.
+// crit_init on construction, crit_done on every way out of the routine.
 class CritBracket {
 public:
-    explicit CritBracket(Machine& m) : m_(m) { CRITINIT(m_); }
-    ~CritBracket() { CRITDONE(m_); }
-    CritBracket(const CritBracket&) = delete;
-    CritBracket& operator=(const CritBracket&) = delete;
+  explicit CritBracket(Machine& m) : m_(m) { crit_init(m_); }
+  ~CritBracket() { crit_done(m_); }
+  CritBracket(const CritBracket&) = delete;
+  CritBracket& operator=(const CritBracket&) = delete;
 
 private:
     Machine& m_;
@@ -49,9 +54,10 @@ private:
 
 constexpr std::uint16_t kMaxNameLength = 79;
 
-// Copies a BASIC string's text into FILENAME as zero-terminated text: at
-// most 79 characters, ending early at a zero byte, always followed by a 0.
-void PARSEFNAME(Machine& m, TextBlock text);
+// PARSEFNAME: copies a BASIC string's text into FILENAME as zero-terminated
+// text: at most 79 characters, ending early at a zero byte, always followed
+// by a 0.
+void parse_file_name(Machine& m, TextBlock text);
 // The same copy into another 80-byte buffer of the host data segment.
 void copy_name(Machine& m, TextBlock text, std::uint16_t buffer);
 
@@ -64,9 +70,21 @@ constexpr std::int16_t kShortTransfer = -1;
 // AH = function and AL = subfunction.
 Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction = 0);
 // INT 21h.
-inline void call_dos(Machine& m, Registers& r) { m.interrupt(0x21, r); }
+inline void call_dos(Machine& m, Registers& r) {
+    m.interrupt(dos::kServicesVector, r);
+}
+// INT 21h inside the critical-error bracket: DOS's answer with an
+// intercepted critical error folded in (crit_error).
+inline void call_dos_bracketed(Machine& m, Registers& r) {
+    call_dos(m, r);
+    crit_error(m, r);
+}
 // The DOS version as programs compare it: major × 256 + minor.
 std::uint16_t dos_version(Machine& m);
+// Opens the file FILENAME names for reading: read-only and, where DOS has
+// sharing modes, denying others write access. DOS's answer, a critical error
+// of the bracket folded in.
+Registers open_to_read(Machine& m);
 // 0 after a call that succeeded, else the error in AX.
 inline std::int16_t status_of(const Registers& r) { return r.carry() ? static_cast<std::int16_t>(r.ax) : 0; }
 
@@ -104,4 +122,4 @@ private:
     FarAddress saved_{};
 };
 
-}  // namespace keel
+}  // namespace keel::disk

@@ -15,10 +15,9 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint16_t kBlockSize = 2048;
-constexpr std::uint8_t kReadOnlyMode = 0x00;
-constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
-constexpr std::uint16_t kFirstSharingDos = 0x0300;
 constexpr std::uint8_t kGetStamp = 0, kSetStamp = 1;
 constexpr std::size_t kNameBytes = 8, kExtensionBytes = 3;
 constexpr std::uint16_t kCurrentDirectoryBytes = 64;
@@ -107,17 +106,13 @@ bool same_file(Machine& m) {
 }
 
 std::int16_t copy(Machine& m) {
-    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
-    o.dx = kFilenameOffset;
-    call_dos(m, o);
-    CRITERROR(m, o);
+    const Registers o = open_to_read(m);
     if (o.carry()) return status_of(o);
     const std::uint16_t source = o.ax;
 
     Registers g = dos_registers(m, dos::fn::kTimestamp, kGetStamp);
     g.bx = source;
-    call_dos(m, g);
-    CRITERROR(m, g);
+    call_dos_bracketed(m, g);
     if (g.carry()) {
         close_handle(m, source);
         return status_of(g);
@@ -133,8 +128,7 @@ std::int16_t copy(Machine& m) {
     Registers c = dos_registers(m, dos::fn::kCreate);
     c.cx = 0;
     c.dx = kTarget;
-    call_dos(m, c);
-    CRITERROR(m, c);
+    call_dos_bracketed(m, c);
     if (c.carry()) {
         close_handle(m, source);
         return status_of(c);
@@ -146,8 +140,7 @@ std::int16_t copy(Machine& m) {
         r.bx = source;
         r.cx = kBlockSize;
         r.dx = kBuffer;
-        call_dos(m, r);
-        CRITERROR(m, r);
+        call_dos_bracketed(m, r);
         if (r.carry()) {
             close_handle(m, target);
             close_handle(m, source);
@@ -159,8 +152,7 @@ std::int16_t copy(Machine& m) {
         w.bx = target;
         w.cx = got;
         w.dx = kBuffer;
-        call_dos(m, w);
-        CRITERROR(m, w);
+        call_dos_bracketed(m, w);
         if (w.carry() || w.ax != got) {
             close_handle(m, target);
             close_handle(m, source);
@@ -177,8 +169,7 @@ std::int16_t copy(Machine& m) {
     call_dos(m, s);
     Registers e = dos_registers(m, dos::fn::kClose);
     e.bx = target;
-    call_dos(m, e);
-    CRITERROR(m, e);
+    call_dos_bracketed(m, e);
     return status_of(e);
 }
 
@@ -192,7 +183,7 @@ void COPYFILE(Machine& m, StringRef source, StringRef target, IntegerRef status)
         status.set(m, dos::error::kFileNotFound);
         return;
     }
-    PARSEFNAME(m, from);
+    parse_file_name(m, from);
     if (to.length == 0) {
         status.set(m, dos::error::kFileNotFound);
         return;

@@ -6,44 +6,44 @@
 #include "disk/common.hpp"
 #include "platform/layout.hpp"
 
-namespace keel {
+namespace keel::disk {
 namespace {
 
-constexpr std::uint16_t kCritVectorOffset = 4 * 0x24;
+constexpr std::uint16_t kCritVectorOffset = 4 * dos::kCriticalErrorVector;
 constexpr std::uint16_t kCritVectorSegment = kCritVectorOffset + 2;
 constexpr std::uint16_t kCritErrorBase = 18;  // CritCode + 18 = 19 + the code
 constexpr std::uint8_t kAnswerIgnore = 0;
 
 }  // namespace
 
-void CRITHANDLER(Machine& m, Registers& r) {
-    m.state<CritState>().CritCode = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
+void crit_handler(Machine& m, Registers& r) {
+    m.state<CritState>().crit_code = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
     r.set_al(kAnswerIgnore);
 }
 
-void CRITINIT(Machine& m) {
+void crit_init(Machine& m) {
     CritState& s = m.state<CritState>();
     Memory& mem = m.memory();
-    s.SavedCritVector.offset = mem.read16(layout::kVectorSegment, kCritVectorOffset);
-    s.SavedCritVector.segment = mem.read16(layout::kVectorSegment, kCritVectorSegment);
-    const FarAddress handler = m.library_entry(CRITHANDLER, "DISK: CRITHANDLER");
+    s.saved_crit_vector.offset = mem.read16(layout::kVectorSegment, kCritVectorOffset);
+    s.saved_crit_vector.segment = mem.read16(layout::kVectorSegment, kCritVectorSegment);
+    const FarAddress handler = m.library_entry(crit_handler, "DISK: CRITHANDLER");
     mem.write16(layout::kVectorSegment, kCritVectorOffset, handler.offset);
     mem.write16(layout::kVectorSegment, kCritVectorSegment, handler.segment);
-    s.CritCode = 0;
+    s.crit_code = 0;
 }
 
-void CRITERROR(Machine& m, Registers& r) {
-    const std::uint8_t code = m.state<CritState>().CritCode;
+void crit_error(Machine& m, Registers& r) {
+    const std::uint8_t code = m.state<CritState>().crit_code;
     if (code == 0) return;
     r.ax = static_cast<std::uint16_t>(code + kCritErrorBase);
     r.set_carry(true);
 }
 
-void CRITDONE(Machine& m) {
+void crit_done(Machine& m) {
     const CritState& s = m.state<CritState>();
     Memory& mem = m.memory();
-    mem.write16(layout::kVectorSegment, kCritVectorOffset, s.SavedCritVector.offset);
-    mem.write16(layout::kVectorSegment, kCritVectorSegment, s.SavedCritVector.segment);
+    mem.write16(layout::kVectorSegment, kCritVectorOffset, s.saved_crit_vector.offset);
+    mem.write16(layout::kVectorSegment, kCritVectorSegment, s.saved_crit_vector.segment);
 }
 
-}  // namespace keel
+}  // namespace keel::disk

@@ -3,7 +3,7 @@
 
 #include "disk/common.hpp"
 
-namespace keel {
+namespace keel::disk {
 
 Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunction) {
     Registers r = m.cpu();
@@ -15,7 +15,16 @@ Registers dos_registers(Machine& m, std::uint8_t function, std::uint8_t subfunct
 std::uint16_t dos_version(Machine& m) {
     Registers r = dos_registers(m, dos::fn::kVersion);
     call_dos(m, r);
-    return static_cast<std::uint16_t>(r.al() << 8 | r.ah());
+    return dos::version_word(r.al(), r.ah());
+}
+
+Registers open_to_read(Machine& m) {
+    using namespace dos::open_mode;
+    const auto shared = static_cast<std::uint8_t>(kDenyWrite << kShareShift | kRead);
+    Registers r = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? shared : kRead);
+    r.dx = kFilenameOffset;
+    call_dos_bracketed(m, r);
+    return r;
 }
 
 DtaSwap::DtaSwap(Machine& m, std::uint16_t block) : m_(m) {
@@ -34,4 +43,4 @@ void DtaSwap::restore() {
     call_dos(m_, r);
 }
 
-}  // namespace keel
+}  // namespace keel::disk

@@ -7,17 +7,29 @@
 namespace keel {
 namespace {
 
-constexpr std::uint8_t kShareShift = 4;
-constexpr std::uint16_t kFirstSharingDos = 0x0300;
+using namespace disk;
+
 constexpr std::uint8_t kGetDeviceInformation = 0x00;
 constexpr std::uint16_t kCharacterDevice = 0x0080;
+
+// The name into FILENAME; an empty one is no file: handle 0, status 2, and
+// false.
+bool name_given(Machine& m, StringRef name, IntegerRef handle, IntegerRef status) {
+    const TextBlock text = name.text(m);
+    if (text.length == 0) {
+        handle.set(m, 0);
+        status.set(m, dos::error::kFileNotFound);
+        return false;
+    }
+    parse_file_name(m, text);
+    return true;
+}
 
 // Opens or creates the file named in FILENAME; the handle or 0, and the
 // status.
 void by_name(Machine& m, Registers& r, IntegerRef handle, IntegerRef status) {
     r.dx = kFilenameOffset;
-    call_dos(m, r);
-    CRITERROR(m, r);
+    call_dos_bracketed(m, r);
     handle.set_word(m, r.carry() ? 0 : r.ax);
     status.set(m, status_of(r));
 }
@@ -26,29 +38,17 @@ void by_name(Machine& m, Registers& r, IntegerRef handle, IntegerRef status) {
 
 void FOPEN1(Machine& m, StringRef name, IntegerRef access, IntegerRef share, IntegerRef handle, IntegerRef status) {
     CritBracket bracket(m);
-    const TextBlock text = name.text(m);
-    if (text.length == 0) {
-        handle.set(m, 0);
-        status.set(m, dos::error::kFileNotFound);
-        return;
-    }
-    PARSEFNAME(m, text);
+    if (!name_given(m, name, handle, status)) return;
     std::uint8_t mode = access.byte(m);
-    if (dos_version(m) >= kFirstSharingDos)
-        mode = static_cast<std::uint8_t>(share.byte(m) << kShareShift | mode);
+    if (dos_version(m) >= dos::open_mode::kFirstSharingDos)
+        mode = static_cast<std::uint8_t>(share.byte(m) << dos::open_mode::kShareShift | mode);
     Registers r = dos_registers(m, dos::fn::kOpen, mode);
     by_name(m, r, handle, status);
 }
 
 void FCREATE(Machine& m, StringRef name, IntegerRef attribute, IntegerRef handle, IntegerRef status) {
     CritBracket bracket(m);
-    const TextBlock text = name.text(m);
-    if (text.length == 0) {
-        handle.set(m, 0);
-        status.set(m, dos::error::kFileNotFound);
-        return;
-    }
-    PARSEFNAME(m, text);
+    if (!name_given(m, name, handle, status)) return;
     Registers r = dos_registers(m, dos::fn::kCreate);
     r.cx = attribute.word(m);
     by_name(m, r, handle, status);

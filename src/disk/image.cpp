@@ -8,12 +8,11 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint8_t kBsaveMark = 0xFD;
 constexpr std::uint16_t kHeaderSize = 7;
 constexpr std::uint16_t kHeaderSegment = 1, kHeaderOffset = 3, kHeaderLength = 5;
-constexpr std::uint8_t kReadOnlyMode = 0x00;
-constexpr std::uint8_t kReadOnlyDenyWrite = 0x20;
-constexpr std::uint16_t kFirstSharingDos = 0x0300;
 
 const std::uint16_t kHeader = KEEL_LIBDATA(gload_header);
 
@@ -24,8 +23,7 @@ void load(Machine& m, std::uint16_t handle) {
     h.bx = handle;
     h.cx = kHeaderSize;
     h.dx = kHeader;
-    call_dos(m, h);
-    CRITERROR(m, h);
+    call_dos_bracketed(m, h);
     if (h.carry() || h.ax < kHeaderSize) return;
     const std::uint16_t length = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderLength));
     if (mem.read8(ds, kHeader) != kBsaveMark || length == 0) return;
@@ -34,19 +32,15 @@ void load(Machine& m, std::uint16_t handle) {
     r.cx = length;
     r.ds = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderSegment));
     r.dx = mem.read16(ds, static_cast<std::uint16_t>(kHeader + kHeaderOffset));
-    call_dos(m, r);
-    CRITERROR(m, r);
+    call_dos_bracketed(m, r);
 }
 
 }  // namespace
 
 void GLOAD(Machine& m, StringRef name) {
     CritBracket bracket(m);
-    PARSEFNAME(m, name.text(m));
-    Registers o = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? kReadOnlyDenyWrite : kReadOnlyMode);
-    o.dx = kFilenameOffset;
-    call_dos(m, o);
-    CRITERROR(m, o);
+    parse_file_name(m, name.text(m));
+    const Registers o = open_to_read(m);
     if (o.carry()) return;
     load(m, o.ax);
     Registers c = dos_registers(m, dos::fn::kClose);

@@ -9,6 +9,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 const std::uint16_t kBlock = KEEL_LIBDATA(find_data);
 constexpr std::uint8_t kExactBits = 0x1F;  // the archive bit and bits 6-7 are ignored
 constexpr std::uint16_t kNameField = 12;
@@ -78,7 +80,7 @@ std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& s
     std::int16_t error = dos::error::kFileNotFound;
     const TextBlock text = spec.text(m);
     if (text.length != 0) {
-        PARSEFNAME(m, text);
+        parse_file_name(m, text);
         const std::int16_t a = attribute.get(m);
         const bool exact = a < 0;
         const std::uint16_t mask = exact ? static_cast<std::uint16_t>(-static_cast<std::int32_t>(a)) : attribute.word(m);
@@ -86,8 +88,7 @@ std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& s
         r.cx = mask;
         r.dx = kFilenameOffset;
         for (;;) {
-            call_dos(m, r);
-            CRITERROR(m, r);
+            call_dos_bracketed(m, r);
             if (r.carry()) {
                 error = static_cast<std::int16_t>(r.ax);
                 break;

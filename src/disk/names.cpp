@@ -3,7 +3,7 @@
 
 #include "disk/common.hpp"
 
-namespace keel {
+namespace keel::disk {
 
 void copy_name(Machine& m, TextBlock text, std::uint16_t buffer) {
     Memory& mem = m.memory();
@@ -18,6 +18,8 @@ void copy_name(Machine& m, TextBlock text, std::uint16_t buffer) {
     mem.write8(ds, static_cast<std::uint16_t>(buffer + n), 0);
 }
 
-void PARSEFNAME(Machine& m, TextBlock text) { copy_name(m, text, kFilenameOffset); }
+void parse_file_name(Machine& m, TextBlock text) {
+    copy_name(m, text, kFilenameOffset);
+}
 
-}  // namespace keel
+}  // namespace keel::disk

@@ -7,6 +7,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 constexpr std::uint8_t kFromStart = 0;
 constexpr std::uint8_t kFromEnd = 2;
 

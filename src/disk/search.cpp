@@ -8,6 +8,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 const std::uint16_t kSearchData = KEEL_LIBDATA(search_data);
 constexpr std::uint16_t kNameLength = 12;
 constexpr int kFirstYear = 1980;
@@ -24,12 +26,11 @@ void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef sta
     std::int16_t result = dos::error::kFileNotFound;
     const TextBlock text = spec.text(m);
     if (text.length != 0) {
-        PARSEFNAME(m, text);
+        parse_file_name(m, text);
         Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = attribute.word(m);
         r.dx = kFilenameOffset;
-        call_dos(m, r);
-        CRITERROR(m, r);
+        call_dos_bracketed(m, r);
         result = status_of(r);
     }
     dta.restore();
@@ -40,8 +41,7 @@ void FINDNEXTF(Machine& m, IntegerRef status) {
     CritBracket bracket(m);
     DtaSwap dta(m, kSearchData);
     Registers r = dos_registers(m, dos::fn::kFindNext);
-    call_dos(m, r);
-    CRITERROR(m, r);
+    call_dos_bracketed(m, r);
     dta.restore();
     status.set(m, status_of(r));
 }

@@ -8,6 +8,8 @@
 namespace keel {
 namespace {
 
+using namespace disk;
+
 struct Moved {
     std::uint16_t done;
     std::int16_t status;
@@ -22,8 +24,7 @@ Moved transfer(Machine& m, std::uint8_t function, std::uint16_t handle, std::uin
     r.cx = count;
     r.ds = segment;
     r.dx = offset;
-    call_dos(m, r);
-    CRITERROR(m, r);
+    call_dos_bracketed(m, r);
     if (r.carry()) return Moved{0, static_cast<std::int16_t>(r.ax)};
     return Moved{r.ax, r.ax == count ? std::int16_t{0} : short_status};
 }

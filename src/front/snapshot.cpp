@@ -1,13 +1,12 @@
 #include "front/snapshot.hpp"
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/memory.hpp"
 
 namespace keel::front {
 namespace {
 
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 constexpr std::uint8_t kMonoPortLow = 0xB4;
 constexpr std::uint8_t kBlinkBit = 0x20;  // mode control register bit 5
 
@@ -52,29 +51,30 @@ constexpr std::uint8_t scale6(int v) { return static_cast<std::uint8_t>((v & 63)
 TextScreen text_snapshot(const Memory& mem, const VideoHardware& video, std::uint8_t mode) {
     TextScreen s;
     s.mode = mode;
-    const bool mono = (mem.peek16(kBda, KEEL_BDA(crt_port)) & 0xFF) == kMonoPortLow;
+    const bool mono = (bios::bda16(mem, KEEL_BDA(crt_port)) & 0xFF) == kMonoPortLow;
     s.mono = mono;
-    s.columns = mem.peek16(kBda, KEEL_BDA(video_columns));
+    s.columns = bios::bda16(mem, KEEL_BDA(video_columns));
     if (s.columns < 1 || s.columns > 132) s.columns = 80;
-    const int rows_minus_one = mem.peek8(linear(kBda, KEEL_BDA(video_rows)));
+    const int rows_minus_one = bios::bda8(mem, KEEL_BDA(video_rows));
     s.rows = rows_minus_one == 0 ? 25 : std::min(rows_minus_one + 1, 60);
-    const int height = mem.peek8(linear(kBda, KEEL_BDA(char_height)));
+    const int height = bios::bda8(mem, KEEL_BDA(char_height));
     const bool valid_height = height >= 1 && height <= 32;
     s.char_height = valid_height ? height : (mono ? 14 : 8);
     // With the EGA/VGA cursor emulation off (0087h bit 0) the cursor's lines
     // are the font's own; otherwise they count in the CGA's 8 or the MDA's 14.
-    const bool emulation_off = (mem.peek8(linear(kBda, KEEL_BDA(ega_info))) & 1) != 0;
+    const bool emulation_off = (bios::bda8(mem, KEEL_BDA(ega_info)) & 1) != 0;
     s.cursor_scale = (emulation_off && valid_height) ? height : (mono ? 14 : 8);
-    const int page = mem.peek8(linear(kBda, KEEL_BDA(active_page))) & 7;
-    const std::uint16_t position = mem.peek16(kBda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
+    const int page = bios::bda8(mem, KEEL_BDA(active_page)) & 7;
+    const std::uint16_t position =
+        bios::bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
     s.cursor = {position >> 8, position & 0xFF};
-    s.cursor_end = mem.peek8(linear(kBda, KEEL_BDA(cursor_end)));
-    s.cursor_start = mem.peek8(linear(kBda, KEEL_BDA(cursor_start)));
-    s.blink = (mem.peek8(linear(kBda, KEEL_BDA(crt_mode_control))) & kBlinkBit) != 0;
+    s.cursor_end = bios::bda8(mem, KEEL_BDA(cursor_end));
+    s.cursor_start = bios::bda8(mem, KEEL_BDA(cursor_start));
+    s.blink = (bios::bda8(mem, KEEL_BDA(crt_mode_control)) & kBlinkBit) != 0;
     for (int i = 0; i < 16; ++i) s.palette[static_cast<std::size_t>(i)] = video.colour16(i);
 
     const std::uint16_t seg = mono ? layout::kMonoTextSegment : layout::kColourTextSegment;
-    const std::uint16_t start = mem.peek16(kBda, KEEL_BDA(video_page_start));
+    const std::uint16_t start = bios::bda16(mem, KEEL_BDA(video_page_start));
     s.cells.resize(static_cast<std::size_t>(s.columns * s.rows));
     std::uint16_t off = start;
     for (Cell& c : s.cells) {
@@ -93,7 +93,7 @@ PixelScreen graphics_snapshot(const Memory& mem, const VideoHardware& video, con
     p.height = info.height;
     p.pixels.assign(static_cast<std::size_t>(p.width * p.height), 0);
     for (int i = 0; i < 16; ++i) p.palette[static_cast<std::size_t>(i)] = video.colour16(i);
-    const std::uint8_t select = mem.peek8(linear(kBda, KEEL_BDA(crt_palette)));
+    const std::uint8_t select = bios::bda8(mem, KEEL_BDA(crt_palette));
     const std::uint16_t cga = layout::kColourTextSegment;
     auto cga_byte = [&](int x_byte, int y) {
         return mem.peek8(linear(cga, static_cast<std::uint16_t>((y & 1) * 0x2000 + (y >> 1) * info.stride + x_byte)));
@@ -153,7 +153,7 @@ PixelScreen graphics_snapshot(const Memory& mem, const VideoHardware& video, con
 
 PixelScreen hercules_snapshot(const Memory& mem, const VideoHardware& video) {
     PixelScreen p;
-    p.mode = mem.peek8(linear(kBda, KEEL_BDA(video_mode)));
+    p.mode = bios::bda8(mem, KEEL_BDA(video_mode));
     p.name = "Hercules 720x348";
     p.width = kHercWidth;
     p.height = kHercHeight;
@@ -209,8 +209,8 @@ Rgb default_vga_dac(int index) {
 }
 
 Screen take_snapshot(const Memory& mem, const VideoHardware& video, std::optional<CellPosition> pointer) {
-    const std::uint8_t mode = mem.peek8(linear(kBda, KEEL_BDA(video_mode))) & 0x7F;  // bit 7: keep memory
-    const bool mono = (mem.peek16(kBda, KEEL_BDA(crt_port)) & 0xFF) == kMonoPortLow;
+    const std::uint8_t mode = bios::bda8(mem, KEEL_BDA(video_mode)) & 0x7F;  // bit 7: keep memory
+    const bool mono = (bios::bda16(mem, KEEL_BDA(crt_port)) & 0xFF) == kMonoPortLow;
     if (mono && video.hercules_graphics()) return hercules_snapshot(mem, video);
     for (const ModeInfo& info : kGraphicsModes)
         if (info.mode == mode && !(mono && mode != 0x0F)) return graphics_snapshot(mem, video, info);

@@ -48,14 +48,9 @@ CivilTime parse_civil_time(std::string_view text) {
     std::string s(text);
     int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &t.year, &t.month, &t.day, &sep, &t.hour,
                         &t.minute, &t.second);
-    bool ok = n == 7 && (sep == ' ' || sep == 'T') && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-              t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60 &&
-              t.year >= 1980 && t.year <= 2099;
-    if (ok) {
-        // The day must exist in its month.
-        CivilTime back = civil_from_seconds(seconds_from_civil(t));
-        ok = back == t;
-    }
+    const bool ok = n == 7 && (sep == ' ' || sep == 'T') && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+                    t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 &&
+                    t.minute < 60 && t.second >= 0 && t.second < 60 && t.year >= 1980 && t.year <= 2099;
     if (!ok)
         throw std::invalid_argument("expected a date and time from 1980 to 2099 as YYYY-MM-DD HH:MM:SS, not \"" +
                                     s + "\"");

@@ -18,6 +18,17 @@ struct CivilTime {
     friend bool operator==(const CivilTime&, const CivilTime&) = default;
 };
 
+// The Gregorian calendar's rule: every fourth year is a leap year, except
+// the centuries that 400 does not divide.
+constexpr bool is_leap_year(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+// Days in a month (1-12) of a year.
+constexpr int days_in_month(int year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 std::int64_t days_from_civil(int year, int month, int day);
 CivilTime civil_from_seconds(std::int64_t seconds_since_1970);

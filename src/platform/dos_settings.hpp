@@ -13,11 +13,17 @@ struct MachineConfig;
 
 namespace keel::dos {
 
+// A DOS version as DOS programs compare it: major × 256 + minor (3.30 is
+// 031Eh). Every comparison of versions, in DOS and in its callers, is of
+// these words.
+constexpr std::uint16_t version_word(int major, int minor) {
+    return static_cast<std::uint16_t>(major << 8 | minor);
+}
+
 struct Version {
     std::uint8_t major = 6;
     std::uint8_t minor = 22;
-    // Compared as DOS programs compare it: major × 256 + minor.
-    constexpr std::uint16_t word() const { return static_cast<std::uint16_t>(major << 8 | minor); }
+    constexpr std::uint16_t word() const { return version_word(major, minor); }
 };
 
 // Critical-error codes as DOS passes them to int 24h in DI's low byte

@@ -4,7 +4,10 @@
 // AH as a rule) to its handler and the first version that has it, and one
 // policy for a function the table does not have, or that the machine's
 // version lacks. Every such interrupt of the BIOS, DOS and the drivers
-// dispatches through one of these.
+// dispatches through one of these, and so does every hook a driver puts in
+// front of one, its policy for a call that is not its own being to pass it
+// on to the handler it replaced. A function with subfunctions (AL, BL) keeps
+// them in its handler.
 
 #include <array>
 #include <cstdint>

@@ -9,8 +9,6 @@ namespace {
 // Attribute controller registers (IBM VGA Technical Reference): the mode
 // control register's bit 7 takes palette bits 5-4 from the colour select
 // register's bits 1-0; bits 3-2 of colour select are always bits 7-6.
-constexpr int kAttrModeControl = 0x10;
-constexpr int kAttrColourSelect = 0x14;
 constexpr std::uint8_t kP54Select = 0x80;
 // The Hercules mode control register (3B8h): bit 1 graphics, bit 7 page 1.
 constexpr std::uint8_t kHercGraphics = 0x02;
@@ -24,11 +22,11 @@ constexpr std::uint8_t scale6(int v) {
 
 std::uint8_t MachineVideo::plane_byte(int plane, std::uint16_t offset) const {
     if (!v_.ega_class()) return 0;
-    return v_.planes[static_cast<std::size_t>(plane & 3)][offset];
+    return v_.plane_byte(plane, offset);
 }
 
 front::Rgb MachineVideo::colour16(int value) const {
-    const std::uint8_t reg = v_.attribute[static_cast<std::size_t>(value & 15)];
+    const std::uint8_t reg = v_.attribute(value & 15);
     if (v_.adapter() == devices::Adapter::kEga) {
         // The EGA's six colour bits: primary blue, green, red in bits 0-2,
         // the secondary (one third) ones in bits 3-5.
@@ -38,9 +36,10 @@ front::Rgb MachineVideo::colour16(int value) const {
         return {gun(2, 5), gun(1, 4), gun(0, 3)};
     }
     if (v_.adapter() == devices::Adapter::kVga) {
-        const std::uint8_t select = v_.attribute[kAttrColourSelect];
-        int index = (v_.attribute[kAttrModeControl] & kP54Select) ? (reg & 0x0F) | ((select & 0x03) << 4)
-                                                                  : reg & 0x3F;
+        const std::uint8_t select = v_.attribute(devices::ac::kColourSelect);
+        int index = (v_.attribute(devices::ac::kModeControl) & kP54Select)
+                        ? (reg & 0x0F) | ((select & 0x03) << 4)
+                        : reg & 0x3F;
         index |= (select & 0x0C) << 4;
         return colour256(index);
     }
@@ -49,16 +48,16 @@ front::Rgb MachineVideo::colour16(int value) const {
 
 front::Rgb MachineVideo::colour256(int value) const {
     if (v_.adapter() != devices::Adapter::kVga) return VideoHardware::colour256(value);
-    const std::size_t i = static_cast<std::size_t>((value & v_.dac_mask) & 0xFF) * 3;
-    return {scale6(v_.dac[i]), scale6(v_.dac[i + 1]), scale6(v_.dac[i + 2])};
+    const int entry = value & v_.dac_mask() & 0xFF;
+    return {scale6(v_.dac(entry, 0)), scale6(v_.dac(entry, 1)), scale6(v_.dac(entry, 2))};
 }
 
 bool MachineVideo::hercules_graphics() const {
-    return v_.adapter() == devices::Adapter::kHercules && (v_.mode_control & kHercGraphics) != 0;
+    return v_.adapter() == devices::Adapter::kHercules && (v_.mode_control() & kHercGraphics) != 0;
 }
 
 int MachineVideo::hercules_page() const {
-    return (v_.mode_control & kHercPage1) ? 1 : 0;
+    return (v_.mode_control() & kHercPage1) ? 1 : 0;
 }
 
 std::optional<front::Font> rom_font(int height) {

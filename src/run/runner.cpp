@@ -13,7 +13,7 @@
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
 #include "host/host.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/video.hpp"
@@ -73,8 +73,7 @@ class RunInput final : public InputSource {
 
   private:
     static bool buffer_empty(Machine& m) {
-        return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
-               m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+        return bios::bda16(m, KEEL_BDA(kbd_head)) == bios::bda16(m, KEEL_BDA(kbd_tail));
     }
 
     basic::KeyQueue& queue_;
@@ -175,10 +174,19 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!options.mouse_script.empty()) (void)drivers::parse_mouse_script(options.mouse_script);
     } catch (const std::invalid_argument& e) {
         err << "keel run: " << e.what() << "\n";
-        return exit_status::kSyntaxError;
+        return exit_status::kBadOption;
     }
 
-    Machine m(options.config);
+    // A machine that cannot be built (a drive folder that is not there) is a
+    // bad configuration, reported as a bad option is.
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = std::make_unique<Machine>(options.config);
+    } catch (const std::exception& e) {
+        err << "keel run: " << e.what() << "\n";
+        return exit_status::kBadOption;
+    }
+    Machine& m = *machine;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);

@@ -59,6 +59,7 @@ struct RunOptions {
 // Exit statuses other than the program's own exit code.
 namespace exit_status {
 constexpr int kSyntaxError = 2;
+constexpr int kBadOption = 2;  // an option, the configuration or a file: the same status
 constexpr int kRuntimeError = 3;
 constexpr int kMachineFault = 4;
 constexpr int kInputExhausted = 5;

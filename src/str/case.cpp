@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/codes.hpp"
 #include "str/routines.hpp"
 
 namespace keel {
@@ -23,10 +24,6 @@ constexpr LetterPair kUpcasePairs[] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90},
 constexpr LetterPair kLocasePairs[] = {{0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82}, {0x8E, 0x84},
                                        {0x8F, 0x86}, {0x99, 0x94}, {0xA5, 0xA4}, {0, 0}};
 
-// MS-DOS interrupt 21h (MS-DOS Programmer's Reference).
-constexpr std::uint8_t kDosInterrupt = 0x21;
-constexpr std::uint16_t kGetVersion = 0x3000;
-constexpr std::uint16_t kCapitaliseString = 0x6521;
 constexpr std::uint8_t kFirstCountryCaseDos = 5;
 
 constexpr std::uint8_t upper(std::uint8_t c) {
@@ -67,17 +64,17 @@ void UPCASE1(Machine& m, StringRef text) {
     TextBlock t = text.text(m);
     if (t.length == 0) return;
     Registers r = m.cpu();
-    r.ax = kGetVersion;
-    m.interrupt(kDosInterrupt, r);
+    r.ax = dos::fn::kVersion << 8;
+    m.interrupt(dos::kServicesVector, r);
     if (r.al() >= kFirstCountryCaseDos) {
         // DOS converts the text in place by the current country's table; its
         // carry flag is not examined.
         Registers c = m.cpu();
-        c.ax = kCapitaliseString;
+        c.ax = dos::fn::kCountry << 8 | dos::fn::kCapitaliseString;
         c.ds = t.segment;
         c.dx = t.offset;
         c.cx = t.length;
-        m.interrupt(kDosInterrupt, c);
+        m.interrupt(dos::kServicesVector, c);
         return;
     }
     convert<upper_accented>(m, text);

@@ -2,24 +2,23 @@
 
 #include <cstdint>
 
+#include "platform/dos/codes.hpp"
 #include "str/routines.hpp"
 #include "str/work_buffer.hpp"
 
 namespace keel {
 namespace {
 
-// MS-DOS interrupt 21h function 07h, direct console input without echo
-// (MS-DOS Programmer's Reference): waits for a key and returns it in AL; an
-// extended key comes as 0 followed by its second byte.
-constexpr std::uint8_t kDosInterrupt = 0x21;
-constexpr std::uint8_t kInputNoEcho = 0x07;
+// Keys come from int 21h function 07h, direct console input without echo
+// (MS-DOS Programmer's Reference): it waits for a key and returns it in AL;
+// an extended key comes as 0 followed by its second byte.
 constexpr std::uint8_t kExtendedKey = 0x00;
 constexpr std::uint8_t kCaseBit = 0x20;
 
 std::uint8_t read_key(Machine& m) {
     Registers r = m.cpu();
-    r.set_ah(kInputNoEcho);
-    m.interrupt(kDosInterrupt, r);
+    r.set_ah(dos::fn::kInputNoEcho);
+    m.interrupt(dos::kServicesVector, r);
     return r.al();
 }
 

@@ -1,6 +1,7 @@
 // BIGPRINT and BKSPACE: text drawn cell by cell through the video BIOS on
 // the active page.
 
+#include "platform/bios/fonts.hpp"
 #include "vidt/routines.hpp"
 #include "vidt/screen.hpp"
 
@@ -9,15 +10,15 @@ namespace {
 
 using namespace vidt;
 
-// The 8x8 patterns of codes 0-127 in the system ROM (IBM PC AT Technical
-// Reference, "CRT_CHAR_GEN"), one byte per pattern row, bit 7 leftmost.
-constexpr std::uint16_t kRomFont = 0xFA6E;
+// The 8x8 patterns of codes 0-127 in the system ROM, one byte per pattern
+// row, bit 7 leftmost.
+constexpr FarAddress kRomFont = bios::kRomFont8Low;
 constexpr std::uint8_t kPatternRows = 8;
 constexpr std::uint8_t kFullBlock = 0xDB;
 
 void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t column) {
     Registers r = m.cpu();
-    r.set_ah(kSetCursor);
+    r.set_ah(int10::kSetCursor);
     r.set_bh(page);
     r.set_dh(row);
     r.set_dl(column);
@@ -44,13 +45,13 @@ void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, Int
             // Codes above 127 address past the table, within the ROM's
             // segment, as the 16-bit offset arithmetic gives.
             const std::uint8_t pattern = mem.read8(
-                layout::kBiosSegment, static_cast<std::uint16_t>(kRomFont + kPatternRows * code + r));
+                kRomFont.segment, static_cast<std::uint16_t>(kRomFont.offset + kPatternRows * code + r));
             for (int bit = 7; bit >= 0; --bit, ++x) {
                 if (!(pattern & (1u << bit))) continue;
-                const std::uint8_t page = video_bios(m, kGetVideoState).bh();
+                const std::uint8_t page = video_bios(m, int10::kGetState).bh();
                 set_cursor(m, page, static_cast<std::uint8_t>(top + r), x);
                 Registers w = m.cpu();
-                w.set_ah(kWriteCharAttr);
+                w.set_ah(int10::kWriteCharAttr);
                 w.set_al(ink);
                 w.set_bh(page);
                 w.set_bl(a);
@@ -62,10 +63,10 @@ void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, Int
 }
 
 void BKSPACE(Machine& m, IntegerRef row, IntegerRef column) {
-    const Registers state = video_bios(m, kGetVideoState);
+    const Registers state = video_bios(m, int10::kGetState);
     const std::uint8_t page = state.bh(), columns = state.ah();
     Registers c = m.cpu();
-    c.set_ah(kGetCursor);
+    c.set_ah(int10::kGetCursor);
     c.set_bh(page);
     c = video_bios(m, c);
     std::uint8_t y = c.dh(), x = c.dl();
@@ -77,7 +78,7 @@ void BKSPACE(Machine& m, IntegerRef row, IntegerRef column) {
     }
     set_cursor(m, page, y, x);
     Registers w = m.cpu();
-    w.set_ah(kTeletype);
+    w.set_ah(int10::kTeletype);
     w.set_al(kBlank);
     w.set_bh(page);
     w.set_bl(0);

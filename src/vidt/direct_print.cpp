@@ -93,7 +93,7 @@ void HILITE(Machine& m, IntegerRef row, IntegerRef first_column, IntegerRef last
     const std::uint8_t a = attribute.byte(m);
     const Screen s = screen_by_mono_port(m);
     const auto cell = static_cast<std::uint16_t>((row.byte(m) - 1) * kFixedColumns + (first - 1));
-    const std::uint16_t active = m.memory().read16(kBda, KEEL_BDA(video_page_start));
+    const std::uint16_t active = bios::bda16(m, KEEL_BDA(video_page_start));
     auto at = static_cast<std::uint16_t>(2 * cell + active + 1);
     RetraceWait retrace(m, status_port(m), WaitCli::kBetweenHalves);
     for (unsigned i = 0; i < count; ++i, at = static_cast<std::uint16_t>(at + 2)) {

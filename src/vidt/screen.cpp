@@ -18,7 +18,7 @@ constexpr std::uint64_t kRetraceTimeout = Clock::kHz / 30;
 
 }  // namespace
 
-ScreenRows SCREENROWS(Machine& m) {
+ScreenRows screen_rows(Machine& m) {
     const std::uint8_t columns = column_byte(m);
     if (columns == 0) return {0, 0};
     std::uint16_t rows = static_cast<std::uint16_t>((page_size(m) / 2) / columns);
@@ -28,7 +28,7 @@ ScreenRows SCREENROWS(Machine& m) {
 
 bool RetraceWait::poll_until(bool set) {
     const std::uint64_t deadline = m_.clock().now() + kRetraceTimeout;
-    while (((m_.in8(port_) & kRetraceBit) != 0) != set)
+    while (((m_.in8(port_) & devices::kStatusRetrace) != 0) != set)
         if (m_.clock().now() >= deadline) return false;
     return true;
 }
@@ -41,7 +41,7 @@ void RetraceWait::wait() {
 }
 
 Registers video_bios(Machine& m, Registers r) {
-    m.interrupt(kVideoInterrupt, r);
+    m.interrupt(int10::kVector, r);
     return r;
 }
 

@@ -8,21 +8,17 @@
 
 #include <cstdint>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
+#include "platform/devices/video_ports.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::vidt {
 
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
-
 // Low bytes of the CRT controller base port word at 0040:0063.
-constexpr std::uint8_t kColourCrtLow = 0xD4;  // 3D4h
-constexpr std::uint8_t kMonoCrtLow = 0xB4;    // 3B4h
-// Offsets from the CRT controller base port.
-constexpr std::uint16_t kStatusPortOffset = 6;       // 3DAh, 3BAh
-constexpr std::uint16_t kModeControlPortOffset = 4;  // 3D8h, 3B8h
-constexpr std::uint8_t kRetraceBit = 0x01;
+constexpr auto kColourCrtLow = static_cast<std::uint8_t>(devices::video_port::kColourCrtc);  // D4h
+constexpr auto kMonoCrtLow = static_cast<std::uint8_t>(devices::video_port::kMonoCrtc);      // B4h
 
 constexpr std::uint16_t kFixedRowBytes = 160;  // 80 cells of 2 bytes
 constexpr std::uint16_t kFixedColumns = 80;
@@ -30,35 +26,26 @@ constexpr std::uint16_t kScreenCells = 2000;  // 80 x 25
 constexpr std::uint16_t kScreenBytes = 4000;
 constexpr std::uint8_t kBlank = 0x20;
 
-// Video BIOS (int 10h) functions, in AH.
-constexpr std::uint8_t kVideoInterrupt = 0x10;
-constexpr std::uint8_t kSetCursor = 0x02;
-constexpr std::uint8_t kGetCursor = 0x03;
-constexpr std::uint8_t kWriteCharAttr = 0x09;
-constexpr std::uint8_t kTeletype = 0x0E;
-constexpr std::uint8_t kGetVideoState = 0x0F;
-constexpr std::uint8_t kPalette = 0x10;          // AL = 03h: blink or intensity
-constexpr std::uint8_t kAlternateSelect = 0x12;  // BL = 10h: EGA information
-constexpr std::uint8_t kDisplayCombination = 0x1A;
-constexpr std::uint8_t kEgaInfoRequest = 0x10;  // BL of function 12h
+// The video BIOS's function numbers.
+namespace int10 = bios::int10;
 
 inline std::uint16_t crt_port(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(crt_port));
+    return bios::bda16(m, KEEL_BDA(crt_port));
 }
 inline std::uint8_t crt_port_low(Machine& m) {
     return static_cast<std::uint8_t>(crt_port(m));
 }
 inline std::uint16_t status_port(Machine& m) {
-    return static_cast<std::uint16_t>(crt_port(m) + kStatusPortOffset);
+    return static_cast<std::uint16_t>(crt_port(m) + devices::video_port::kStatusOffset);
 }
 inline std::uint16_t page_size(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(video_page_size));
+    return bios::bda16(m, KEEL_BDA(video_page_size));
 }
 inline std::uint16_t column_word(Machine& m) {
-    return m.memory().read16(kBda, KEEL_BDA(video_columns));
+    return bios::bda16(m, KEEL_BDA(video_columns));
 }
 inline std::uint8_t column_byte(Machine& m) {
-    return m.memory().read8(kBda, KEEL_BDA(video_columns));
+    return bios::bda8(m, KEEL_BDA(video_columns));
 }
 
 // Where a routine writes the screen. The routines choose the segment by one
@@ -92,7 +79,7 @@ struct ScreenRows {
     std::uint16_t rows;
     std::uint8_t columns;
 };
-ScreenRows SCREENROWS(Machine& m);
+ScreenRows screen_rows(Machine& m);
 
 // When interrupts go off during the retrace wait: before its first half (the
 // direct printers keep them off across both halves) or between the halves.

@@ -9,15 +9,13 @@ namespace {
 
 using namespace vidt;
 
-constexpr std::uint8_t kDisplayCombinationRead = 0x00;  // AL of function 1Ah
-constexpr std::uint8_t kDisplayCombinationSupported = 0x1A;
 constexpr std::uint8_t kLargestEgaMemoryCode = 3;  // 256 KiB
 constexpr std::uint16_t kEgaMemoryStepKib = 64;
 
 }  // namespace
 
 void GETVIDMODE(Machine& m, IntegerRef mode, IntegerRef columns, IntegerRef page) {
-    const Registers r = video_bios(m, kGetVideoState);
+    const Registers r = video_bios(m, int10::kGetState);
     mode.set_word(m, r.al());
     columns.set_word(m, r.ah());
     page.set_word(m, r.bh());
@@ -28,13 +26,13 @@ void GETCRT(Machine& m, IntegerRef colour) {
 }
 
 void GETROWS(Machine& m, IntegerRef rows) {
-    rows.set_word(m, SCREENROWS(m).rows);
+    rows.set_word(m, screen_rows(m).rows);
 }
 
 void GETEGA(Machine& m, IntegerRef kind, IntegerRef memory) {
     Registers r = m.cpu();
-    r.set_ah(kAlternateSelect);
-    r.set_bl(kEgaInfoRequest);
+    r.set_ah(int10::kAlternateSelect);
+    r.set_bl(int10::kEgaInformation);
     r = video_bios(m, r);
     // An EGA or VGA BIOS answers with the memory code 0-3 in BL and the
     // monitor in BH (0 colour, 1 monochrome). Without one the size code is
@@ -51,10 +49,10 @@ void GETEGA(Machine& m, IntegerRef kind, IntegerRef memory) {
 
 void GETVGA(Machine& m, IntegerRef present) {
     Registers r = m.cpu();
-    r.set_ah(kDisplayCombination);
-    r.set_al(kDisplayCombinationRead);
+    r.set_ah(int10::kDisplayCombination);
+    r.set_al(int10::kReadCombination);
     r = video_bios(m, r);
-    present.set(m, r.al() == kDisplayCombinationSupported ? -1 : 0);
+    present.set(m, r.al() == int10::kDisplayCombination ? -1 : 0);
 }
 
 }  // namespace keel

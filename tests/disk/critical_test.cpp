@@ -12,24 +12,26 @@
 namespace keel::testing {
 namespace {
 
+using namespace keel::disk;
+
 class BracketTest : public DiskTest {};
 
 TEST_F(BracketTest, InitSwapsTheVectorWordsAndDoneRestoresThem) {
     const FarAddress host_handler = crit_vector();
-    CRITINIT(*m);
+    crit_init(*m);
     const FarAddress ours = crit_vector();
     EXPECT_NE(ours, host_handler);
     EXPECT_EQ(m->native_name(ours), "DISK: CRITHANDLER");
-    EXPECT_EQ(m->state<CritState>().SavedCritVector, host_handler);
-    CRITDONE(*m);
+    EXPECT_EQ(m->state<CritState>().saved_crit_vector, host_handler);
+    crit_done(*m);
     EXPECT_EQ(crit_vector(), host_handler);
 }
 
 TEST_F(BracketTest, HandlerAnswersIgnoreAndErrorReportsTheCodeUntilTheBracketReopens) {
-    CRITINIT(*m);
+    crit_init(*m);
     Registers ok;
     ok.ax = 1234;
-    CRITERROR(*m, ok);
+    crit_error(*m, ok);
     EXPECT_EQ(ok.ax, 1234);
     EXPECT_FALSE(ok.carry());
 
@@ -43,25 +45,25 @@ TEST_F(BracketTest, HandlerAnswersIgnoreAndErrorReportsTheCodeUntilTheBracketReo
     EXPECT_EQ(dos_side.ah(), entered.ah());
     EXPECT_EQ(dos_side.bx, entered.bx);
     EXPECT_EQ(dos_side.di, entered.di);
-    EXPECT_EQ(m->state<CritState>().CritCode, 3);
+    EXPECT_EQ(m->state<CritState>().crit_code, 3);
 
     // Whatever DOS returned, and on every later call in the same routine.
     for (bool carry : {false, true}) {
         Registers r;
         r.ax = 0x5353;
         r.set_carry(carry);
-        CRITERROR(*m, r);
+        crit_error(*m, r);
         EXPECT_TRUE(r.carry());
         EXPECT_EQ(r.ax, 21);
     }
-    CRITDONE(*m);
-    CRITINIT(*m);
+    crit_done(*m);
+    crit_init(*m);
     Registers later;
     later.ax = 7;
-    CRITERROR(*m, later);
+    crit_error(*m, later);
     EXPECT_EQ(later.ax, 7);
     EXPECT_FALSE(later.carry());
-    CRITDONE(*m);
+    crit_done(*m);
 }
 
 class CriticalErrorTest : public DiskTest, public ::testing::WithParamInterface<const char*> {

@@ -172,7 +172,7 @@ TEST_F(WholeFilesTest, NamesAreCutAt79CharactersAndAtAZeroByte) {
     EXPECT_EQ(target, std::string(79, 'T'));
 
     m->cpu().ds = layout::kHostDataSegment;
-    PARSEFNAME(*m, TextBlock{layout::kHostDataSegment, 0, 0});
+    disk::parse_file_name(*m, TextBlock{layout::kHostDataSegment, 0, 0});
     EXPECT_EQ(filename(), "");
 }
 

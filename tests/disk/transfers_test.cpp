@@ -103,7 +103,7 @@ TEST_F(TransfersTest, FarBlocksOfUpTo65535Bytes) {
     fclose(h);
 
     const std::int16_t w = create("COPY.DAT");
-    EXPECT_EQ(status_call("DFWRITE", {I(integer(w)), I(integer(kFar)), I(integer(0)), I(integer(40000)), I(done)}), 0);
+    EXPECT_EQ(status_call("DFWRITE", {I(integer(w)), I(integer(kFar)), I(integer(0)), I(integer(static_cast<std::int16_t>(40000))), I(done)}), 0);
     EXPECT_EQ(static_cast<std::uint16_t>(get(done)), 40000);
     fclose(w);
     EXPECT_EQ(c.read("COPY.DAT"), "tail" + data.substr(4, 40000 - 4));  // the short read replaced 4 bytes

@@ -142,6 +142,58 @@ TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
     EXPECT_EQ(bda16(m, KEEL_BDA(lpt_base) + 2), 0);
 }
 
+// --- Functions an interrupt does not have -------------------------------------------
+
+// Each service interrupt answers a function it does not have in its own
+// way: the system services with AH = 86h and carry, the rest by leaving
+// every register as it came (the printer service also for a printer the
+// data area does not list, and the multiplex interrupt for a function other
+// than the installation check of a program it knows).
+TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
+    struct Case {
+        const char* what;
+        std::uint8_t vector;
+        std::uint16_t ax, dx;
+        std::uint16_t answer_ax;
+        bool carry;
+    };
+    const Case cases[] = {
+        {"int 10h, light pen", 0x10, 0x0400, 0x5678, 0x0400, false},
+        {"int 10h, beyond the table", 0x10, 0x4F00, 0x5678, 0x4F00, false},
+        {"int 15h, configuration", 0x15, 0xC000, 0x5678, 0x8600, true},
+        {"int 16h, function 04h", 0x16, 0x0400, 0x5678, 0x0400, false},
+        {"int 16h, AH = 13h", 0x16, 0x1300, 0x5678, 0x1300, false},
+        {"int 17h, function 03h", 0x17, 0x0341, 0x0000, 0x0341, false},
+        {"int 17h, a printer not listed", 0x17, 0x0041, 0x0001, 0x0041, false},
+        {"int 1Ah, set alarm", 0x1A, 0x0600, 0x5678, 0x0600, false},
+        {"int 2Fh, network redirector", 0x2F, 0x1100, 0x5678, 0x1100, false},
+        {"int 2Fh, PRINT but not its check", 0x2F, 0x0101, 0x5678, 0x0101, false},
+        {"int 2Fh, 4DOS's number with AL = 0", 0x2F, 0xD400, 0x5678, 0xD400, false},
+    };
+    for (const Case& c : cases) {
+        Machine m(testing::test_config());
+        Registers r;
+        r.ax = c.ax;
+        r.bx = 0x1234;
+        r.cx = 0x9ABC;
+        r.dx = c.dx;
+        r.si = 0x1111;
+        r.di = 0x2222;
+        r.bp = 0x3333;
+        r.es = 0x4444;
+        m.interrupt(c.vector, r);
+        EXPECT_EQ(r.ax, c.answer_ax) << c.what;
+        EXPECT_EQ(r.carry(), c.carry) << c.what;
+        EXPECT_EQ(r.bx, 0x1234) << c.what;
+        EXPECT_EQ(r.cx, 0x9ABC) << c.what;
+        EXPECT_EQ(r.dx, c.dx) << c.what;
+        EXPECT_EQ(r.si, 0x1111) << c.what;
+        EXPECT_EQ(r.di, 0x2222) << c.what;
+        EXPECT_EQ(r.bp, 0x3333) << c.what;
+        EXPECT_EQ(r.es, 0x4444) << c.what;
+    }
+}
+
 // --- Serial ports -----------------------------------------------------------------------
 
 TEST(Uart, DivisorLatchBehindLcrBit7) {

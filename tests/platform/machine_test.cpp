@@ -154,6 +154,21 @@ TEST(Clock, TheTickCountStartsAtTheTimeOfDayAndWrapsAtMidnight) {
     EXPECT_EQ(m.clock().wall_time(), (CivilTime{1994, 3, 16, 0, 0, 0}));
 }
 
+// The calendar rule that DOS's date check, its file time stamps and the
+// configuration's start date share: the centuries are leap years only when
+// 400 divides them.
+TEST(Clock, LeapYearsAndTheDaysOfEachMonth) {
+    struct Case {
+        int year, month, days;
+    };
+    for (const Case& c : {Case{1996, 2, 29}, Case{1995, 2, 28}, Case{2000, 2, 29}, Case{1900, 2, 28},
+                          Case{2100, 2, 28}, Case{1995, 1, 31}, Case{1995, 4, 30}, Case{1996, 12, 31}})
+        EXPECT_EQ(days_in_month(c.year, c.month), c.days) << c.year << "-" << c.month;
+    EXPECT_EQ(parse_civil_time("2000-02-29 00:00:00"), (CivilTime{2000, 2, 29, 0, 0, 0}));
+    EXPECT_THROW(parse_civil_time("1999-02-29 00:00:00"), std::invalid_argument);
+    EXPECT_THROW(parse_civil_time("1999-06-31 00:00:00"), std::invalid_argument);
+}
+
 TEST(Clock, ScheduledEventsRunAtSafePoints) {
     Machine m(testing::test_config());
     int fired = 0;

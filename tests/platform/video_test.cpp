@@ -135,6 +135,60 @@ TEST(VideoBios, CursorShapeAndPosition) {
     EXPECT_EQ(call_bios(m, 0x10, 0x0300, 0).dx, 0);  // page 0 untouched
 }
 
+// The video BIOS programs the card through its ports: what it sets is
+// there for a program to read back, every access reaches the port bus's
+// observer, and the index registers a program left are left as they were.
+TEST(VideoBios, ProgramsTheCardThroughItsPortsAndKeepsTheProgramsIndexes) {
+    struct Writes final : PortObserver {
+        std::vector<PortAccess> seen;
+        void port_access(const PortAccess& a) override {
+            if (a.out) seen.push_back(a);
+        }
+        bool wrote(std::uint16_t port, std::uint8_t value) const {
+            return std::any_of(seen.begin(), seen.end(),
+                               [&](const PortAccess& a) { return a.port == port && a.value == value; });
+        }
+    };
+    for (Adapter card : {Adapter::kCga, Adapter::kEga, Adapter::kVga}) {
+        Machine m(config_with(card));
+        Writes writes;
+        m.ports().set_observer(&writes);
+        PortBus& io = m.ports();
+        io.out(0x3D4, 0x01);
+        if (card != Adapter::kCga) {
+            io.out(0x3C4, 0x02);
+            io.out(0x3CE, 0x08);
+            (void)io.in(0x3DA);
+            io.out(0x3C0, 0x32);  // index 12h, palette on; the flip-flop now at "data"
+            (void)io.in(0x3DA);
+        }
+        const std::uint64_t before = m.clock().now();
+        call_bios(m, 0x10, 0x0200, 0, 0, 0x0203);  // row 2, column 3: cell 163
+        call_bios(m, 0x10, 0x0100, 0, 0x0506);
+        call_bios(m, 0x10, 0x1001, 0x2A00);                                  // overscan 2Ah (EGA/VGA)
+        EXPECT_EQ(m.clock().now() - before, 3 * Machine::kSafePointCycles);  // one per int 10h, no more
+        m.ports().set_observer(nullptr);
+
+        EXPECT_TRUE(writes.wrote(0x3D4, 0x0F)) << static_cast<int>(card);
+        EXPECT_TRUE(writes.wrote(0x3D5, 163)) << static_cast<int>(card);
+        const auto crtc = [&](std::uint8_t index) {
+            io.out(0x3D4, index);
+            return io.in(0x3D5);
+        };
+        EXPECT_EQ(io.peek(0x3D4), 0x01);  // the program's index, before it reads
+        if (card != Adapter::kCga) {
+            EXPECT_EQ(io.peek(0x3C4), 0x02);
+            EXPECT_EQ(io.peek(0x3CE), 0x08);
+            EXPECT_EQ(io.peek(0x3C0), 0x32);
+            EXPECT_EQ(devices::video(m).attribute(0x11), 0x2A);
+        }
+        EXPECT_EQ(crtc(0x0E), 0);
+        EXPECT_EQ(crtc(0x0F), 163);
+        // The cursor's end line, scaled to the 14- and 16-line cells of the EGA and VGA.
+        EXPECT_EQ(crtc(0x0B), card == Adapter::kCga ? 6 : (card == Adapter::kEga ? 11 : 13));
+    }
+}
+
 TEST(VideoBios, PagesByAdapter) {
     struct Case {
         Adapter adapter;
@@ -259,7 +313,7 @@ TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
     cga.out8(0x3D8, 0x09);
     EXPECT_FALSE(devices::video(cga).blink_enabled());
     cga.out8(0x3D9, 0x15);
-    EXPECT_EQ(devices::video(cga).colour_select, 0x15);
+    EXPECT_EQ(devices::video(cga).colour_select(), 0x15);
 }
 
 // Reading the status port resets the attribute controller's index/data
@@ -272,7 +326,7 @@ TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
     m.out8(0x3C0, 0x30);  // index 10h with palette access off
     m.out8(0x3C0, 0x00);  // mode control: blink off
     EXPECT_FALSE(v.blink_enabled());
-    EXPECT_EQ(v.attribute[0x05], 0x05);  // the stray write was an index, not data
+    EXPECT_EQ(v.attribute(0x05), 0x05);  // the stray write was an index, not data
     m.out8(0x3C0, 0x31);                 // index 11h: overscan
     m.out8(0x3C0, 0x3F);
     m.out8(0x3C0, 0x11);
@@ -329,10 +383,10 @@ class Planar : public ::testing::Test {
     std::uint8_t read(std::uint16_t off) { return m.memory().read8(layout::kGraphicsSegment, off); }
     void write(std::uint16_t off, std::uint8_t v8) { m.memory().write8(layout::kGraphicsSegment, off, v8); }
     void fill_planes(std::uint16_t off, std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
-        v.planes[0][off] = p0;
-        v.planes[1][off] = p1;
-        v.planes[2][off] = p2;
-        v.planes[3][off] = p3;
+        v.set_plane_byte(0, off, p0);
+        v.set_plane_byte(1, off, p1);
+        v.set_plane_byte(2, off, p2);
+        v.set_plane_byte(3, off, p3);
     }
 };
 
@@ -369,7 +423,7 @@ TEST_F(Planar, WriteModes) {
         map_mask(c.map);
         (void)read(100);  // load the latches
         write(100, c.value);
-        for (int p = 0; p < 4; ++p) EXPECT_EQ(v.planes[p][100], c.want[p]) << "plane " << p;
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(v.plane_byte(p, 100), c.want[p]) << "plane " << p;
     }
 }
 
@@ -377,7 +431,7 @@ TEST_F(Planar, ReadModes) {
     fill_planes(7, 0xF0, 0xCC, 0xAA, 0x0F);
     for (int p = 0; p < 4; ++p) {
         gc(4, static_cast<std::uint8_t>(p));
-        EXPECT_EQ(read(7), v.planes[p][7]);
+        EXPECT_EQ(read(7), v.plane_byte(p, 7));
     }
     // Read mode 1: pixels whose colour equals the compare value.
     gc(5, 0x08);
@@ -387,16 +441,17 @@ TEST_F(Planar, ReadModes) {
     std::uint8_t want = 0;
     for (int b = 0; b < 8; ++b) {
         int colour = 0;
-        for (int p = 0; p < 4; ++p) colour |= ((v.planes[p][7] >> b) & 1) << p;
+        for (int p = 0; p < 4; ++p) colour |= ((v.plane_byte(p, 7) >> b) & 1) << p;
         if (colour == 0x0B) want |= static_cast<std::uint8_t>(1 << b);
     }
     EXPECT_EQ(read(7), want);
     gc(7, 0x00);  // nothing counts: every pixel matches
     EXPECT_EQ(read(7), 0xFF);
     // A peek neither loads the latches nor changes anything.
-    v.latch = {1, 2, 3, 4};
+    fill_planes(9, 1, 2, 3, 4);
+    (void)read(9);  // the latches hold 1, 2, 3, 4
     (void)m.memory().peek8(linear(layout::kGraphicsSegment, 7));
-    EXPECT_EQ(v.latch[0], 1);
+    EXPECT_EQ(v.latch(0), 1);
 }
 
 // Characters in a planar mode are drawn from the int 43h font of the
@@ -408,8 +463,8 @@ TEST_F(Planar, CharactersFromTheModesFont) {
     for (int r = 0; r < 14; ++r) {
         const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
         const std::uint8_t want = font['A' * 14 + r];
-        EXPECT_EQ(v.planes[0][off], 0) << r;
-        for (int p = 1; p < 4; ++p) EXPECT_EQ(v.planes[p][off], want) << r << " plane " << p;
+        EXPECT_EQ(v.plane_byte(0, off), 0) << r;
+        for (int p = 1; p < 4; ++p) EXPECT_EQ(v.plane_byte(p, off), want) << r << " plane " << p;
     }
     EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
 }
@@ -446,10 +501,10 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
     m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
-    EXPECT_EQ(devices::video(m).mode_control & 0x02, 0);
+    EXPECT_EQ(devices::video(m).mode_control() & 0x02, 0);
     m.out8(0x3BF, 0x03);
     m.out8(0x3B8, 0x0A);
-    EXPECT_EQ(devices::video(m).mode_control, 0x0A);
+    EXPECT_EQ(devices::video(m).mode_control(), 0x0A);
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
     m.out8(0x3B4, 0x01);

@@ -20,10 +20,10 @@ struct Ran {
 };
 
 // Runs the keel binary through the shell; stderr joins stdout.
-Ran keel_run(const std::string& args) {
+Ran keel(const std::string& args) {
     const char* binary = std::getenv("KEEL_BINARY");
     if (!binary) return Ran{-1, "KEEL_BINARY is not set"};
-    const std::string command = std::string(binary) + " run " + args + " 2>&1 </dev/null";
+    const std::string command = std::string(binary) + " " + args + " 2>&1 </dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return Ran{-1, "popen failed"};
     std::string out;
@@ -32,6 +32,8 @@ Ran keel_run(const std::string& args) {
     const int status = pclose(p);
     return Ran{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
+
+Ran keel_run(const std::string& args) { return keel("run " + args); }
 
 TEST(KeelRunCommand, ReportsSyntaxErrorsWithFileAndLine) {
     if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
@@ -52,6 +54,48 @@ TEST(KeelRunCommand, RefusesBadOptions) {
     EXPECT_EQ(keel_run("--frobnicate -e 'PRINT'").status, 2);
     EXPECT_EQ(keel_run("--print=stdout").status, 2);
     EXPECT_THAT(keel_run("--set clock.mode=sideways -e 'PRINT'").out, ::testing::HasSubstr("clock.mode"));
+}
+
+// Every mistake on the command line, in the configuration or with the
+// program's file is a bad option: status 2, with a message naming it.
+TEST(KeelRunCommand, BadConfigurationAndFilesAreBadOptions) {
+    if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
+    const std::string folder = ::testing::TempDir();
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {"--set no.such=1 -e 'PRINT'", "no.such"},
+        {"--set memory.conventional_kib=7 -e 'PRINT'", "memory.conventional_kib"},
+        {"--machine /nonexistent/m.toml -e 'PRINT'", "/nonexistent/m.toml"},
+        {"/nonexistent/prog.bas", "/nonexistent/prog.bas"},
+        {"'" + folder + "'", "is a folder"},
+        {"--drive C=/nonexistent/folder -e 'PRINT'", "/nonexistent/folder"},
+        {"--keys", "--keys needs a value"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = keel_run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_THAT(r.out, ::testing::HasSubstr(c.says)) << c.args;
+    }
+    EXPECT_EQ(keel("machine --set no.such=1 --print").status, 2);
+    EXPECT_EQ(keel("frobnicate").status, 2);
+}
+
+TEST(KeelCommands, HelpListsEachOptionAndVersionPrints) {
+    if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
+    const Ran run = keel("run --help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--print", "--headless", "--dump-screen", "--keys", "--mouse", "--machine", "--set",
+                               "--drive", "--stdout", "--printer", "--screenshot", "--leave-key",
+                               "--screenshot-key", "--log"})
+        EXPECT_THAT(run.out, ::testing::HasSubstr(option));
+    EXPECT_EQ(keel("help run").out, run.out);
+    EXPECT_THAT(keel("machine --help").out, ::testing::HasSubstr("--print-default"));
+    const Ran all = keel("--help");
+    EXPECT_EQ(all.status, 0);
+    for (const char* command : {"run", "routines", "machine", "help"})
+        EXPECT_THAT(all.out, ::testing::HasSubstr(command));
+    EXPECT_THAT(keel("--version").out, ::testing::MatchesRegex("keel [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 TEST(KeelRunCommand, PrintsToStandardOutput) {

@@ -166,7 +166,7 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
         EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), c[1]) << c[0];
         ASSERT_FALSE(status.mode_control_writes().empty());
         EXPECT_EQ(status.mode_control_writes().back(), c[1]);
-        EXPECT_EQ(devices::video(m).mode_control, c[1]);
+        EXPECT_EQ(devices::video(m).mode_control(), c[1]);
         EXPECT_TRUE(m.interrupts_enabled());
     }
     EXPECT_TRUE(bios_calls().of(0x10).empty());  // the BIOS was not asked

@@ -3,9 +3,10 @@
 
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/text.hpp"
-#include "platform/bios/data_area.hpp"
 
 namespace keel::basic {
+
+namespace int10 = bios::int10;
 
 void StreamConsole::write(std::string_view text, std::uint8_t) {
     if (text == "\r\n") {
@@ -25,34 +26,34 @@ void StreamConsole::write(std::string_view text, std::uint8_t) {
 }
 
 void ScreenConsole::write(std::string_view text, std::uint8_t attribute) {
-    const std::uint8_t page = bda8(m_, KEEL_BDA(active_page));
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
     for (char ch : text) {
         const auto c = static_cast<std::uint8_t>(ch);
         Registers r;
         r.ds = m_.cpu().ds;
         if (c != 7 && c != 8 && c != 10 && c != 13) {
-            r.ax = static_cast<std::uint16_t>(0x0900 | c);
+            r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | c);
             r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
             r.cx = 1;
-            m_.interrupt(0x10, r);
+            m_.interrupt(int10::kVector, r);
         }
-        r.ax = static_cast<std::uint16_t>(0x0E00 | c);
+        r.ax = static_cast<std::uint16_t>(int10::kTeletype << 8 | c);
         r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
-        m_.interrupt(0x10, r);
+        m_.interrupt(int10::kVector, r);
     }
 }
 
 int ScreenConsole::column() {
     Registers r;
     r.ds = m_.cpu().ds;
-    r.ax = 0x0300;
-    r.bx = static_cast<std::uint16_t>(bda8(m_, KEEL_BDA(active_page)) << 8);
-    m_.interrupt(0x10, r);
+    r.ax = int10::kGetCursor << 8;
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    m_.interrupt(int10::kVector, r);
     return r.dl() + 1;
 }
 
 int ScreenConsole::width() {
-    int w = bda16(m_, KEEL_BDA(video_columns));
+    int w = bios::bda16(m_, KEEL_BDA(video_columns));
     return w ? w : 80;
 }
 

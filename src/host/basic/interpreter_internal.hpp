@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/basic/interpreter.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -53,12 +55,5 @@ struct EndProgram {
 
 constexpr int kMaxDepth = 400;              // procedure calls
 constexpr std::uint16_t kRecordSize = 16;  // HostArrayRecord
-
-inline std::uint8_t bda8(Machine& m, std::uint16_t off) {
-    return m.memory().peek8(linear(layout::kBiosDataSegment, off));
-}
-inline std::uint16_t bda16(Machine& m, std::uint16_t off) {
-    return m.memory().peek16(layout::kBiosDataSegment, off);
-}
 
 }  // namespace keel::basic

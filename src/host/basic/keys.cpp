@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/layout.hpp"
 
@@ -142,14 +142,12 @@ KeyQueue::KeyQueue(std::vector<KeyEvent> events, KeySink sink)
 
 bool KeyQueue::buffer_empty(Machine& m) const {
     Memory& mem = m.memory();
-    return mem.peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_head)) ==
-           mem.peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+    return bios::bda16(mem, KEEL_BDA(kbd_head)) == bios::bda16(mem, KEEL_BDA(kbd_tail));
 }
 
 bool KeyQueue::in_flight(Machine& m) const {
     if (!sent_) return false;
-    return m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail)) == tail_at_send_ &&
-           m.clock().now() < sent_at_ + kArrivalCycles;
+    return bios::bda16(m, KEEL_BDA(kbd_tail)) == tail_at_send_ && m.clock().now() < sent_at_ + kArrivalCycles;
 }
 
 void KeyQueue::pump(Machine& m) {
@@ -163,7 +161,7 @@ void KeyQueue::pump(Machine& m) {
     events_.pop_front();
     sent_ = true;
     sent_at_ = m.clock().now();
-    tail_at_send_ = m.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(kbd_tail));
+    tail_at_send_ = bios::bda16(m, KEEL_BDA(kbd_tail));
     for (std::uint8_t b : e.bytes) sink_(m, b);
 }
 

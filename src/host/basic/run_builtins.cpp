@@ -12,7 +12,9 @@
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/numeric_text.hpp"
 #include "host/basic/text.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/layout.hpp"
 
 namespace keel::basic {
@@ -34,12 +36,12 @@ std::string Interpreter::keyboard_read() {
     // A look for a key without waiting, whatever the BIOS tells the source.
     m_.input_polled();
     Registers r = bios_registers();
-    r.ax = 0x0100;
-    m_.interrupt(0x16, r);
+    r.ax = bios::int16::kStatus << 8;
+    m_.interrupt(bios::int16::kVector, r);
     if (r.zero()) return "";
     r = bios_registers();
-    r.ax = 0x0000;
-    m_.interrupt(0x16, r);
+    r.ax = bios::int16::kRead << 8;
+    m_.interrupt(bios::int16::kVector, r);
     if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) return std::string{'\0', static_cast<char>(r.ah())};
     return std::string(1, static_cast<char>(r.al()));
 }
@@ -137,7 +139,7 @@ double Interpreter::builtin_number(const Node& e) {
             return static_cast<Builtin>(e.index) == Builtin::kLbound ? lo : lo + a.extent[dim - 1] - 1;
         }
         case Builtin::kTimer: {
-            const std::uint32_t ticks = m_.memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count));
+            const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
         default: fail("Type mismatch");
@@ -241,16 +243,16 @@ std::string Interpreter::builtin_text(const Node& e) {
         case Builtin::kInkey: return keyboard_read();
         case Builtin::kDate: {
             Registers r = bios_registers();
-            r.ax = 0x2A00;
-            m_.interrupt(0x21, r);
+            r.ax = dos::fn::kGetDate << 8;
+            m_.interrupt(dos::kServicesVector, r);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", r.dh(), r.dl(), r.cx);
             return buf;
         }
         case Builtin::kTime: {
             Registers r = bios_registers();
-            r.ax = 0x2C00;
-            m_.interrupt(0x21, r);
+            r.ax = dos::fn::kGetTime << 8;
+            m_.interrupt(dos::kServicesVector, r);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.ch(), r.cl(), r.dh());
             return buf;
@@ -279,7 +281,7 @@ double Interpreter::rnd(const Node* arg) {
 void Interpreter::randomize(const Stmt& s) {
     double seed;
     if (s.count == 0 || arg(s, 0).omitted())
-        seed = static_cast<double>(m_.memory().peek16(layout::kBiosDataSegment, KEEL_BDA(tick_count)));
+        seed = static_cast<double>(bios::bda16(m_, KEEL_BDA(tick_count)));
     else
         seed = num(arg(s, 0));
     std::uint64_t bits;

@@ -9,7 +9,6 @@
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/numeric_text.hpp"
 #include "host/basic/text.hpp"
-#include "platform/bios/data_area.hpp"
 
 namespace keel::basic {
 
@@ -94,7 +93,7 @@ void Interpreter::sleep(const Stmt& s) {
     const std::uint64_t start = m_.clock().now();
     const double seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : num(arg(s, 0));
     auto key_waiting = [&] {
-        return bda16(m_, KEEL_BDA(kbd_head)) != bda16(m_, KEEL_BDA(kbd_tail));
+        return bios::bda16(m_, KEEL_BDA(kbd_head)) != bios::bda16(m_, KEEL_BDA(kbd_tail));
     };
     if (seconds <= 0) {
         while (!key_waiting()) m_.wait_for_input();

@@ -2,9 +2,11 @@
 // through the video BIOS (int 10h) as the BASIC run time does.
 
 #include "host/basic/interpreter_internal.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/devices/video_ports.hpp"
 
 namespace keel::basic {
+
+namespace int10 = bios::int10;
 
 void Interpreter::screen_statement(const Stmt& s) {
     auto arg = [&](std::size_t i) -> const Node* {
@@ -16,46 +18,49 @@ void Interpreter::screen_statement(const Stmt& s) {
         if (v < lo || v > hi) fail("Illegal function call");
         return v;
     };
-    const std::uint8_t page = bda8(m_, KEEL_BDA(active_page));
-    const int columns = bda16(m_, KEEL_BDA(video_columns)) ? bda16(m_, KEEL_BDA(video_columns)) : 80;
-    const int rows = bda8(m_, KEEL_BDA(video_rows)) ? bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
+    const int columns =
+        bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
     Registers r = bios_registers();
     switch (s.op) {
         case St::kCls: {
             if (arg(0)) value(0, 0, 2);
-            r.ax = 0x0600;
+            r.ax = int10::kScrollUp << 8;  // AL 0: the whole window
             r.bx = static_cast<std::uint16_t>(attribute_ << 8);
             r.cx = 0;
             r.dx = static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1));
-            m_.interrupt(0x10, r);
+            m_.interrupt(int10::kVector, r);
             r = bios_registers();
-            r.ax = 0x0200;
+            r.ax = int10::kSetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
             r.dx = 0;
-            m_.interrupt(0x10, r);
+            m_.interrupt(int10::kVector, r);
             return;
         }
         case St::kLocate: {
-            r.ax = 0x0300;
+            r.ax = int10::kGetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
-            m_.interrupt(0x10, r);
+            m_.interrupt(int10::kVector, r);
             int row = r.dh(), col = r.dl();
             if (arg(0)) row = value(0, 1, rows) - 1;
             if (arg(1)) col = value(1, 1, columns) - 1;
             r = bios_registers();
-            r.ax = 0x0200;
+            r.ax = int10::kSetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
             r.dx = static_cast<std::uint16_t>((row << 8) | col);
-            m_.interrupt(0x10, r);
+            m_.interrupt(int10::kVector, r);
             if (arg(2) || arg(3) || arg(4)) {
                 const bool visible = arg(2) ? value(2, 0, 1) != 0 : true;
-                int start = bda8(m_, KEEL_BDA(cursor_start)), end = bda8(m_, KEEL_BDA(cursor_end));
+                int start = bios::bda8(m_, KEEL_BDA(cursor_start)),
+                    end = bios::bda8(m_, KEEL_BDA(cursor_end));
                 if (arg(3)) start = value(3, 0, 31);
                 if (arg(4)) end = value(4, 0, 31);
                 r = bios_registers();
-                r.ax = 0x0100;
-                r.cx = static_cast<std::uint16_t>(((start & 0x1F) | (visible ? 0 : 0x20)) << 8 | (end & 0x1F));
-                m_.interrupt(0x10, r);
+                r.ax = int10::kSetCursorShape << 8;
+                r.cx =
+                    static_cast<std::uint16_t>(((start & 0x1F) | (visible ? 0 : 0x20)) << 8 | (end & 0x1F));
+                m_.interrupt(int10::kVector, r);
             }
             return;
         }
@@ -70,9 +75,9 @@ void Interpreter::screen_statement(const Stmt& s) {
             if (arg(1)) bg = static_cast<std::uint8_t>(value(1, 0, 15) & 0x07);
             attribute_ = static_cast<std::uint8_t>((blink ? 0x80 : 0) | (bg << 4) | fg);
             if (arg(2)) {
-                r.ax = 0x0B00;
+                r.ax = int10::kSetCgaPalette << 8;
                 r.bx = static_cast<std::uint16_t>(value(2, 0, 15));
-                m_.interrupt(0x10, r);
+                m_.interrupt(int10::kVector, r);
             }
             return;
         }
@@ -81,13 +86,14 @@ void Interpreter::screen_statement(const Stmt& s) {
             constexpr int kModes[14] = {3, 4, 6, -1, -1, -1, -1, 0x0D, 0x0E, 0x10, 0x0F, 0x11, 0x12, 0x13};
             int bios_mode = kModes[mode];
             if (bios_mode < 0) fail("Illegal function call");
-            if (mode == 0 && bda16(m_, KEEL_BDA(crt_port)) == 0x3B4) bios_mode = 7;
-            r.ax = static_cast<std::uint16_t>(bios_mode);
-            m_.interrupt(0x10, r);
+            if (mode == 0 && bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc)
+                bios_mode = 7;
+            r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | bios_mode);
+            m_.interrupt(int10::kVector, r);
             if (arg(3)) {
                 r = bios_registers();
-                r.ax = static_cast<std::uint16_t>(0x0500 | value(3, 0, 7));
-                m_.interrupt(0x10, r);
+                r.ax = static_cast<std::uint16_t>(int10::kSelectPage << 8 | value(3, 0, 7));
+                m_.interrupt(int10::kVector, r);
             }
             attribute_ = 0x07;
             return;
@@ -96,23 +102,25 @@ void Interpreter::screen_statement(const Stmt& s) {
             if (arg(0)) {
                 const std::int32_t w = value(0, 40, 80);
                 if (w != 40 && w != 80) fail("Illegal function call");
-                const bool mono = bda16(m_, KEEL_BDA(crt_port)) == 0x3B4;
-                r.ax = static_cast<std::uint16_t>(mono ? 7 : (w == 40 ? 1 : 3));
-                if (!(mono && w == 40)) m_.interrupt(0x10, r);
+                const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+                r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | (mono ? 7 : (w == 40 ? 1 : 3)));
+                if (!(mono && w == 40)) m_.interrupt(int10::kVector, r);
             }
             if (arg(1)) {
                 const std::int32_t h = value(1, 25, 50);
                 if (h != 25 && h != 43 && h != 50) fail("Illegal function call");
                 if (h != 25) {
                     r = bios_registers();
-                    r.ax = 0x1112;  // the 8x8 font: 43 rows on EGA, 50 on VGA
+                    // The 8x8 font: 43 rows on EGA, 50 on VGA.
+                    r.ax = int10::kCharacterGenerator << 8 | int10::kLoadFont8;
                     r.bx = 0;
-                    m_.interrupt(0x10, r);
+                    m_.interrupt(int10::kVector, r);
                 }
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 

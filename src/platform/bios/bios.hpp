@@ -9,6 +9,12 @@ class Machine;
 
 namespace keel::bios {
 
+// Places in the system ROM at F000h (IBM PC AT Technical Reference, "System
+// BIOS"): the release date as "mm/dd/yy", the model byte and the submodel.
+constexpr std::uint16_t kRomDate = 0xFFF5;
+constexpr std::uint16_t kRomModel = 0xFFFE;
+constexpr std::uint16_t kRomSubmodel = 0xFFFF;
+
 // Fills the ROM, points the BIOS's vectors at its handlers and sets up the
 // data area, as the power-on self test leaves them.
 void power_on(Machine& m);

@@ -84,8 +84,8 @@ static_assert(offsetof(BiosDataArea, tick_count) == 0x6C);
 static_assert(offsetof(BiosDataArea, video_rows) == 0x84);
 static_assert(offsetof(BiosDataArea, kbd_status) == 0x96);
 
-// Offset of a field in the data area, for reads through machine memory:
-// m.memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count)).
+// Offset of a field in the data area, for the readers and writers of
+// data_area_access.hpp: bda32(m, KEEL_BDA(tick_count)).
 #define KEEL_BDA(field) static_cast<std::uint16_t>(offsetof(::keel::bios::BiosDataArea, field))
 
 // Timer ticks in one day: the count wraps to 0 here and sets the midnight flag.

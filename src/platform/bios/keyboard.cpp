@@ -9,14 +9,14 @@
 #include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
-
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 // 0040:0017, keyboard flags 1.
 namespace shift {
@@ -154,24 +154,11 @@ constexpr std::array<GreyKey, 12> kGreyKeys{{
     {0x53, {0x53E0, 0x53E0, 0x93E0, 0xA300}},  // Delete
 }};
 
-std::uint8_t get8(Machine& m, std::uint16_t off) {
-    return m.memory().read8(kBda, off);
-}
-std::uint16_t get16(Machine& m, std::uint16_t off) {
-    return m.memory().read16(kBda, off);
-}
-void put8(Machine& m, std::uint16_t off, std::uint8_t v) {
-    m.memory().write8(kBda, off, v);
-}
-void put16(Machine& m, std::uint16_t off, std::uint16_t v) {
-    m.memory().write16(kBda, off, v);
-}
-
 std::uint16_t buffer_start(Machine& m) {
-    return get16(m, KEEL_BDA(kbd_buffer_start));
+    return bda16(m, KEEL_BDA(kbd_buffer_start));
 }
 std::uint16_t buffer_end(Machine& m) {
-    return get16(m, KEEL_BDA(kbd_buffer_end));
+    return bda16(m, KEEL_BDA(kbd_buffer_end));
 }
 
 std::uint16_t advance(Machine& m, std::uint16_t p) {
@@ -184,31 +171,31 @@ std::uint16_t advance(Machine& m, std::uint16_t p) {
 // Stores a key at the tail; false when the buffer is full (one slot always
 // stays free, so that head = tail means empty).
 bool store_key(Machine& m, std::uint16_t code) {
-    const std::uint16_t tail = get16(m, KEEL_BDA(kbd_tail));
+    const std::uint16_t tail = bda16(m, KEEL_BDA(kbd_tail));
     const std::uint16_t next = advance(m, tail);
-    if (next == get16(m, KEEL_BDA(kbd_head))) return false;
-    m.memory().write16(kBda, tail, code);
-    put16(m, KEEL_BDA(kbd_tail), next);
+    if (next == bda16(m, KEEL_BDA(kbd_head))) return false;
+    set_bda16(m, tail, code);
+    set_bda16(m, KEEL_BDA(kbd_tail), next);
     return true;
 }
 
 namespace {
 
 bool take_key(Machine& m, std::uint16_t& code, bool remove) {
-    const std::uint16_t head = get16(m, KEEL_BDA(kbd_head));
-    if (head == get16(m, KEEL_BDA(kbd_tail))) return false;
-    code = m.memory().read16(kBda, head);
-    if (remove) put16(m, KEEL_BDA(kbd_head), advance(m, head));
+    const std::uint16_t head = bda16(m, KEEL_BDA(kbd_head));
+    if (head == bda16(m, KEEL_BDA(kbd_tail))) return false;
+    code = bda16(m, head);
+    if (remove) set_bda16(m, KEEL_BDA(kbd_head), advance(m, head));
     return true;
 }
 
 void update_leds(Machine& m) {
-    const std::uint8_t f = get8(m, KEEL_BDA(shift_flags));
-    std::uint8_t leds = get8(m, KEEL_BDA(kbd_leds)) & 0xF8;
+    const std::uint8_t f = bda8(m, KEEL_BDA(shift_flags));
+    std::uint8_t leds = bda8(m, KEEL_BDA(kbd_leds)) & 0xF8;
     if (f & shift::kScroll) leds |= 0x01;
     if (f & shift::kNum) leds |= 0x02;
     if (f & shift::kCaps) leds |= 0x04;
-    put8(m, KEEL_BDA(kbd_leds), leds);
+    set_bda8(m, KEEL_BDA(kbd_leds), leds);
 }
 
 bool is_letter(std::uint8_t make) {
@@ -225,43 +212,44 @@ int keypad_digit(std::uint8_t make) {
 // Ctrl+Break: the buffer is emptied, the break flag set, int 1Bh called
 // and a zero key stored.
 void control_break(Machine& m) {
-    put16(m, KEEL_BDA(kbd_head), get16(m, KEEL_BDA(kbd_tail)));
-    put8(m, KEEL_BDA(break_flag), 0x80);
+    set_bda16(m, KEEL_BDA(kbd_head), bda16(m, KEEL_BDA(kbd_tail)));
+    set_bda8(m, KEEL_BDA(break_flag), 0x80);
     Registers r = m.cpu();
-    m.interrupt(0x1B, r);
+    m.interrupt(int09::kBreakVector, r);
     store_key(m, 0x0000);
 }
 
 void keyboard_interrupt(Machine& m, Registers&) {
     const std::uint8_t code = m.in8(0x60);
-    std::uint8_t f3 = get8(m, KEEL_BDA(kbd_status));
+    std::uint8_t f3 = bda8(m, KEEL_BDA(kbd_status));
     if (code == 0xE0) {
-        put8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE0));
+        set_bda8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE0));
         return;
     }
     if (code == 0xE1) {
-        put8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE1));
+        set_bda8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE1));
         return;
     }
     if (code == 0xFA || code == 0xEE || code == 0xFE || code == 0x00 || code == 0xFF) return;  // replies
     const bool grey = (f3 & kbd3::kE0) != 0;
     const bool pause_seq = (f3 & kbd3::kE1) != 0;
-    put8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 & ~(kbd3::kE0 | kbd3::kE1)));
-    f3 = get8(m, KEEL_BDA(kbd_status));
+    set_bda8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 & ~(kbd3::kE0 | kbd3::kE1)));
+    f3 = bda8(m, KEEL_BDA(kbd_status));
     if (pause_seq) {
         // E1 1D 45 (and its release half): Pause. The hold state of a real
         // BIOS, which stops the program until the next key, is not kept.
-        if ((code & 0x7F) == 0x1D) put8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE1));
+        if ((code & 0x7F) == 0x1D)
+            set_bda8(m, KEEL_BDA(kbd_status), static_cast<std::uint8_t>(f3 | kbd3::kE1));
         return;
     }
     const bool release = (code & 0x80) != 0;
     const std::uint8_t make = code & 0x7F;
-    std::uint8_t f1 = get8(m, KEEL_BDA(shift_flags));
-    std::uint8_t f2 = get8(m, KEEL_BDA(shift_flags2));
+    std::uint8_t f1 = bda8(m, KEEL_BDA(shift_flags));
+    std::uint8_t f2 = bda8(m, KEEL_BDA(shift_flags2));
     auto save = [&] {
-        put8(m, KEEL_BDA(shift_flags), f1);
-        put8(m, KEEL_BDA(shift_flags2), f2);
-        put8(m, KEEL_BDA(kbd_status), f3);
+        set_bda8(m, KEEL_BDA(shift_flags), f1);
+        set_bda8(m, KEEL_BDA(shift_flags2), f2);
+        set_bda8(m, KEEL_BDA(kbd_status), f3);
         update_leds(m);
     };
 
@@ -295,8 +283,8 @@ void keyboard_interrupt(Machine& m, Registers&) {
             save();
             if (release && !alt) {
                 // Alt + keypad digits: the code typed becomes a character.
-                const std::uint8_t typed = get8(m, KEEL_BDA(alt_keypad));
-                put8(m, KEEL_BDA(alt_keypad), 0);
+                const std::uint8_t typed = bda8(m, KEEL_BDA(alt_keypad));
+                set_bda8(m, KEEL_BDA(alt_keypad), 0);
                 if (typed) store_key(m, typed);
             }
             return;
@@ -349,13 +337,13 @@ void keyboard_interrupt(Machine& m, Registers&) {
 
     if (ctrl && alt && make == 0x53) {
         // Ctrl+Alt+Del: warm restart, memory test skipped.
-        put16(m, KEEL_BDA(reset_flag), 0x1234);
+        set_bda16(m, KEEL_BDA(reset_flag), 0x1234);
         throw MachineRestart(true);
     }
     const bool enhanced = (f3 & kbd3::kEnhanced) != 0;
     if (make == 0x37 && ((grey && !ctrl) || (!enhanced && shifted))) {
         Registers r = m.cpu();
-        m.interrupt(0x05, r);  // Print Screen
+        m.interrupt(int05::kVector, r);  // Print Screen
         return;
     }
 
@@ -375,7 +363,8 @@ void keyboard_interrupt(Machine& m, Registers&) {
 
     if (alt && !grey && is_keypad(make) && keypad_digit(make) >= 0) {
         const int digit = keypad_digit(make);
-        put8(m, KEEL_BDA(alt_keypad), static_cast<std::uint8_t>(get8(m, KEEL_BDA(alt_keypad)) * 10 + digit));
+        set_bda8(m, KEEL_BDA(alt_keypad),
+                 static_cast<std::uint8_t>(bda8(m, KEEL_BDA(alt_keypad)) * 10 + digit));
         return;
     }
 
@@ -468,14 +457,14 @@ void fn_status(Machine& m, Registers& r) {
     key_status(m, r, false);
 }
 void fn_shift(Machine& m, Registers& r) {
-    r.set_al(get8(m, KEEL_BDA(shift_flags)));
+    r.set_al(bda8(m, KEEL_BDA(shift_flags)));
 }
 
 void fn_typematic(Machine& m, Registers& r) {
-    if (r.al() == 0x05) {
+    if (r.al() == int16::kSetTypematic) {
         devices::set_keyboard_typematic(
             m, {static_cast<std::uint8_t>(r.bh() & 3), static_cast<std::uint8_t>(r.bl() & 0x1F)});
-    } else if (r.al() == 0x06) {
+    } else if (r.al() == int16::kGetTypematic) {
         const devices::Typematic t = devices::keyboard_typematic(m);
         r.set_bh(t.delay);
         r.set_bl(t.rate);
@@ -494,8 +483,8 @@ void fn_status_enhanced(Machine& m, Registers& r) {
 }
 void fn_shift_enhanced(Machine& m, Registers& r) {
     if (!enhanced_bios(m)) return;
-    const std::uint8_t f2 = get8(m, KEEL_BDA(shift_flags2));
-    const std::uint8_t f3 = get8(m, KEEL_BDA(kbd_status));
+    const std::uint8_t f2 = bda8(m, KEEL_BDA(shift_flags2));
+    const std::uint8_t f3 = bda8(m, KEEL_BDA(kbd_status));
     std::uint8_t ah = 0;
     if (f2 & shift2::kLeftCtrl) ah |= 0x01;
     if (f2 & shift2::kLeftAlt) ah |= 0x02;
@@ -505,50 +494,47 @@ void fn_shift_enhanced(Machine& m, Registers& r) {
     if (f2 & shift2::kNumDown) ah |= 0x20;
     if (f2 & shift2::kCapsDown) ah |= 0x40;
     if (f2 & shift2::kSysReqDown) ah |= 0x80;
-    r.set_al(get8(m, KEEL_BDA(shift_flags)));
+    r.set_al(bda8(m, KEEL_BDA(shift_flags)));
     r.set_ah(ah);
 }
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 8> kServices{{
-    {0x00, fn_read},
-    {0x01, fn_status},
-    {0x02, fn_shift},
-    {0x03, fn_typematic},
-    {0x05, fn_store},
-    {0x10, fn_read_enhanced},
-    {0x11, fn_status_enhanced},
-    {0x12, fn_shift_enhanced},
-}};
+// A function the keyboard BIOS does not have: the registers come back as
+// they went.
+void fn_unknown(Machine&, Registers&) {}
+
+constexpr ServiceTable kServices{{
+                                     {int16::kRead, fn_read},
+                                     {int16::kStatus, fn_status},
+                                     {int16::kShiftFlags, fn_shift},
+                                     {int16::kTypematic, fn_typematic},
+                                     {int16::kStore, fn_store},
+                                     {int16::kReadEnhanced, fn_read_enhanced},
+                                     {int16::kStatusEnhanced, fn_status_enhanced},
+                                     {int16::kShiftFlagsEnhanced, fn_shift_enhanced},
+                                 },
+                                 fn_unknown};
 
 void keyboard_service(Machine& m, Registers& r) {
-    for (const Service& s : kServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
+    kServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
 
 void install_keyboard(Machine& m) {
     devices::attach_keyboard_controller(m);
-    m.set_vector(0x09,
+    m.set_vector(int09::kVector,
                  m.install_native(layout::kBiosSegment, keyboard_interrupt, "BIOS: keyboard (int 09h)"));
-    m.set_vector(
-        0x16, m.install_native(layout::kBiosSegment, keyboard_service, "BIOS: keyboard services (int 16h)"));
+    m.set_vector(int16::kVector, m.install_native(layout::kBiosSegment, keyboard_service,
+                                                  "BIOS: keyboard services (int 16h)"));
     constexpr std::uint16_t start = KEEL_BDA(kbd_buffer);
     constexpr std::uint16_t end = static_cast<std::uint16_t>(start + sizeof(BiosDataArea::kbd_buffer));
-    put16(m, KEEL_BDA(kbd_buffer_start), start);
-    put16(m, KEEL_BDA(kbd_buffer_end), end);
-    put16(m, KEEL_BDA(kbd_head), start);
-    put16(m, KEEL_BDA(kbd_tail), start);
-    put8(m, KEEL_BDA(shift_flags), 0);
-    put8(m, KEEL_BDA(shift_flags2), 0);
-    put8(m, KEEL_BDA(kbd_status), m.config().keyboard.enhanced ? kbd3::kEnhanced : 0);
+    set_bda16(m, KEEL_BDA(kbd_buffer_start), start);
+    set_bda16(m, KEEL_BDA(kbd_buffer_end), end);
+    set_bda16(m, KEEL_BDA(kbd_head), start);
+    set_bda16(m, KEEL_BDA(kbd_tail), start);
+    set_bda8(m, KEEL_BDA(shift_flags), 0);
+    set_bda8(m, KEEL_BDA(shift_flags2), 0);
+    set_bda8(m, KEEL_BDA(kbd_status), m.config().keyboard.enhanced ? kbd3::kEnhanced : 0);
 }
 
 }  // namespace keel::bios

@@ -1,17 +1,12 @@
 #include <cstring>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::bios {
 namespace {
-
-// Places in the system ROM (IBM PC AT Technical Reference, "System BIOS").
-constexpr std::uint16_t kRomDate = 0xFFF5;   // "mm/dd/yy"
-constexpr std::uint16_t kRomModel = 0xFFFE;  // model byte
-constexpr std::uint16_t kRomSubmodel = 0xFFFF;
 
 // Vectors 00h-1Fh belong to the processor and the BIOS; the BIOS points
 // every one it does not serve at a handler that only returns.
@@ -37,8 +32,7 @@ void power_on(Machine& m) {
     for (int n = 0; n < kBiosVectors; ++n) m.set_vector(static_cast<std::uint8_t>(n), unused);
 
     Memory& mem = m.memory();
-    mem.write16(layout::kBiosDataSegment, KEEL_BDA(memory_kib),
-                static_cast<std::uint16_t>(config.memory.conventional_kib));
+    set_bda16(mem, KEEL_BDA(memory_kib), static_cast<std::uint16_t>(config.memory.conventional_kib));
     install_timer(m);
     install_time_of_day(m);
     install_system_services(m);

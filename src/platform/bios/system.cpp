@@ -2,28 +2,26 @@
 // extended memory size 88h; IBM PC AT Technical Reference, "CASSETTE_IO").
 
 #include <algorithm>
-#include <array>
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
-
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
-constexpr std::uint8_t kUnsupported = 0x86;  // int 15h: function not supported
 
 // Equipment word bits (int 11h).
 constexpr std::uint16_t kEquipDiskette = 0x0001;
 constexpr int kEquipDrivesShift = 6;
 
 void equipment(Machine& m, Registers& r) {
-    r.ax = m.memory().read16(kBda, KEEL_BDA(equipment));
+    r.ax = bda16(m, KEEL_BDA(equipment));
 }
 void memory_size(Machine& m, Registers& r) {
-    r.ax = m.memory().read16(kBda, KEEL_BDA(memory_kib));
+    r.ax = bda16(m, KEEL_BDA(memory_kib));
 }
 
 void extended_memory(Machine& m, Registers& r) {
@@ -31,36 +29,33 @@ void extended_memory(Machine& m, Registers& r) {
     r.set_carry(false);
 }
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 1> kSystemServices{{{0x88, extended_memory}}};
+// Anything else (the TopView call 1022h among them) is not there: AH says
+// so with carry set, and BX is left as it came.
+void unsupported(Machine&, Registers& r) {
+    r.set_ah(int15::kUnsupported);
+    r.set_carry(true);
+}
+
+constexpr ServiceTable kSystemServices{{{int15::kExtendedMemorySize, extended_memory}}, unsupported};
 
 void system_services(Machine& m, Registers& r) {
-    for (const Service& s : kSystemServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
-    // Anything else (the TopView call 1022h among them) is not there: BX is
-    // left as it came.
-    r.set_ah(kUnsupported);
-    r.set_carry(true);
+    kSystemServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
 
 void install_system_services(Machine& m) {
-    m.set_vector(0x11, m.install_native(layout::kBiosSegment, equipment, "BIOS: equipment (int 11h)"));
-    m.set_vector(0x12, m.install_native(layout::kBiosSegment, memory_size, "BIOS: memory size (int 12h)"));
-    m.set_vector(0x15,
+    m.set_vector(int11::kVector,
+                 m.install_native(layout::kBiosSegment, equipment, "BIOS: equipment (int 11h)"));
+    m.set_vector(int12::kVector,
+                 m.install_native(layout::kBiosSegment, memory_size, "BIOS: memory size (int 12h)"));
+    m.set_vector(int15::kVector,
                  m.install_native(layout::kBiosSegment, system_services, "BIOS: system services (int 15h)"));
     const int diskette = m.config().rtc.diskette;
     const int drives = ((diskette >> 4) ? 1 : 0) + ((diskette & 0x0F) ? 1 : 0);
     std::uint16_t eq = 0;
     if (drives) eq = static_cast<std::uint16_t>(kEquipDiskette | ((drives - 1) << kEquipDrivesShift));
-    m.memory().write16(kBda, KEEL_BDA(equipment), eq);
+    set_bda16(m, KEEL_BDA(equipment), eq);
 }
 
 }  // namespace keel::bios

@@ -2,18 +2,16 @@
 // "TIME_OF_DAY"): the tick count kept by int 08h, and the real-time clock
 // read and set in BCD.
 
-#include <array>
-
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/cmos.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
-
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
 
 std::uint8_t bcd(int v) {
     return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
@@ -24,17 +22,17 @@ int unbcd(std::uint8_t b) {
 
 void read_ticks(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    const std::uint32_t ticks = mem.read32(kBda, KEEL_BDA(tick_count));
+    const std::uint32_t ticks = bda32(mem, KEEL_BDA(tick_count));
     r.cx = static_cast<std::uint16_t>(ticks >> 16);
     r.dx = static_cast<std::uint16_t>(ticks);
-    r.set_al(mem.read8(kBda, KEEL_BDA(midnight)));
-    mem.write8(kBda, KEEL_BDA(midnight), 0);
+    r.set_al(bda8(mem, KEEL_BDA(midnight)));
+    set_bda8(mem, KEEL_BDA(midnight), 0);
 }
 
 void set_ticks(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    mem.write32(kBda, KEEL_BDA(tick_count), (static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
-    mem.write8(kBda, KEEL_BDA(midnight), 0);
+    set_bda32(mem, KEEL_BDA(tick_count), (static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+    set_bda8(mem, KEEL_BDA(midnight), 0);
 }
 
 void read_time(Machine& m, Registers& r) {
@@ -76,32 +74,29 @@ void set_date(Machine& m, Registers& r) {
     r.set_carry(false);
 }
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 6> kServices{{
-    {0x00, read_ticks},
-    {0x01, set_ticks},
-    {0x02, read_time},
-    {0x03, set_time},
-    {0x04, read_date},
-    {0x05, set_date},
-}};
+// A function this BIOS does not have: the registers come back as they went.
+void unknown_function(Machine&, Registers&) {}
+
+constexpr ServiceTable kServices{{
+                                     {int1a::kReadTicks, read_ticks},
+                                     {int1a::kSetTicks, set_ticks},
+                                     {int1a::kReadTime, read_time},
+                                     {int1a::kSetTime, set_time},
+                                     {int1a::kReadDate, read_date},
+                                     {int1a::kSetDate, set_date},
+                                 },
+                                 unknown_function};
 
 void time_of_day(Machine& m, Registers& r) {
-    for (const Service& s : kServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
+    kServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
 
 void install_time_of_day(Machine& m) {
     devices::attach_cmos(m);
-    m.set_vector(0x1A, m.install_native(layout::kBiosSegment, time_of_day, "BIOS: time of day (int 1Ah)"));
+    m.set_vector(int1a::kVector,
+                 m.install_native(layout::kBiosSegment, time_of_day, "BIOS: time of day (int 1Ah)"));
 }
 
 }  // namespace keel::bios

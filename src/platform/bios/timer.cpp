@@ -2,7 +2,8 @@
 // "TIMER_INT" routine: count the tick, wrap at midnight, call int 1Ch.
 
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 
@@ -11,14 +12,14 @@ namespace {
 
 void timer_interrupt(Machine& m, Registers& r) {
     Memory& mem = m.memory();
-    std::uint32_t ticks = mem.read32(layout::kBiosDataSegment, KEEL_BDA(tick_count)) + 1;
+    std::uint32_t ticks = bda32(mem, KEEL_BDA(tick_count)) + 1;
     if (ticks >= kTicksPerDay) {
         ticks = 0;
-        mem.write8(layout::kBiosDataSegment, KEEL_BDA(midnight), 1);
+        set_bda8(mem, KEEL_BDA(midnight), 1);
     }
-    mem.write32(layout::kBiosDataSegment, KEEL_BDA(tick_count), ticks);
+    set_bda32(mem, KEEL_BDA(tick_count), ticks);
     Registers user = r;
-    m.interrupt(0x1C, user);
+    m.interrupt(int08::kUserTickVector, user);
 }
 
 void user_tick(Machine&, Registers&) {}
@@ -26,13 +27,14 @@ void user_tick(Machine&, Registers&) {}
 }  // namespace
 
 void install_timer(Machine& m) {
-    m.set_vector(0x08, m.install_native(layout::kBiosSegment, timer_interrupt, "BIOS: timer tick (int 08h)"));
-    m.set_vector(0x1C, m.install_native(layout::kBiosSegment, user_tick, "BIOS: user timer tick (int 1Ch)"));
+    m.set_vector(int08::kVector,
+                 m.install_native(layout::kBiosSegment, timer_interrupt, "BIOS: timer tick (int 08h)"));
+    m.set_vector(int08::kUserTickVector,
+                 m.install_native(layout::kBiosSegment, user_tick, "BIOS: user timer tick (int 1Ch)"));
     // The count starts from the time of day, as DOS sets it from the clock.
     CivilTime t = m.clock().start();
     std::uint64_t seconds = static_cast<std::uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
-    m.memory().write32(layout::kBiosDataSegment, KEEL_BDA(tick_count),
-                       static_cast<std::uint32_t>(seconds * kTicksPerDay / 86400));
+    set_bda32(m, KEEL_BDA(tick_count), static_cast<std::uint32_t>(seconds * kTicksPerDay / 86400));
 }
 
 }  // namespace keel::bios

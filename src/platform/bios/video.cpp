@@ -7,32 +7,20 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/bios/adapter_ports.hpp"
 #include "platform/bios/bios.hpp"
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::bios {
 namespace {
 
 using Adapter = MachineConfig::VideoSettings::Adapter;
-constexpr std::uint16_t kBda = layout::kBiosDataSegment;
-
-std::uint8_t bda8(Machine& m, std::uint16_t off) {
-    return m.memory().read8(kBda, off);
-}
-std::uint16_t bda16(Machine& m, std::uint16_t off) {
-    return m.memory().read16(kBda, off);
-}
-void set_bda8(Machine& m, std::uint16_t off, std::uint8_t v) {
-    m.memory().write8(kBda, off, v);
-}
-void set_bda16(Machine& m, std::uint16_t off, std::uint16_t v) {
-    m.memory().write16(kBda, off, v);
-}
-
 bool ega_class(Machine& m) {
     Adapter a = m.config().video.adapter;
     return a == Adapter::kEga || a == Adapter::kVga;
@@ -69,9 +57,8 @@ void sync_hw_cursor(Machine& m, const Screen& s, int page) {
     const std::uint16_t pos = cursor_of(m, page);
     const std::uint16_t cell = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) / 2 +
                                                           (pos >> 8) * s.columns + (pos & 0xFF));
-    devices::VideoDevice& v = devices::video(m);
-    v.crtc[0x0E] = static_cast<std::uint8_t>(cell >> 8);
-    v.crtc[0x0F] = static_cast<std::uint8_t>(cell);
+    set_crtc(m, devices::crtc::kCursorHigh, static_cast<std::uint8_t>(cell >> 8));
+    set_crtc(m, devices::crtc::kCursorLow, static_cast<std::uint8_t>(cell));
 }
 
 void set_cursor_of(Machine& m, const Screen& s, int page, int row, int col) {
@@ -113,14 +100,15 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             devices::VideoDevice& v = devices::video(m);
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
+            const std::uint16_t at = static_cast<std::uint16_t>(off);
             const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
             for (int p = 0; p < 4; ++p) {
-                std::uint8_t& b = v.planes[p][off & 0xFFFF];
+                const std::uint8_t b = v.plane_byte(p, at);
                 const bool on = (colour >> p) & 1;
                 if (xor_mode)
-                    b = static_cast<std::uint8_t>(on ? b ^ bit : b);
+                    v.set_plane_byte(p, at, static_cast<std::uint8_t>(on ? b ^ bit : b));
                 else
-                    b = static_cast<std::uint8_t>(on ? (b | bit) : (b & ~bit));
+                    v.set_plane_byte(p, at, static_cast<std::uint8_t>(on ? (b | bit) : (b & ~bit)));
             }
             break;
         }
@@ -129,9 +117,9 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             std::uint8_t c = colour;
             if (xor_mode)
                 c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
-            // Through the window, so that chain-4 addressing places it.
+            // Placed as chain-4 addressing places the window's byte.
             devices::VideoDevice& v = devices::video(m);
-            v.planes[off & 3][off & ~3u] = c;
+            v.set_plane_byte(off & 3, static_cast<std::uint16_t>(off & ~3u), c);
             break;
         }
         case VideoKind::kText:
@@ -149,17 +137,18 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
             return static_cast<std::uint8_t>((b >> shift) & ((1 << bits) - 1));
         }
         case VideoKind::kPlanar: {
-            devices::VideoDevice& v = devices::video(m);
+            const devices::VideoDevice& v = devices::video(m);
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
             std::uint8_t c = 0;
             for (int p = 0; p < 4; ++p)
-                if (v.planes[p][off & 0xFFFF] & (0x80 >> (x & 7))) c |= static_cast<std::uint8_t>(1 << p);
+                if (v.plane_byte(p, static_cast<std::uint16_t>(off)) & (0x80 >> (x & 7)))
+                    c |= static_cast<std::uint8_t>(1 << p);
             return c;
         }
         case VideoKind::kLinear256: {
             const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
-            return devices::video(m).planes[off & 3][off & ~3u];
+            return devices::video(m).plane_byte(off & 3, static_cast<std::uint16_t>(off & ~3u));
         }
         case VideoKind::kText:
             break;
@@ -171,10 +160,10 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
 // 1Fh's for codes 128-255 in the CGA modes, as the PC BIOS does).
 std::array<std::uint8_t, 16> glyph(Machine& m, std::uint8_t ch, int height) {
     std::array<std::uint8_t, 16> g{};
-    FarAddress table = m.vector(0x43);
+    FarAddress table = m.vector(kFontVector);
     int index = ch;
     if (height == 8 && !ega_class(m) && ch >= 0x80) {
-        table = m.vector(0x1F);
+        table = m.vector(kGraphicsCharsVector);
         index = ch - 0x80;
     }
     for (int r = 0; r < height && r < 16; ++r)
@@ -258,7 +247,6 @@ void set_mode(Machine& m, Registers& r) {
 void set_cursor_shape(Machine& m, Registers& r) {
     set_bda8(m, KEEL_BDA(cursor_start), r.ch());
     set_bda8(m, KEEL_BDA(cursor_end), r.cl());
-    devices::VideoDevice& v = devices::video(m);
     std::uint8_t start = r.ch(), end = r.cl();
     const int height = bda8(m, KEEL_BDA(char_height));
     const bool emulate = ega_class(m) && !(bda8(m, KEEL_BDA(ega_info)) & 0x01) && height > 8;
@@ -267,8 +255,8 @@ void set_cursor_shape(Machine& m, Registers& r) {
         start = static_cast<std::uint8_t>((start & 0x60) | ((start & 0x1F) * height / 8));
         end = static_cast<std::uint8_t>((end + 1) * height / 8 - 1);
     }
-    v.crtc[0x0A] = start;
-    v.crtc[0x0B] = end;
+    set_crtc(m, devices::crtc::kCursorStart, start);
+    set_crtc(m, devices::crtc::kCursorEnd, end);
 }
 
 void set_cursor(Machine& m, Registers& r) {
@@ -291,10 +279,9 @@ void select_page(Machine& m, Registers& r) {
     const std::uint16_t start = static_cast<std::uint16_t>(page * s->page_size);
     set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
     set_bda16(m, KEEL_BDA(video_page_start), start);
-    devices::VideoDevice& v = devices::video(m);
     const std::uint16_t crtc_start = s->mode.kind == VideoKind::kText ? start / 2 : start;
-    v.crtc[0x0C] = static_cast<std::uint8_t>(crtc_start >> 8);
-    v.crtc[0x0D] = static_cast<std::uint8_t>(crtc_start);
+    set_crtc(m, devices::crtc::kStartHigh, static_cast<std::uint8_t>(crtc_start >> 8));
+    set_crtc(m, devices::crtc::kStartLow, static_cast<std::uint8_t>(crtc_start));
     sync_hw_cursor(m, *s, page);
 }
 
@@ -366,9 +353,9 @@ void set_cga_palette(Machine& m, Registers& r) {
     else
         value = static_cast<std::uint8_t>((value & 0xDF) | ((r.bl() & 1) << 5));
     set_bda8(m, KEEL_BDA(crt_palette), value);
-    devices::VideoDevice& v = devices::video(m);
-    if (v.adapter() == Adapter::kCga) v.colour_select = value;
-    if (v.ega_class()) v.attribute[0x11] = value & 0x0F;
+    const Adapter adapter = m.config().video.adapter;
+    if (adapter == Adapter::kCga) set_colour_select(m, value);
+    if (ega_class(m)) set_attribute(m, devices::ac::kOverscan, value & 0x0F);
 }
 
 void write_pixel(Machine& m, Registers& r) {
@@ -431,32 +418,37 @@ void get_state(Machine& m, Registers& r) {
     r.set_bh(bda8(m, KEEL_BDA(active_page)));
 }
 
-// AH = 10h: palette registers (EGA) and the DAC (VGA).
+// AH = 10h: palette registers (EGA) and the DAC (VGA). The 17-byte tables
+// of 02h and 09h hold the 16 palette registers, then the overscan.
 void palette(Machine& m, Registers& r) {
+    namespace ac = devices::ac;
     if (!ega_class(m)) return;
-    devices::VideoDevice& v = devices::video(m);
     Memory& mem = m.memory();
     const bool vga = is_vga(m);
+    auto table_register = [](int i) { return i < ac::kPaletteCount ? i : ac::kOverscan; };
+    constexpr int kTableBytes = ac::kPaletteCount + 1;
     switch (r.al()) {
-        case 0x00:
-            if (r.bl() < 0x10) v.attribute[r.bl()] = r.bh();
+        case int10::kSetPaletteRegister:
+            if (r.bl() < ac::kPaletteCount) set_attribute(m, r.bl(), r.bh());
             return;
-        case 0x01:
-            v.attribute[0x11] = r.bh();
+        case int10::kSetOverscan:
+            set_attribute(m, ac::kOverscan, r.bh());
             return;
-        case 0x02:
-            for (int i = 0; i < 17; ++i)
-                v.attribute[i < 16 ? i : 0x11] = mem.read8(r.es, static_cast<std::uint16_t>(r.dx + i));
+        case int10::kSetAllPalette:
+            for (int i = 0; i < kTableBytes; ++i)
+                set_attribute(m, table_register(i), mem.read8(r.es, static_cast<std::uint16_t>(r.dx + i)));
             return;
-        case 0x03: {
+        case int10::kSetBlink: {
+            std::uint8_t mode = attribute(m, ac::kModeControl);
             std::uint8_t mc = bda8(m, KEEL_BDA(crt_mode_control));
             if (r.bl() & 1) {
-                v.attribute[0x10] |= devices::kAttrBlink;
+                mode |= devices::kAttrBlink;
                 mc |= devices::kModeBlink;
             } else {
-                v.attribute[0x10] &= static_cast<std::uint8_t>(~devices::kAttrBlink);
+                mode &= static_cast<std::uint8_t>(~devices::kAttrBlink);
                 mc &= static_cast<std::uint8_t>(~devices::kModeBlink);
             }
+            set_attribute(m, ac::kModeControl, mode);
             set_bda8(m, KEEL_BDA(crt_mode_control), mc);
             return;
         }
@@ -465,43 +457,37 @@ void palette(Machine& m, Registers& r) {
     }
     if (!vga) return;
     switch (r.al()) {
-        case 0x07:
-            if (r.bl() < 0x15) r.set_bh(v.attribute[r.bl()]);
+        case int10::kGetPaletteRegister:
+            if (r.bl() < ac::kCount) r.set_bh(attribute(m, r.bl()));
             return;
-        case 0x08:
-            r.set_bh(v.attribute[0x11]);
+        case int10::kGetOverscan:
+            r.set_bh(attribute(m, ac::kOverscan));
             return;
-        case 0x09:
-            for (int i = 0; i < 17; ++i)
-                mem.write8(r.es, static_cast<std::uint16_t>(r.dx + i), v.attribute[i < 16 ? i : 0x11]);
+        case int10::kGetAllPalette:
+            for (int i = 0; i < kTableBytes; ++i)
+                mem.write8(r.es, static_cast<std::uint16_t>(r.dx + i), attribute(m, table_register(i)));
             return;
-        case 0x10: {
-            const int i = r.bx & 0xFF;
-            v.dac[i * 3] = r.dh() & 0x3F;
-            v.dac[i * 3 + 1] = r.ch() & 0x3F;
-            v.dac[i * 3 + 2] = r.cl() & 0x3F;
+        case int10::kSetDacEntry:
+            start_dac_write(m, r.bl());
+            write_dac(m, r.dh());
+            write_dac(m, r.ch());
+            write_dac(m, r.cl());
             return;
-        }
-        case 0x12:
-            for (int k = 0; k < r.cx; ++k) {
-                const int i = (r.bx + k) & 0xFF;
-                for (int c = 0; c < 3; ++c)
-                    v.dac[i * 3 + c] = mem.read8(r.es, static_cast<std::uint16_t>(r.dx + k * 3 + c)) & 0x3F;
-            }
+        case int10::kSetDacBlock:
+            start_dac_write(m, r.bl());
+            for (std::uint32_t k = 0; k < r.cx * 3u; ++k)
+                write_dac(m, mem.read8(r.es, static_cast<std::uint16_t>(r.dx + k)));
             return;
-        case 0x15: {
-            const int i = r.bx & 0xFF;
-            r.set_dh(v.dac[i * 3]);
-            r.set_ch(v.dac[i * 3 + 1]);
-            r.set_cl(v.dac[i * 3 + 2]);
+        case int10::kGetDacEntry:
+            start_dac_read(m, r.bl());
+            r.set_dh(read_dac(m));
+            r.set_ch(read_dac(m));
+            r.set_cl(read_dac(m));
             return;
-        }
-        case 0x17:
-            for (int k = 0; k < r.cx; ++k) {
-                const int i = (r.bx + k) & 0xFF;
-                for (int c = 0; c < 3; ++c)
-                    mem.write8(r.es, static_cast<std::uint16_t>(r.dx + k * 3 + c), v.dac[i * 3 + c]);
-            }
+        case int10::kGetDacBlock:
+            start_dac_read(m, r.bl());
+            for (std::uint32_t k = 0; k < r.cx * 3u; ++k)
+                mem.write8(r.es, static_cast<std::uint16_t>(r.dx + k), read_dac(m));
             return;
         default:
             return;
@@ -521,19 +507,18 @@ void load_text_font(Machine& m, int height) {
     const std::uint16_t page =
         rows == 25 ? s->mode.page_size : static_cast<std::uint16_t>((rows + 1) * s->columns * 2);
     set_bda16(m, KEEL_BDA(video_page_size), page);
-    devices::VideoDevice& v = devices::video(m);
-    v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
-    m.set_vector(0x43, font_address(m, height));
+    set_crtc(m, devices::crtc::kMaxScanLine, static_cast<std::uint8_t>(height - 1));
+    m.set_vector(kFontVector, font_address(m, height));
 }
 
 void font_info(Machine& m, Registers& r) {
     FarAddress at{};
     switch (r.bh()) {
         case 0x00:
-            at = m.vector(0x1F);
+            at = m.vector(kGraphicsCharsVector);
             break;
         case 0x01:
-            at = m.vector(0x43);
+            at = m.vector(kFontVector);
             break;
         case 0x02:
         case 0x05:
@@ -563,16 +548,16 @@ void font_info(Machine& m, Registers& r) {
 void character_generator(Machine& m, Registers& r) {
     if (!ega_class(m)) return;
     switch (r.al()) {
-        case 0x11:
+        case int10::kLoadFont14:
             load_text_font(m, 14);
             return;
-        case 0x12:
+        case int10::kLoadFont8:
             load_text_font(m, 8);
             return;
-        case 0x14:
+        case int10::kLoadFont16:
             if (is_vga(m)) load_text_font(m, 16);
             return;
-        case 0x30:
+        case int10::kFontInformation:
             font_info(m, r);
             return;
         default:
@@ -585,17 +570,17 @@ void alternate_select(Machine& m, Registers& r) {
     if (!ega_class(m)) return;  // no EGA BIOS: BL comes back as it went in
     const MachineConfig::VideoSettings& cfg = m.config().video;
     switch (r.bl()) {
-        case 0x10:
+        case int10::kEgaInformation:
             r.set_bh(cfg.monochrome ? 1 : 0);
             r.set_bl(static_cast<std::uint8_t>(cfg.memory_kib / 64 - 1));
             r.set_ch(0);
             r.set_cl(static_cast<std::uint8_t>(bda8(m, KEEL_BDA(ega_switches)) & 0x0F));
             return;
-        case 0x34:  // cursor emulation: AL 0 on, 1 off
+        case int10::kCursorEmulation:  // AL 0 on, 1 off
             if (!is_vga(m)) return;
             set_bda8(m, KEEL_BDA(ega_info),
                      static_cast<std::uint8_t>((bda8(m, KEEL_BDA(ega_info)) & ~0x01) | (r.al() & 1)));
-            r.set_al(0x12);
+            r.set_al(int10::kAlternateSelect);
             return;
         default:
             return;
@@ -604,49 +589,46 @@ void alternate_select(Machine& m, Registers& r) {
 
 // AH = 1Ah: display combination code (VGA only).
 void display_combination(Machine& m, Registers& r) {
-    if (!is_vga(m) || r.al() > 1) return;
-    if (r.al() == 0) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
-    r.set_al(0x1A);
+    if (!is_vga(m) || r.al() > int10::kWriteCombination) return;
+    if (r.al() == int10::kReadCombination) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
+    r.set_al(int10::kDisplayCombination);
 }
 
 // AH = FEh, FFh: the TopView shadow buffer. Without a multitasker the
 // buffer is the screen itself and ES:DI come back unchanged.
 void shadow_buffer(Machine&, Registers&) {}
 
-struct Service {
-    std::uint8_t ah;
-    NativeHandler run;
-};
-constexpr std::array<Service, 21> kServices{{
-    {0x00, set_mode},
-    {0x01, set_cursor_shape},
-    {0x02, set_cursor},
-    {0x03, get_cursor},
-    {0x05, select_page},
-    {0x06, scroll_up},
-    {0x07, scroll_down},
-    {0x08, read_char_attr},
-    {0x09, write_char_attr},
-    {0x0A, write_char},
-    {0x0B, set_cga_palette},
-    {0x0C, write_pixel},
-    {0x0D, read_pixel},
-    {0x0E, teletype},
-    {0x0F, get_state},
-    {0x10, palette},
-    {0x11, character_generator},
-    {0x12, alternate_select},
-    {0x1A, display_combination},
-    {0xFE, shadow_buffer},
-    {0xFF, shadow_buffer},
-}};
+// A function this video BIOS does not have: the registers come back as
+// they went.
+void unknown_function(Machine&, Registers&) {}
+
+constexpr ServiceTable kServices{{
+                                     {int10::kSetMode, set_mode},
+                                     {int10::kSetCursorShape, set_cursor_shape},
+                                     {int10::kSetCursor, set_cursor},
+                                     {int10::kGetCursor, get_cursor},
+                                     {int10::kSelectPage, select_page},
+                                     {int10::kScrollUp, scroll_up},
+                                     {int10::kScrollDown, scroll_down},
+                                     {int10::kReadCharAttr, read_char_attr},
+                                     {int10::kWriteCharAttr, write_char_attr},
+                                     {int10::kWriteChar, write_char},
+                                     {int10::kSetCgaPalette, set_cga_palette},
+                                     {int10::kWritePixel, write_pixel},
+                                     {int10::kReadPixel, read_pixel},
+                                     {int10::kTeletype, teletype},
+                                     {int10::kGetState, get_state},
+                                     {int10::kPalette, palette},
+                                     {int10::kCharacterGenerator, character_generator},
+                                     {int10::kAlternateSelect, alternate_select},
+                                     {int10::kDisplayCombination, display_combination},
+                                     {int10::kGetShadowBuffer, shadow_buffer},
+                                     {int10::kUpdateShadowBuffer, shadow_buffer},
+                                 },
+                                 unknown_function};
 
 void video_interrupt(Machine& m, Registers& r) {
-    for (const Service& s : kServices)
-        if (s.ah == r.ah()) {
-            s.run(m, r);
-            return;
-        }
+    kServices.dispatch(m, r, r.ah());
 }
 
 }  // namespace
@@ -654,17 +636,18 @@ void video_interrupt(Machine& m, Registers& r) {
 void install_video(Machine& m) {
     devices::attach_video(m);
     install_fonts(m);
-    m.set_vector(0x10, m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
-    m.set_vector(0x1F, kRomFont8High);
+    m.set_vector(int10::kVector,
+                 m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));
+    m.set_vector(kGraphicsCharsVector, kRomFont8High);
     const MachineConfig::VideoSettings& cfg = m.config().video;
     const bool mono = cfg.adapter == Adapter::kMda || cfg.adapter == Adapter::kHercules || cfg.monochrome;
     Memory& mem = m.memory();
     // Equipment word bits 4-5: 10b 80x25 colour, 11b monochrome; bit 2 is
     // never set; EGA/VGA report 00b (own BIOS).
-    std::uint16_t eq = mem.read16(kBda, KEEL_BDA(equipment));
+    std::uint16_t eq = bda16(mem, KEEL_BDA(equipment));
     eq = static_cast<std::uint16_t>(eq & ~0x30);
     if (!ega_class(m)) eq |= mono ? 0x30 : 0x20;
-    mem.write16(kBda, KEEL_BDA(equipment), eq);
+    set_bda16(mem, KEEL_BDA(equipment), eq);
     if (ega_class(m)) {
         // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.
         set_bda8(m, KEEL_BDA(ega_switches), mono ? 0x0B : 0x09);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/adapter_ports.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
@@ -63,8 +65,9 @@ constexpr std::array<std::uint8_t, 16> kCgaPalette{0x00, 0x13, 0x15, 0x17, 0x02,
                                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
 
 // The 64 EGA colours as 6-bit DAC values: bits 0-2 are the strong blue,
-// green and red, bits 3-5 the weak ones.
-void load_ega_dac(devices::VideoDevice& v, bool mono) {
+// green and red, bits 3-5 the weak ones; DAC entries 0-63.
+void load_ega_dac(Machine& m, bool mono) {
+    start_dac_write(m, 0);
     for (int i = 0; i < 64; ++i) {
         auto level = [i](int strong, int weak) {
             return static_cast<std::uint8_t>(((i >> strong) & 1) * 0x2A + ((i >> weak) & 1) * 0x15);
@@ -75,83 +78,90 @@ void load_ega_dac(devices::VideoDevice& v, bool mono) {
             std::uint8_t grey = static_cast<std::uint8_t>(((i >> 3) & 1) * 0x2A + ((i >> 4) & 1) * 0x15);
             r = g = b = grey;
         }
-        v.dac[i * 3] = r;
-        v.dac[i * 3 + 1] = g;
-        v.dac[i * 3 + 2] = b;
+        write_dac(m, r);
+        write_dac(m, g);
+        write_dac(m, b);
     }
 }
 
-// Mode 13h: the 16 CGA colours, a grey ramp of 16, then hue rings.
-void load_vga_dac(devices::VideoDevice& v) {
+// Mode 13h: the 16 CGA colours, a grey ramp of 16, then hue rings; all 256
+// entries.
+void load_vga_dac(Machine& m) {
+    start_dac_write(m, 0);
     for (int i = 0; i < 16; ++i) {
         std::uint8_t r = ((i >> 2) & 1) * 0x2A + (i >> 3) * 0x15;
         std::uint8_t g = ((i >> 1) & 1) * 0x2A + (i >> 3) * 0x15;
         std::uint8_t b = (i & 1) * 0x2A + (i >> 3) * 0x15;
         if (i == 6) g = 0x15;  // brown
-        v.dac[i * 3] = r;
-        v.dac[i * 3 + 1] = g;
-        v.dac[i * 3 + 2] = b;
+        write_dac(m, r);
+        write_dac(m, g);
+        write_dac(m, b);
     }
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t grey = static_cast<std::uint8_t>(i * 63 / 15);
-        v.dac[(16 + i) * 3] = v.dac[(16 + i) * 3 + 1] = v.dac[(16 + i) * 3 + 2] = grey;
+        for (int c = 0; c < 3; ++c) write_dac(m, grey);
     }
     for (int i = 32; i < 256; ++i) {
         const int k = i - 32;
-        v.dac[i * 3] = static_cast<std::uint8_t>((k * 7) % 64);
-        v.dac[i * 3 + 1] = static_cast<std::uint8_t>((k * 13) % 64);
-        v.dac[i * 3 + 2] = static_cast<std::uint8_t>((k * 29) % 64);
+        write_dac(m, static_cast<std::uint8_t>((k * 7) % 64));
+        write_dac(m, static_cast<std::uint8_t>((k * 13) % 64));
+        write_dac(m, static_cast<std::uint8_t>((k * 29) % 64));
     }
 }
 
+// The EGA/VGA registers of a mode, through the card's ports: the
+// miscellaneous output first, since it places the CRTC; then the sequencer,
+// the graphics controller, the attribute controller and, on the VGA, the DAC.
 void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, bool mono_text) {
     namespace gc = devices::gc;
     namespace seq = devices::seq;
+    namespace ac = devices::ac;
     const bool text = mode.kind == VideoKind::kText;
-    v.misc_output = mono_text ? 0x62 : 0x63;
-    v.sequencer[seq::kReset] = 0x03;
-    v.sequencer[seq::kClocking] = text ? 0x00 : 0x01;
-    v.sequencer[seq::kMapMask] = text ? 0x03 : 0x0F;
-    v.sequencer[seq::kCharMap] = 0x00;
-    v.sequencer[seq::kMemoryMode] = mode.kind == VideoKind::kLinear256 ? 0x0E : (text ? 0x02 : 0x06);
-    v.graphics.fill(0);
+    set_misc_output(m, mono_text ? 0x62 : 0x63);
+    set_sequencer(m, seq::kReset, 0x03);
+    set_sequencer(m, seq::kClocking, text ? 0x00 : 0x01);
+    set_sequencer(m, seq::kMapMask, text ? 0x03 : 0x0F);
+    set_sequencer(m, seq::kCharMap, 0x00);
+    set_sequencer(m, seq::kMemoryMode, mode.kind == VideoKind::kLinear256 ? 0x0E : (text ? 0x02 : 0x06));
+    std::array<std::uint8_t, gc::kCount> graphics{};
     switch (mode.kind) {
         case VideoKind::kText:
-            v.graphics[gc::kMode] = 0x10;
-            v.graphics[gc::kMisc] = mono_text ? 0x0A : 0x0E;
+            graphics[gc::kMode] = 0x10;
+            graphics[gc::kMisc] = mono_text ? 0x0A : 0x0E;
             break;
         case VideoKind::kCga:
-            v.graphics[gc::kMode] = mode.bits == 2 ? 0x30 : 0x00;
-            v.graphics[gc::kMisc] = 0x0F;
+            graphics[gc::kMode] = mode.bits == 2 ? 0x30 : 0x00;
+            graphics[gc::kMisc] = 0x0F;
             break;
         case VideoKind::kPlanar:
-            v.graphics[gc::kMisc] = 0x05;
+            graphics[gc::kMisc] = 0x05;
             break;
         case VideoKind::kLinear256:
-            v.graphics[gc::kMode] = 0x40;
-            v.graphics[gc::kMisc] = 0x05;
+            graphics[gc::kMode] = 0x40;
+            graphics[gc::kMisc] = 0x05;
             break;
     }
-    v.graphics[gc::kDontCare] = text ? 0x00 : 0x0F;
-    v.graphics[gc::kBitMask] = 0xFF;
+    graphics[gc::kDontCare] = text ? 0x00 : 0x0F;
+    graphics[gc::kBitMask] = 0xFF;
+    for (int i = 0; i < gc::kCount; ++i) set_graphics(m, i, graphics[static_cast<std::size_t>(i)]);
     const auto& palette =
         mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
-    for (int i = 0; i < 16; ++i)
-        v.attribute[i] = mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i];
-    v.attribute[0x10] = text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01);
-    v.attribute[0x11] = 0x00;
-    v.attribute[0x12] = 0x0F;
-    v.attribute[0x13] = text && m.config().video.adapter == Adapter::kVga ? 0x08 : 0x00;
-    v.attribute[0x14] = 0x00;
-    v.attribute_flip = false;
-    v.attribute_index = 0x20;
-    v.latch.fill(0);
+    for (int i = 0; i < ac::kPaletteCount; ++i)
+        set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+    set_attribute(m, ac::kModeControl,
+                  text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
+    set_attribute(m, ac::kOverscan, 0x00);
+    set_attribute(m, ac::kPlaneEnable, 0x0F);
+    set_attribute(m, ac::kHorizontalPan, text && m.config().video.adapter == Adapter::kVga ? 0x08 : 0x00);
+    set_attribute(m, ac::kColourSelect, 0x00);
+    release_attribute_palette(m);
+    v.clear_latches();
     if (m.config().video.adapter == Adapter::kVga) {
         if (mode.kind == VideoKind::kLinear256)
-            load_vga_dac(v);
+            load_vga_dac(m);
         else
-            load_ega_dac(v, m.config().video.monochrome);
-        v.dac_mask = 0xFF;
+            load_ega_dac(m, m.config().video.monochrome);
+        set_dac_mask(m, 0xFF);
     }
 }
 
@@ -174,7 +184,7 @@ void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
             break;
         case VideoKind::kPlanar:
         case VideoKind::kLinear256:
-            for (auto& p : v.planes) p.fill(0);
+            v.clear_planes();
             break;
     }
 }
@@ -220,7 +230,7 @@ std::uint8_t mode_pages(Adapter adapter, const VideoMode& mode, int memory_kib) 
 }
 
 std::optional<VideoMode> current_mode(Machine& m) {
-    const std::uint8_t n = m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(video_mode));
+    const std::uint8_t n = bda8(m, KEEL_BDA(video_mode));
     return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
 }
 
@@ -231,47 +241,52 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     const VideoMode& mode = *found;
     devices::VideoDevice& v = devices::video(m);
     Memory& mem = m.memory();
-    constexpr std::uint16_t bda = layout::kBiosDataSegment;
     const std::uint8_t height = mode_char_height(cfg.adapter, mode);
     const bool mono_text = mode.segment == kB000;
     const bool text = mode.kind == VideoKind::kText;
 
-    mem.write8(bda, KEEL_BDA(video_mode), number);
-    mem.write16(bda, KEEL_BDA(video_columns), mode.columns);
-    mem.write16(bda, KEEL_BDA(video_page_size), mode.page_size);
-    mem.write16(bda, KEEL_BDA(video_page_start), 0);
+    set_bda8(mem, KEEL_BDA(video_mode), number);
+    set_bda16(mem, KEEL_BDA(video_columns), mode.columns);
+    set_bda16(mem, KEEL_BDA(video_page_size), mode.page_size);
+    set_bda16(mem, KEEL_BDA(video_page_start), 0);
     for (int p = 0; p < 8; ++p)
-        mem.write16(bda, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
+        set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * p), 0);
     const std::uint8_t cursor_start = mono_text ? 0x0B : 0x06;
     const std::uint8_t cursor_end = mono_text ? 0x0C : 0x07;
-    mem.write8(bda, KEEL_BDA(cursor_start), cursor_start);
-    mem.write8(bda, KEEL_BDA(cursor_end), cursor_end);
-    mem.write8(bda, KEEL_BDA(active_page), 0);
-    mem.write16(bda, KEEL_BDA(crt_port),
-                mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
-    mem.write8(bda, KEEL_BDA(crt_mode_control), mode.mode_control);
-    mem.write8(bda, KEEL_BDA(crt_palette), mode.colour_select);
-    mem.write8(bda, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));
-    mem.write16(bda, KEEL_BDA(char_height), height);
+    set_bda8(mem, KEEL_BDA(cursor_start), cursor_start);
+    set_bda8(mem, KEEL_BDA(cursor_end), cursor_end);
+    set_bda8(mem, KEEL_BDA(active_page), 0);
+    set_bda16(mem, KEEL_BDA(crt_port),
+              mono_text ? devices::video_port::kMonoCrtc : devices::video_port::kColourCrtc);
+    set_bda8(mem, KEEL_BDA(crt_mode_control), mode.mode_control);
+    set_bda8(mem, KEEL_BDA(crt_palette), mode.colour_select);
+    set_bda8(mem, KEEL_BDA(video_rows), static_cast<std::uint8_t>(mode.rows - 1));
+    set_bda16(mem, KEEL_BDA(char_height), height);
     if (v.ega_class()) {
         std::uint8_t info = static_cast<std::uint8_t>(((cfg.memory_kib / 64 - 1) & 3) << 5);
         if (!clear) info |= 0x80;
         if (cfg.monochrome) info |= 0x02;
-        info |= mem.read8(bda, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
-        mem.write8(bda, KEEL_BDA(ega_info), info);
+        info |= bda8(mem, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
+        set_bda8(mem, KEEL_BDA(ega_info), info);
         program_ega(m, v, mode, mono_text);
         v.select_timing(text ? (cfg.adapter == Adapter::kVga ? 400 : 350) : mode.height);
     } else {
-        v.mode_control = mode.mode_control;
-        if (v.adapter() == Adapter::kCga) v.colour_select = mode.colour_select;
+        set_mode_control(m, mode.mode_control);
+        if (v.adapter() == Adapter::kCga) set_colour_select(m, mode.colour_select);
     }
 
-    v.crtc.fill(0);
-    v.crtc[0x09] = static_cast<std::uint8_t>(height - 1);
-    v.crtc[0x0A] = text ? static_cast<std::uint8_t>(height > 8 ? height - 3 : cursor_start) : 0x20;
-    v.crtc[0x0B] = text ? static_cast<std::uint8_t>(height > 8 ? height - 2 : cursor_end) : 0x00;
+    // The CRTC's registers: the character height and the cursor lines of
+    // the mode; the timing, start address and cursor place from 0.
+    namespace crtc = devices::crtc;
+    std::array<std::uint8_t, crtc::kCount> registers{};
+    registers[crtc::kMaxScanLine] = static_cast<std::uint8_t>(height - 1);
+    registers[crtc::kCursorStart] =
+        text ? static_cast<std::uint8_t>(height > 8 ? height - 3 : cursor_start) : 0x20;
+    registers[crtc::kCursorEnd] =
+        text ? static_cast<std::uint8_t>(height > 8 ? height - 2 : cursor_end) : 0x00;
+    for (int i = 0; i < crtc::kCount; ++i) set_crtc(m, i, registers[static_cast<std::size_t>(i)]);
     if (clear) clear_memory(m, v, mode);
-    m.set_vector(0x43, font_address(m, height));
+    m.set_vector(kFontVector, font_address(m, height));
     return true;
 }
 

@@ -182,7 +182,7 @@ Cmos& chip(Machine& m) {
     return *slot.chip;
 }
 
-constexpr std::array<PortRange, 1> kPorts{{{kIndexPort, 2}}};
+constexpr std::array<PortRange, 1> kPorts{{{kIndexPort, kDataPort - kIndexPort + 1}}};
 
 }  // namespace
 

@@ -33,7 +33,11 @@ void set_rtc_time(Machine& m, const CivilTime& t);
 bool rtc_running(Machine& m);
 
 // A CMOS register, read or written as through ports 70h/71h but without
-// moving the index.
+// moving the index. The BIOS's int 1Ah reaches the chip through these and
+// the date and time above rather than through the ports: port 70h is
+// write-only, so it could not put back an index a program left there, and
+// the clock registers come in BCD or binary as status B says, while int
+// 1Ah always answers in BCD.
 std::uint8_t cmos_read(Machine& m, std::uint8_t index);
 void cmos_write(Machine& m, std::uint8_t index, std::uint8_t value);
 

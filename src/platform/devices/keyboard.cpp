@@ -104,9 +104,12 @@ class Controller final : public PortDevice {
         }
     }
 
-    Typematic typematic_{};
+    // The typematic setting the keyboard was last given.
+    Typematic typematic() const { return typematic_; }
+    void set_typematic(Typematic t) { typematic_ = t; }
 
   private:
+    Typematic typematic_{};
     Machine& m_;
     std::deque<std::uint8_t> from_keyboard_;
     std::uint8_t data_ = 0;
@@ -194,10 +197,10 @@ void keyboard_send(Machine& m, std::uint8_t scan_byte) {
 }
 
 Typematic keyboard_typematic(Machine& m) {
-    return controller(m).typematic_;
+    return controller(m).typematic();
 }
 void set_keyboard_typematic(Machine& m, Typematic t) {
-    controller(m).typematic_ = t;
+    controller(m).set_typematic(t);
 }
 
 }  // namespace keel::devices

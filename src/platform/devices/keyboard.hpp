@@ -28,7 +28,10 @@ std::vector<std::uint8_t> keystroke_bytes(char c);
 void attach_keyboard_controller(Machine& m);
 
 // Typematic delay (0-3) and rate (0-31) codes the keyboard was last given,
-// through port 60h command F3h or int 16h function 03h.
+// through port 60h command F3h or int 16h function 03h. The BIOS sets and
+// reads them here rather than through port 60h: the keyboard's answers to
+// F3h would come back as IRQ 1 after the call, among the keys in flight,
+// and no keyboard command reads the setting back (the PS/2 BIOS keeps it).
 struct Typematic {
     std::uint8_t delay;
     std::uint8_t rate;

@@ -76,7 +76,7 @@ void attach_parallel_ports(Machine& m) {
     }
 }
 
-std::vector<std::uint8_t>* printer_output(Machine& m, int lpt) {
+const std::vector<std::uint8_t>* printer_output(Machine& m, int lpt) {
     if (lpt < 0 || lpt > 2) return nullptr;
     auto& p = m.state<ParallelPorts>().port[lpt];
     return p ? &p->received : nullptr;

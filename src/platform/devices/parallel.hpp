@@ -23,7 +23,7 @@ constexpr std::uint8_t kControlStrobe = 0x01, kControlAutoFeed = 0x02, kControlI
 
 void attach_parallel_ports(Machine& m);
 // What the printer on LPT n (0-2) has received, or null when there is no port.
-std::vector<std::uint8_t>* printer_output(Machine& m, int lpt);
+const std::vector<std::uint8_t>* printer_output(Machine& m, int lpt);
 // How many times the printer on LPT n was initialised (control bit 2 low).
 int printer_resets(Machine& m, int lpt);
 

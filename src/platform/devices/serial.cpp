@@ -125,18 +125,18 @@ void attach_serial_ports(Machine& m) {
     }
 }
 
-UartState* serial_port(Machine& m, int com) {
+const UartState* serial_port(Machine& m, int com) {
     if (com < 0 || com > 3) return nullptr;
     SerialPorts& ports = m.state<SerialPorts>();
     return ports.uart[com] ? &ports.state[com] : nullptr;
 }
 
 void set_carrier(Machine& m, int com, bool on) {
-    UartState* s = serial_port(m, com);
-    if (!s) return;
-    Uart& u = *m.state<SerialPorts>().uart[com];
+    if (!serial_port(m, com)) return;
+    SerialPorts& ports = m.state<SerialPorts>();
+    Uart& u = *ports.uart[com];
     const std::uint8_t before = u.msr();
-    s->carrier = on;
+    ports.state[com].carrier = on;
     u.note_changes(before);
 }
 

@@ -32,8 +32,9 @@ struct UartState {
 
 // Claims the ports of every COM port the BIOS lists.
 void attach_serial_ports(Machine& m);
-// The UART of COM n (0-3), or null when there is none.
-UartState* serial_port(Machine& m, int com);
+// The UART of COM n (0-3) as it stands, for inspection, or null when there
+// is none; programs, the BIOS and DOS reach it through its ports.
+const UartState* serial_port(Machine& m, int com);
 // Raises or drops the carrier detect line of COM n.
 void set_carrier(Machine& m, int com, bool on);
 

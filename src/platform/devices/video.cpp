@@ -59,10 +59,14 @@ VideoDevice::VideoDevice(Machine& m, Adapter adapter) : m_(m), adapter_(adapter)
             timing_ = kVgaTiming;
             break;
     }
-    misc_output = 0x63;  // colour CRTC at 3D4h, RAM enabled
-    sequencer[seq::kMapMask] = 0x0F;
-    graphics[gc::kBitMask] = 0xFF;
-    graphics[gc::kDontCare] = 0x0F;
+    misc_output_ = 0x63;  // colour CRTC at 3D4h, RAM enabled
+    sequencer_[seq::kMapMask] = 0x0F;
+    graphics_[gc::kBitMask] = 0xFF;
+    graphics_[gc::kDontCare] = 0x0F;
+}
+
+void VideoDevice::clear_planes() {
+    for (auto& p : planes_) p.fill(0);
 }
 
 void VideoDevice::select_timing(int visible_lines) {
@@ -78,13 +82,13 @@ std::uint16_t VideoDevice::crtc_base() const {
         case Adapter::kCga:
             return video_port::kColourCrtc;
         default:
-            return (misc_output & 1) ? video_port::kColourCrtc : video_port::kMonoCrtc;
+            return (misc_output_ & 1) ? video_port::kColourCrtc : video_port::kMonoCrtc;
     }
 }
 
 bool VideoDevice::blink_enabled() const {
-    if (ega_class()) return (attribute[0x10] & kAttrBlink) != 0;
-    return (mode_control & kModeBlink) != 0;
+    if (ega_class()) return (attribute_[0x10] & kAttrBlink) != 0;
+    return (mode_control_ & kModeBlink) != 0;
 }
 
 std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
@@ -117,7 +121,7 @@ std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
 void VideoDevice::apply_hercules_config() {
     // Bit 1 of the configuration switch maps the second page at B800h.
     const std::uint32_t page1 = linear(layout::kColourTextSegment, 0);
-    if (hercules_config & 0x02)
+    if (hercules_config_ & 0x02)
         m_.memory().map_ram(page1, 0x8000, m_.memory().storage(page1));
     else
         m_.memory().map_empty(page1, 0x8000);
@@ -126,12 +130,12 @@ void VideoDevice::apply_hercules_config() {
 std::uint8_t VideoDevice::in(std::uint16_t port) {
     const std::uint16_t base = crtc_base();
     if (port == base + video_port::kStatusOffset) {
-        attribute_flip = false;
+        attribute_flip_ = false;
         return status_at(m_.clock().now());
     }
     if (port == video_port::kDacData) {
-        std::uint8_t v = dac[dac_read % dac.size()];
-        dac_read = static_cast<std::uint16_t>((dac_read + 1) % dac.size());
+        std::uint8_t v = dac_[dac_read_ % dac_.size()];
+        dac_read_ = static_cast<std::uint16_t>((dac_read_ + 1) % dac_.size());
         return v;
     }
     return peek(port);
@@ -139,37 +143,37 @@ std::uint8_t VideoDevice::in(std::uint16_t port) {
 
 std::uint8_t VideoDevice::peek(std::uint16_t port) const {
     const std::uint16_t base = crtc_base();
-    if (port == base) return crtc_index;
-    if (port == base + 1) return crtc[crtc_index & 0x1F];
+    if (port == base) return crtc_index_;
+    if (port == base + 1) return crtc_[crtc_index_ & 0x1F];
     if (port == base + video_port::kStatusOffset) return status_at(const_cast<Machine&>(m_).clock().now());
     if (!ega_class()) return PortBus::kOpenBus;  // mode control and colour select are write-only
     switch (port) {
         case video_port::kAttribute:
-            return attribute_index;
+            return attribute_index_;
         case video_port::kAttributeRead:
-            return attribute[(attribute_index & 0x1F) % attribute.size()];
+            return attribute_[(attribute_index_ & 0x1F) % attribute_.size()];
         case video_port::kMiscWrite:
             return 0x10;  // input status 0: switch sense
         case video_port::kSequencer:
-            return sequencer_index;
+            return sequencer_index_;
         case video_port::kSequencer + 1:
-            return sequencer[sequencer_index & 7];
+            return sequencer_[sequencer_index_ & 7];
         case video_port::kDacMask:
-            return dac_mask;
+            return dac_mask_;
         case video_port::kDacReadIndex:
-            return dac_reading ? 0x03 : 0x00;
+            return dac_reading_ ? 0x03 : 0x00;
         case video_port::kDacWriteIndex:
-            return static_cast<std::uint8_t>(dac_write / 3);
+            return static_cast<std::uint8_t>(dac_write_ / 3);
         case video_port::kDacData:
-            return dac[dac_read % dac.size()];
+            return dac_[dac_read_ % dac_.size()];
         case video_port::kFeatureRead:
             return 0;
         case video_port::kMiscRead:
-            return misc_output;
+            return misc_output_;
         case video_port::kGraphics:
-            return graphics_index;
+            return graphics_index_;
         case video_port::kGraphics + 1:
-            return graphics_index < graphics.size() ? graphics[graphics_index] : PortBus::kOpenBus;
+            return graphics_index_ < graphics_.size() ? graphics_[graphics_index_] : PortBus::kOpenBus;
         default:
             return PortBus::kOpenBus;
     }
@@ -178,67 +182,67 @@ std::uint8_t VideoDevice::peek(std::uint16_t port) const {
 void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
     const std::uint16_t base = crtc_base();
     if (port == base) {
-        crtc_index = value;
+        crtc_index_ = value;
         return;
     }
     if (port == base + 1) {
-        crtc[crtc_index & 0x1F] = value;
+        crtc_[crtc_index_ & 0x1F] = value;
         return;
     }
     if (port == base + video_port::kModeControlOffset) {
-        if (adapter_ == Adapter::kHercules && !(hercules_config & 0x01))
+        if (adapter_ == Adapter::kHercules && !(hercules_config_ & 0x01))
             value &= static_cast<std::uint8_t>(~0x02);
-        if (!ega_class()) mode_control = value;
+        if (!ega_class()) mode_control_ = value;
         return;
     }
     if (adapter_ == Adapter::kCga && port == video_port::kColourSelect) {
-        colour_select = value;
+        colour_select_ = value;
         return;
     }
     if (adapter_ == Adapter::kHercules && port == video_port::kHerculesConfig) {
-        hercules_config = value & 0x03;
+        hercules_config_ = value & 0x03;
         apply_hercules_config();
         return;
     }
     if (!ega_class()) return;
     switch (port) {
         case video_port::kAttribute:
-            if (!attribute_flip) {
-                attribute_index = value & 0x3F;
-            } else if ((attribute_index & 0x1F) < attribute.size()) {
-                attribute[attribute_index & 0x1F] = value;
+            if (!attribute_flip_) {
+                attribute_index_ = value & 0x3F;
+            } else if ((attribute_index_ & 0x1F) < attribute_.size()) {
+                attribute_[attribute_index_ & 0x1F] = value;
             }
-            attribute_flip = !attribute_flip;
+            attribute_flip_ = !attribute_flip_;
             return;
         case video_port::kMiscWrite:
-            misc_output = value;
+            misc_output_ = value;
             return;
         case video_port::kSequencer:
-            sequencer_index = value;
+            sequencer_index_ = value;
             return;
         case video_port::kSequencer + 1:
-            sequencer[sequencer_index & 7] = value;
+            sequencer_[sequencer_index_ & 7] = value;
             return;
         case video_port::kDacMask:
-            dac_mask = value;
+            dac_mask_ = value;
             return;
         case video_port::kDacReadIndex:
-            dac_read = static_cast<std::uint16_t>(value * 3);
-            dac_reading = true;
+            dac_read_ = static_cast<std::uint16_t>(value * 3);
+            dac_reading_ = true;
             return;
         case video_port::kDacWriteIndex:
-            dac_write = static_cast<std::uint16_t>(value * 3);
-            dac_reading = false;
+            dac_write_ = static_cast<std::uint16_t>(value * 3);
+            dac_reading_ = false;
             return;
         case video_port::kDacData:
-            dac[dac_write % dac.size()] = value & 0x3F;
-            dac_write = static_cast<std::uint16_t>((dac_write + 1) % dac.size());
+            dac_[dac_write_ % dac_.size()] = value & 0x3F;
+            dac_write_ = static_cast<std::uint16_t>((dac_write_ + 1) % dac_.size());
             return;
         case video_port::kGraphics:
-            graphics_index = value;
+            graphics_index_ = value;
             return;
         case video_port::kGraphics + 1:
-            if (graphics_index < graphics.size()) graphics[graphics_index] = value;
+            if (graphics_index_ < graphics_.size()) graphics_[graphics_index_] = value;
             return;
         default:
             return;
@@ -250,7 +254,7 @@ std::uint32_t VideoDevice::plane_offset(std::uint32_t address) const {
 }
 
 std::uint8_t VideoDevice::alu(std::uint8_t v, std::uint8_t latched) const {
-    switch ((graphics[gc::kRotate] >> 3) & 3) {
+    switch ((graphics_[gc::kRotate] >> 3) & 3) {
         case 1:
             return v & latched;
         case 2:
@@ -264,39 +268,39 @@ std::uint8_t VideoDevice::alu(std::uint8_t v, std::uint8_t latched) const {
 
 std::uint8_t VideoDevice::read(std::uint32_t address) {
     const std::uint32_t off = plane_offset(address);
-    if (sequencer[seq::kMemoryMode] & seq::kChain4) return planes[off & 3][off & ~3u];
-    for (int p = 0; p < 4; ++p) latch[p] = planes[p][off];
-    if (!(graphics[gc::kMode] & 0x08)) return latch[graphics[gc::kReadMap] & 3];
+    if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
+    for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][off];
+    if (!(graphics_[gc::kMode] & 0x08)) return latch_[graphics_[gc::kReadMap] & 3];
     // Read mode 1: a bit is set where every plane that counts matches the
     // colour compare value.
     std::uint8_t result = 0xFF;
     for (int p = 0; p < 4; ++p) {
-        if (!(graphics[gc::kDontCare] & (1 << p))) continue;
-        const std::uint8_t want = (graphics[gc::kColourCompare] & (1 << p)) ? 0xFF : 0x00;
-        result &= static_cast<std::uint8_t>(~(latch[p] ^ want));
+        if (!(graphics_[gc::kDontCare] & (1 << p))) continue;
+        const std::uint8_t want = (graphics_[gc::kColourCompare] & (1 << p)) ? 0xFF : 0x00;
+        result &= static_cast<std::uint8_t>(~(latch_[p] ^ want));
     }
     return result;
 }
 
 std::uint8_t VideoDevice::peek(std::uint32_t address) const {
     const std::uint32_t off = plane_offset(address);
-    if (sequencer[seq::kMemoryMode] & seq::kChain4) return planes[off & 3][off & ~3u];
-    return planes[graphics[gc::kReadMap] & 3][off];
+    if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
+    return planes_[graphics_[gc::kReadMap] & 3][off];
 }
 
 void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
     const std::uint32_t off = plane_offset(address);
-    const std::uint8_t map_mask = sequencer[seq::kMapMask];
-    if (sequencer[seq::kMemoryMode] & seq::kChain4) {
-        if (map_mask & (1 << (off & 3))) planes[off & 3][off & ~3u] = value;
+    const std::uint8_t map_mask = sequencer_[seq::kMapMask];
+    if (sequencer_[seq::kMemoryMode] & seq::kChain4) {
+        if (map_mask & (1 << (off & 3))) planes_[off & 3][off & ~3u] = value;
         return;
     }
-    const int rotate = graphics[gc::kRotate] & 7;
+    const int rotate = graphics_[gc::kRotate] & 7;
     const std::uint8_t rotated = static_cast<std::uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
-    const std::uint8_t sr = graphics[gc::kSetReset];
-    const std::uint8_t esr = graphics[gc::kEnableSetReset];
-    std::uint8_t mask = graphics[gc::kBitMask];
-    const int mode = graphics[gc::kMode] & 3;
+    const std::uint8_t sr = graphics_[gc::kSetReset];
+    const std::uint8_t esr = graphics_[gc::kEnableSetReset];
+    std::uint8_t mask = graphics_[gc::kBitMask];
+    const int mode = graphics_[gc::kMode] & 3;
     if (mode == 3) mask &= rotated;
     for (int p = 0; p < 4; ++p) {
         if (!(map_mask & (1 << p))) continue;
@@ -307,7 +311,7 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
                 v = (esr & bit) ? ((sr & bit) ? 0xFF : 0x00) : rotated;
                 break;
             case 1:
-                planes[p][off] = latch[p];
+                planes_[p][off] = latch_[p];
                 continue;
             case 2:
                 v = (value & bit) ? 0xFF : 0x00;
@@ -316,8 +320,8 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
                 v = (sr & bit) ? 0xFF : 0x00;
                 break;
         }
-        v = alu(v, latch[p]);
-        planes[p][off] = static_cast<std::uint8_t>((v & mask) | (latch[p] & ~mask));
+        v = alu(v, latch_[p]);
+        planes_[p][off] = static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/config.hpp"
+#include "platform/devices/video_ports.hpp"
 #include "platform/memory.hpp"
 #include "platform/ports.hpp"
 
@@ -24,48 +25,6 @@ namespace keel::devices {
 
 using Adapter = MachineConfig::VideoSettings::Adapter;
 
-// Ports of the adapters.
-namespace video_port {
-constexpr std::uint16_t kMonoCrtc = 0x3B4;
-constexpr std::uint16_t kColourCrtc = 0x3D4;
-constexpr std::uint16_t kModeControlOffset = 4;  // from the CRTC base: 3B8h, 3D8h
-constexpr std::uint16_t kColourSelect = 0x3D9;   // CGA
-constexpr std::uint16_t kStatusOffset = 6;       // from the CRTC base: 3BAh, 3DAh
-constexpr std::uint16_t kHerculesConfig = 0x3BF;
-constexpr std::uint16_t kAttribute = 0x3C0;
-constexpr std::uint16_t kAttributeRead = 0x3C1;
-constexpr std::uint16_t kMiscWrite = 0x3C2;  // read: input status 0
-constexpr std::uint16_t kSequencer = 0x3C4;
-constexpr std::uint16_t kDacMask = 0x3C6;
-constexpr std::uint16_t kDacReadIndex = 0x3C7;
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
-constexpr std::uint16_t kFeatureRead = 0x3CA;
-constexpr std::uint16_t kMiscRead = 0x3CC;
-constexpr std::uint16_t kGraphics = 0x3CE;
-}  // namespace video_port
-
-// Status port bits (input status 1 on the EGA/VGA).
-constexpr std::uint8_t kStatusRetrace = 0x01;        // display enable off: horizontal or vertical retrace
-constexpr std::uint8_t kStatusVertical = 0x08;       // vertical retrace
-constexpr std::uint8_t kStatusHerculesVsync = 0x80;  // Hercules: clear during vertical retrace
-
-// CGA/MDA mode control register bits.
-constexpr std::uint8_t kModeBlink = 0x20;
-// EGA/VGA attribute controller mode register (index 10h): bit 3 blink.
-constexpr std::uint8_t kAttrBlink = 0x08;
-
-// Graphics controller register indexes.
-namespace gc {
-constexpr int kSetReset = 0, kEnableSetReset = 1, kColourCompare = 2, kRotate = 3, kReadMap = 4, kMode = 5,
-              kMisc = 6, kDontCare = 7, kBitMask = 8;
-}
-// Sequencer register indexes.
-namespace seq {
-constexpr int kReset = 0, kClocking = 1, kMapMask = 2, kCharMap = 3, kMemoryMode = 4;
-constexpr std::uint8_t kChain4 = 0x08;
-}  // namespace seq
-
 // The display's scanning: a dot clock and the dots and lines of one frame.
 struct DisplayTiming {
     std::uint32_t dot_hz;
@@ -76,13 +35,15 @@ struct DisplayTiming {
 class VideoDevice final : public PortDevice, public MemoryDevice {
   public:
     static constexpr std::uint32_t kPlaneSize = 0x10000;
+    using Planes = std::array<std::array<std::uint8_t, kPlaneSize>, 4>;
 
     VideoDevice(Machine& m, Adapter adapter);
 
     Adapter adapter() const { return adapter_; }
     bool ega_class() const { return adapter_ == Adapter::kEga || adapter_ == Adapter::kVga; }
 
-    // Ports.
+    // Ports: everything a program, the BIOS or a driver sets in the card's
+    // registers goes through these.
     std::uint8_t in(std::uint16_t port) override;
     void out(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t peek(std::uint16_t port) const override;
@@ -94,26 +55,26 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     void write(std::uint32_t address, std::uint8_t value) override;
     std::uint8_t peek(std::uint32_t address) const override;
 
-    // Register files, for the BIOS and for inspection.
-    std::array<std::uint8_t, 32> crtc{};
-    std::uint8_t crtc_index = 0;
-    std::uint8_t mode_control = 0;     // 3B8h/3D8h
-    std::uint8_t colour_select = 0;    // 3D9h
-    std::uint8_t hercules_config = 0;  // 3BFh
-    std::array<std::uint8_t, 8> sequencer{};
-    std::uint8_t sequencer_index = 0;
-    std::array<std::uint8_t, 9> graphics{};
-    std::uint8_t graphics_index = 0;
-    std::array<std::uint8_t, 0x15> attribute{};
-    std::uint8_t attribute_index = 0;
-    bool attribute_flip = false;  // false: next write to 3C0h is an index
-    std::uint8_t misc_output = 0;
-    std::array<std::uint8_t, 256 * 3> dac{};  // 6-bit components, red, green, blue
-    std::uint8_t dac_mask = 0xFF;
-    std::uint16_t dac_write = 0, dac_read = 0;  // entry * 3 + component
-    bool dac_reading = false;
-    std::array<std::uint8_t, 4> latch{};
-    std::array<std::array<std::uint8_t, kPlaneSize>, 4> planes{};
+    // The registers as they stand, for display and inspection: reads only,
+    // without the side effects a port read has.
+    std::uint8_t crtc(int index) const { return crtc_[static_cast<std::size_t>(index & 0x1F)]; }
+    std::uint8_t mode_control() const { return mode_control_; }
+    std::uint8_t colour_select() const { return colour_select_; }
+    std::uint8_t hercules_config() const { return hercules_config_; }
+    std::uint8_t sequencer(int index) const { return sequencer_[static_cast<std::size_t>(index & 7)]; }
+    std::uint8_t graphics(int index) const { return graphics_.at(static_cast<std::size_t>(index)); }
+    std::uint8_t attribute(int index) const { return attribute_.at(static_cast<std::size_t>(index)); }
+    std::uint8_t misc_output() const { return misc_output_; }
+    // A DAC entry's component (0 red, 1 green, 2 blue), six bits.
+    std::uint8_t dac(int entry, int component) const {
+        return dac_[static_cast<std::size_t>((entry & 0xFF) * 3 + component)];
+    }
+    std::uint8_t dac_mask() const { return dac_mask_; }
+    std::uint8_t latch(int plane) const { return latch_[static_cast<std::size_t>(plane & 3)]; }
+    std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
+        return planes_[static_cast<std::size_t>(plane & 3)][offset];
+    }
+    const Planes& planes() const { return planes_; }
 
     // Whether attribute bit 7 means blinking (true) or bright background.
     bool blink_enabled() const;
@@ -121,20 +82,54 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     std::uint16_t crtc_base() const;
     // The status port's value at a moment of machine time.
     std::uint8_t status_at(std::uint64_t cycles) const;
-    // The scanning a mode of this many visible lines uses: the VGA scans
-    // 480-line modes at 60 Hz and the rest at 70 Hz; the EGA scans its
-    // 200-line modes at the CGA's rate.
+
+    // What the card's ports do not reach in this model. The display planes
+    // byte by byte, past the graphics controller: how the BIOS's dot and
+    // character services draw, so that a program's controller settings and
+    // latches survive an int 10h call; and the clearing of all four planes
+    // and of the latches that a mode set makes.
+    void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) {
+        planes_[static_cast<std::size_t>(plane & 3)][offset] = value;
+    }
+    void clear_planes();
+    void clear_latches() { latch_.fill(0); }
+    // The scanning a mode of this many visible lines uses, which the CRTC's
+    // timing registers (not modelled) would give: the VGA scans 480-line
+    // modes at 60 Hz and the rest at 70 Hz; the EGA scans its 200-line modes
+    // at the CGA's rate.
     void select_timing(int visible_lines);
-    // Hercules configuration switch: maps or unmaps page 1 at B800h.
-    void apply_hercules_config();
 
   private:
+    friend void attach_video(Machine& m);
+
     std::uint32_t plane_offset(std::uint32_t address) const;
     std::uint8_t alu(std::uint8_t value, std::uint8_t latched) const;
+    // Hercules configuration switch: maps or unmaps page 1 at B800h.
+    void apply_hercules_config();
 
     Machine& m_;
     Adapter adapter_;
     DisplayTiming timing_;
+
+    std::array<std::uint8_t, crtc::kCount> crtc_{};
+    std::uint8_t crtc_index_ = 0;
+    std::uint8_t mode_control_ = 0;     // 3B8h/3D8h
+    std::uint8_t colour_select_ = 0;    // 3D9h
+    std::uint8_t hercules_config_ = 0;  // 3BFh
+    std::array<std::uint8_t, seq::kCount> sequencer_{};
+    std::uint8_t sequencer_index_ = 0;
+    std::array<std::uint8_t, gc::kCount> graphics_{};
+    std::uint8_t graphics_index_ = 0;
+    std::array<std::uint8_t, ac::kCount> attribute_{};
+    std::uint8_t attribute_index_ = 0;
+    bool attribute_flip_ = false;  // false: next write to 3C0h is an index
+    std::uint8_t misc_output_ = 0;
+    std::array<std::uint8_t, 256 * 3> dac_{};  // 6-bit components, red, green, blue
+    std::uint8_t dac_mask_ = 0xFF;
+    std::uint16_t dac_write_ = 0, dac_read_ = 0;  // entry * 3 + component
+    bool dac_reading_ = false;
+    std::array<std::uint8_t, 4> latch_{};
+    Planes planes_{};
 };
 
 // The machine's adapter, created at power-on.

@@ -195,10 +195,10 @@ void boot(Machine& m) {
 
     const std::uint16_t seg = layout::kDosSegment;
     m.set_vector(0x20, m.install_native(seg, int20_terminate, "DOS: int 20h terminate"));
-    m.set_vector(0x21, m.install_native(seg, int21, "DOS: int 21h"));
+    m.set_vector(kServicesVector, m.install_native(seg, int21, "DOS: int 21h"));
     m.set_vector(0x22, m.install_native(seg, int22_terminate_address, "DOS: int 22h terminate address"));
     m.set_vector(0x23, m.install_native(seg, int23_control_break, "DOS: int 23h Ctrl-Break"));
-    m.set_vector(0x24, m.install_native(seg, int24_critical, "DOS: int 24h critical error"));
+    m.set_vector(kCriticalErrorVector, m.install_native(seg, int24_critical, "DOS: int 24h critical error"));
     FarAddress absolute = m.install_native(seg, int25_absolute, "DOS: int 25h/26h absolute disk access");
     m.set_vector(0x25, absolute);
     m.set_vector(0x26, absolute);
@@ -207,7 +207,7 @@ void boot(Machine& m) {
     m.set_vector(0x29, m.install_native(seg, int29_fast_output, "DOS: int 29h fast console output"));
     FarAddress nothing = m.install_native(seg, reserved, "DOS: reserved interrupt");
     for (int n = 0x2A; n <= 0x2E; ++n) m.set_vector(static_cast<std::uint8_t>(n), nothing);
-    m.set_vector(0x2F,
+    m.set_vector(kMultiplexVector,
                  c.dos.multiplex ? m.install_native(seg, int2f, "DOS: int 2Fh multiplex") : FarAddress{});
 
     setup_devices(m, s);
@@ -220,7 +220,7 @@ void boot(Machine& m) {
     psp.call_dos[0] = 0x9A;
     psp.terminate = m.vector(0x22);
     psp.control_break = m.vector(0x23);
-    psp.critical_error = m.vector(0x24);
+    psp.critical_error = m.vector(kCriticalErrorVector);
     psp.parent = layout::kPspSegment;
     psp.environment = kEnvironmentSegment;
     psp.jft_size = kJftSize;

@@ -5,12 +5,23 @@
 
 #include <cstdint>
 
+#include "platform/dos_settings.hpp"
+
 namespace keel::dos {
+
+// The vectors DOS serves or calls: the services, the critical-error
+// handler it calls, and the multiplex interrupt.
+constexpr std::uint8_t kServicesVector = 0x21;
+constexpr std::uint8_t kCriticalErrorVector = 0x24;
+constexpr std::uint8_t kMultiplexVector = 0x2F;
 
 // Int 21h functions, in AH.
 namespace fn {
+constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
+constexpr std::uint8_t kGetDate = 0x2A;
+constexpr std::uint8_t kGetTime = 0x2C;
 constexpr std::uint8_t kGetDta = 0x2F;
 constexpr std::uint8_t kVersion = 0x30;
 constexpr std::uint8_t kCreate = 0x3C;
@@ -25,8 +36,26 @@ constexpr std::uint8_t kCurrentDirectory = 0x47;
 constexpr std::uint8_t kFindFirst = 0x4E;
 constexpr std::uint8_t kFindNext = 0x4F;
 constexpr std::uint8_t kTimestamp = 0x57;
+constexpr std::uint8_t kCountry = 0x65;  // AL 21h: capitalise a string at DS:DX, CX bytes long
 constexpr std::uint8_t kCommit = 0x68;
+
+// Function 65h, in AL.
+constexpr std::uint8_t kCapitaliseString = 0x21;
 }  // namespace fn
+
+// The open mode of function 3Dh, in AL: the access in bits 0-2 and, from
+// DOS 3 on, the sharing mode in bits 4-6; bit 3 is reserved, bit 7 keeps a
+// child from inheriting the handle.
+namespace open_mode {
+constexpr std::uint8_t kAccessMask = 0x07;
+constexpr std::uint8_t kRead = 0, kWrite = 1, kReadWrite = 2;
+constexpr std::uint8_t kShareShift = 4;
+constexpr std::uint8_t kShareMask = 0x07;
+constexpr std::uint8_t kCompatibility = 0, kDenyAll = 1, kDenyWrite = 2, kDenyRead = 3, kDenyNone = 4;
+constexpr std::uint8_t kReserved = 0x08;
+// The first version with sharing modes.
+constexpr std::uint16_t kFirstSharingDos = version_word(3, 0);
+}  // namespace open_mode
 
 // MS-DOS error numbers (MS-DOS Programmer's Reference, "Extended Error Codes").
 namespace error {

@@ -3,7 +3,8 @@
 // LPT1-3 (the printer through int 17h, with its faults as critical
 // errors), AUX, COM1-4, NUL and CLOCK$; and the console functions of int 21h.
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -23,43 +24,44 @@ constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kPrinterTimeout = 0x01, kPrinterIoError = 0x08, kPrinterPaperOut = 0x20;
 
 std::uint8_t active_page(Machine& m) {
-    return m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(active_page));
+    return bios::bda8(m, KEEL_BDA(active_page));
 }
 int screen_columns(Machine& m) {
-    int c = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_columns));
+    int c = bios::bda16(m, KEEL_BDA(video_columns));
     return c ? c : 80;
 }
 int screen_rows(Machine& m) {
-    int r = m.memory().read8(layout::kBiosDataSegment, KEEL_BDA(video_rows));
+    int r = bios::bda8(m, KEEL_BDA(video_rows));
     return r ? r + 1 : 25;
 }
 
-void video(Machine& m, std::uint16_t ax, std::uint16_t bx, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+void video(Machine& m, std::uint8_t function, std::uint8_t al, std::uint16_t bx, std::uint16_t cx = 0,
+           std::uint16_t dx = 0) {
     Registers r = m.cpu();
-    r.ax = ax;
+    r.set_ah(function);
+    r.set_al(al);
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    m.interrupt(0x10, r);
+    m.interrupt(bios::int10::kVector, r);
 }
 
 void teletype(Machine& m, std::uint8_t c) {
-    video(m, static_cast<std::uint16_t>(0x0E00 | c),
-          static_cast<std::uint16_t>(active_page(m) << 8 | kDefaultAttribute));
+    video(m, bios::int10::kTeletype, c, static_cast<std::uint16_t>(active_page(m) << 8 | kDefaultAttribute));
 }
 
 // Row in the high byte, column in the low.
 std::uint16_t cursor(Machine& m) {
     Registers r = m.cpu();
-    r.ax = 0x0300;
+    r.ax = bios::int10::kGetCursor << 8;
     r.bx = static_cast<std::uint16_t>(active_page(m) << 8);
-    m.interrupt(0x10, r);
+    m.interrupt(bios::int10::kVector, r);
     return r.dx;
 }
 void set_cursor(Machine& m, int row, int col) {
     row = std::max(0, std::min(row, screen_rows(m) - 1));
     col = std::max(0, std::min(col, screen_columns(m) - 1));
-    video(m, 0x0200, static_cast<std::uint16_t>(active_page(m) << 8), 0,
+    video(m, bios::int10::kSetCursor, 0, static_cast<std::uint16_t>(active_page(m) << 8), 0,
           static_cast<std::uint16_t>(row << 8 | col));
 }
 
@@ -131,14 +133,14 @@ void execute(Machine& m, AnsiState& a, char final) {
             break;
         case 'J':
             if (param(0, 0) == 2) {
-                video(m, 0x0600, static_cast<std::uint16_t>(a.attribute << 8), 0,
+                video(m, bios::int10::kScrollUp, 0, static_cast<std::uint16_t>(a.attribute << 8), 0,
                       static_cast<std::uint16_t>((screen_rows(m) - 1) << 8 | (screen_columns(m) - 1)));
                 set_cursor(m, 0, 0);
             }
             break;
         case 'K':
             if (col < screen_columns(m))
-                video(m, 0x0900 | ' ', static_cast<std::uint16_t>(page | a.attribute),
+                video(m, bios::int10::kWriteCharAttr, ' ', static_cast<std::uint16_t>(page | a.attribute),
                       static_cast<std::uint16_t>(screen_columns(m) - col));
             break;
         case 'm':
@@ -152,16 +154,17 @@ void execute(Machine& m, AnsiState& a, char final) {
 void put_visible(Machine& m, std::uint8_t c) {
     DosState& s = state(m);
     if (c != kBell && c != kBackspace && c != kLineFeed && c != kReturn)
-        video(m, static_cast<std::uint16_t>(0x0900 | c),
+        video(m, bios::int10::kWriteCharAttr, c,
               static_cast<std::uint16_t>(active_page(m) << 8 | s.ansi.attribute), 1);
     teletype(m, c);
 }
 
 std::uint8_t printer_status(Machine& m, int lpt, std::uint8_t c) {
     Registers r = m.cpu();
-    r.ax = c;
+    r.set_ah(bios::int17::kPrint);
+    r.set_al(c);
     r.dx = static_cast<std::uint16_t>(lpt);
-    m.interrupt(0x17, r);
+    m.interrupt(bios::int17::kVector, r);
     return r.ah();
 }
 
@@ -175,8 +178,8 @@ std::uint8_t read_key(Machine& m) {
         return c;
     }
     Registers r = m.cpu();
-    r.ax = 0x0000;
-    m.interrupt(0x16, r);
+    r.ax = bios::int16::kRead << 8;
+    m.interrupt(bios::int16::kVector, r);
     if (r.al() == 0) s.pending_key = r.ah();
     return r.al();
 }
@@ -184,8 +187,8 @@ std::uint8_t read_key(Machine& m) {
 bool key_waiting(Machine& m) {
     if (state(m).pending_key) return true;
     Registers r = m.cpu();
-    r.ax = 0x0100;
-    m.interrupt(0x16, r);
+    r.ax = bios::int16::kStatus << 8;
+    m.interrupt(bios::int16::kVector, r);
     return !r.zero();
 }
 

@@ -36,7 +36,7 @@ Answer critical_error(Machine& m, const Registers& caller, const CriticalRequest
     r.di = static_cast<std::uint16_t>((r.di & 0xFF00) | static_cast<std::uint8_t>(q.fault));
     r.bp = q.header.segment;
     r.si = q.header.offset;
-    m.interrupt(0x24, r);
+    m.interrupt(kCriticalErrorVector, r);
     switch (r.al()) {
         case kAnswerIgnore:
             return Answer::kIgnore;

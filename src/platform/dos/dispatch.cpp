@@ -57,10 +57,6 @@ std::int64_t machine_now(Machine& m) {
 
 namespace {
 
-constexpr std::uint16_t v(int major, int minor) {
-    return static_cast<std::uint16_t>(major << 8 | minor);
-}
-
 void fn_00_terminate(Machine& m, Registers&) {
     terminate_program(m, 0);
 }
@@ -96,14 +92,6 @@ void fn_2a_get_date(Machine& m, Registers& r) {
     r.set_dh(static_cast<std::uint8_t>(t.month));
     r.set_dl(static_cast<std::uint8_t>(t.day));
     r.set_al(static_cast<std::uint8_t>(((days % 7) + 11) % 7));  // 1970-01-01 was a Thursday
-}
-
-// Days of each month in a common year.
-constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-int days_in_month(int year, int month) {
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // Set date: impossible dates (among them DESQview's check, CX:DX =
@@ -173,13 +161,13 @@ void fn_33_control(Machine& m, Registers& r) {
             s.break_check = r.dl() != 0;
             return;
         case 0x05:
-            if (s.version.word() >= v(4, 0)) {
+            if (s.version.word() >= version_word(4, 0)) {
                 r.set_dl(static_cast<std::uint8_t>(s.boot_drive));
                 return;
             }
             break;
         case 0x06:
-            if (s.version.word() >= v(5, 0)) {
+            if (s.version.word() >= version_word(5, 0)) {
                 r.set_bl(s.version.major);
                 r.set_bh(s.version.minor);
                 r.set_dl(0);
@@ -246,7 +234,7 @@ std::uint8_t country_upper(std::uint8_t c) {
 void fn_65_country(Machine& m, Registers& r) {
     DosState& s = state(m);
     Memory& mem = m.memory();
-    if (s.version.word() < v(4, 0) || (r.al() != 0x20 && r.al() != 0x21 && r.al() != 0x22)) {
+    if (s.version.word() < version_word(4, 0) || (r.al() != 0x20 && r.al() != 0x21 && r.al() != 0x22)) {
         fail(r, error::kInvalidFunction);
         return;
     }
@@ -294,36 +282,36 @@ constexpr ServiceTable kServices{
         {0x2C, fn_2c_get_time},
         {0x2D, fn_2d_set_time},
         {0x2E, fn_2e_set_verify},
-        {0x2F, fn_2f_get_dta, v(2, 0)},
+        {0x2F, fn_2f_get_dta, version_word(2, 0)},
         {0x30, fn_30_version},
-        {0x31, fn_31_keep, v(2, 0)},
-        {0x33, fn_33_control, v(2, 0)},
-        {0x35, fn_35_get_vector, v(2, 0)},
-        {0x37, fn_37_switch_char, v(2, 0)},
-        {0x39, fn_39_make_directory, v(2, 0)},
-        {0x3A, fn_3a_remove_directory, v(2, 0)},
-        {0x3B, fn_3b_change_directory, v(2, 0)},
-        {0x3C, fn_3c_create, v(2, 0)},
-        {0x3D, fn_3d_open, v(2, 0)},
-        {0x3E, fn_3e_close, v(2, 0)},
-        {0x3F, fn_3f_read, v(2, 0)},
-        {0x40, fn_40_write, v(2, 0)},
-        {0x41, fn_41_delete, v(2, 0)},
-        {0x42, fn_42_seek, v(2, 0)},
-        {0x43, fn_43_attributes, v(2, 0)},
-        {0x44, fn_44_ioctl, v(2, 0)},
-        {0x45, fn_45_duplicate, v(2, 0)},
-        {0x47, fn_47_current_directory, v(2, 0)},
-        {0x4C, fn_4c_exit, v(2, 0)},
-        {0x4E, fn_4e_find_first, v(2, 0)},
-        {0x4F, fn_4f_find_next, v(2, 0)},
-        {0x51, fn_62_psp, v(2, 0)},
-        {0x54, fn_54_get_verify, v(2, 0)},
-        {0x56, fn_56_rename, v(2, 0)},
-        {0x57, fn_57_timestamp, v(2, 0)},
-        {0x62, fn_62_psp, v(3, 0)},
-        {0x65, fn_65_country, v(3, 30)},
-        {0x68, fn_68_commit, v(3, 30)},
+        {0x31, fn_31_keep, version_word(2, 0)},
+        {0x33, fn_33_control, version_word(2, 0)},
+        {0x35, fn_35_get_vector, version_word(2, 0)},
+        {0x37, fn_37_switch_char, version_word(2, 0)},
+        {0x39, fn_39_make_directory, version_word(2, 0)},
+        {0x3A, fn_3a_remove_directory, version_word(2, 0)},
+        {0x3B, fn_3b_change_directory, version_word(2, 0)},
+        {0x3C, fn_3c_create, version_word(2, 0)},
+        {0x3D, fn_3d_open, version_word(2, 0)},
+        {0x3E, fn_3e_close, version_word(2, 0)},
+        {0x3F, fn_3f_read, version_word(2, 0)},
+        {0x40, fn_40_write, version_word(2, 0)},
+        {0x41, fn_41_delete, version_word(2, 0)},
+        {0x42, fn_42_seek, version_word(2, 0)},
+        {0x43, fn_43_attributes, version_word(2, 0)},
+        {0x44, fn_44_ioctl, version_word(2, 0)},
+        {0x45, fn_45_duplicate, version_word(2, 0)},
+        {0x47, fn_47_current_directory, version_word(2, 0)},
+        {0x4C, fn_4c_exit, version_word(2, 0)},
+        {0x4E, fn_4e_find_first, version_word(2, 0)},
+        {0x4F, fn_4f_find_next, version_word(2, 0)},
+        {0x51, fn_62_psp, version_word(2, 0)},
+        {0x54, fn_54_get_verify, version_word(2, 0)},
+        {0x56, fn_56_rename, version_word(2, 0)},
+        {0x57, fn_57_timestamp, version_word(2, 0)},
+        {0x62, fn_62_psp, version_word(3, 0)},
+        {0x65, fn_65_country, version_word(3, 30)},
+        {0x68, fn_68_commit, version_word(3, 30)},
     },
     fn_unknown};
 

@@ -16,24 +16,14 @@
 namespace keel::dos {
 namespace {
 
-constexpr std::uint8_t kAccessMask = 0x07;
-constexpr std::uint8_t kShareShift = 4;
-constexpr std::uint8_t kShareMask = 0x07;
-// Bit 3 of the open mode is reserved; bit 7 keeps a child from inheriting
-// the handle (there are no child programs here).
-constexpr std::uint8_t kReservedModeBit = 0x08;
-constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
-constexpr std::uint8_t kCompatibility = 0, kDenyAll = 1, kDenyWrite = 2, kDenyRead = 3, kDenyNone = 4;
+// Bit 7 of the open mode (no inheritance by a child) means nothing here:
+// there are no child programs.
 constexpr std::uint16_t kPspJftSize = 0x32;
 constexpr std::uint16_t kPspJftAddress = 0x34;
 // IOCTL device information of a disk file: drive in bits 0-5, bit 6 set
 // while the file has not been written.
 constexpr std::uint16_t kNotWritten = 0x40;
 constexpr std::uint16_t kRemoteDrive = 0x1000;
-
-std::uint16_t v(int major, int minor) {
-    return static_cast<std::uint16_t>(major << 8 | minor);
-}
 
 FarAddress jft_address(Machine& m) {
     return m.memory().read_far(layout::kPspSegment, kPspJftAddress);
@@ -65,26 +55,26 @@ int free_entry(DosState& s) {
 }
 
 bool reads(std::uint8_t access) {
-    return access == kReadAccess || access == kReadWriteAccess;
+    return access == open_mode::kRead || access == open_mode::kReadWrite;
 }
 bool writes(std::uint8_t access) {
-    return access == kWriteAccess || access == kReadWriteAccess;
+    return access == open_mode::kWrite || access == open_mode::kReadWrite;
 }
 bool denies_read(std::uint8_t share) {
-    return share == kDenyAll || share == kDenyRead;
+    return share == open_mode::kDenyAll || share == open_mode::kDenyRead;
 }
 bool denies_write(std::uint8_t share) {
-    return share == kDenyAll || share == kDenyWrite;
+    return share == open_mode::kDenyAll || share == open_mode::kDenyWrite;
 }
 
 // MS-DOS's sharing rules between two opens of one file (MS-DOS
 // Programmer's Reference, "File Sharing"): within one program,
 // compatibility-mode opens agree with each other and with nothing else.
 bool modes_conflict(std::uint8_t a, std::uint8_t b) {
-    std::uint8_t aa = a & kAccessMask, as = (a >> kShareShift) & kShareMask;
-    std::uint8_t ba = b & kAccessMask, bs = (b >> kShareShift) & kShareMask;
-    if (as == kCompatibility && bs == kCompatibility) return false;
-    if (as == kCompatibility || bs == kCompatibility) return true;
+    std::uint8_t aa = a & open_mode::kAccessMask, as = (a >> open_mode::kShareShift) & open_mode::kShareMask;
+    std::uint8_t ba = b & open_mode::kAccessMask, bs = (b >> open_mode::kShareShift) & open_mode::kShareMask;
+    if (as == open_mode::kCompatibility && bs == open_mode::kCompatibility) return false;
+    if (as == open_mode::kCompatibility || bs == open_mode::kCompatibility) return true;
     return (reads(ba) && denies_read(as)) || (writes(ba) && denies_write(as)) ||
            (reads(aa) && denies_read(bs)) || (writes(aa) && denies_write(bs));
 }
@@ -191,18 +181,13 @@ bool file_is_open(Machine& m, int, std::uint64_t dev, std::uint64_t ino) {
     return false;
 }
 
-// Days of a common year before each month (1-based).
-constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
 std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
     CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
                 time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2};
     // Days counted from the first of the month, so a day 0 or month 0 still
     // gives a time (DOS stores the fields unchecked).
-    std::int64_t days = days_from_civil(c.year, 1, 1);
-    int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
-    bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
-    days += kBefore[month] + (leap && month > 2 ? 1 : 0) + c.day - 1;
+    const int month = c.month < 1 ? 1 : (c.month > 12 ? 12 : c.month);
+    const std::int64_t days = days_from_civil(c.year, month, 1) + c.day - 1;
     return days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
 }
 
@@ -217,10 +202,10 @@ void time_to_packed(std::int64_t t, std::uint16_t& date, std::uint16_t& time) {
 void fn_3d_open(Machine& m, Registers& r) {
     DosState& s = state(m);
     std::uint8_t mode = r.al();
-    if (s.version.major < 3) mode &= kAccessMask;  // no sharing modes before DOS 3
-    const std::uint8_t access = mode & kAccessMask;
-    const std::uint8_t share = (mode >> kShareShift) & kShareMask;
-    if (access > kReadWriteAccess || share > kDenyNone || (mode & kReservedModeBit))
+    if (s.version.word() < open_mode::kFirstSharingDos) mode &= open_mode::kAccessMask;
+    const std::uint8_t access = mode & open_mode::kAccessMask;
+    const std::uint8_t share = (mode >> open_mode::kShareShift) & open_mode::kShareMask;
+    if (access > open_mode::kReadWrite || share > open_mode::kDenyNone || (mode & open_mode::kReserved))
         return fail(r, error::kInvalidAccess);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
     if (res.error) return fail(r, res.error);
@@ -243,9 +228,9 @@ void fn_3d_open(Machine& m, Registers& r) {
     f.host = join_host(p.host_dir, entry->host.name);
     int host_error = 0;
     f.file = d.folder->open(f.host,
-                            access == kReadAccess    ? O_RDONLY
-                            : access == kWriteAccess ? O_WRONLY
-                                                     : O_RDWR,
+                            access == open_mode::kRead    ? O_RDONLY
+                            : access == open_mode::kWrite ? O_WRONLY
+                                                          : O_RDWR,
                             host_error);
     if (!f.file) return fail(r, errno_to_dos(host_error));
     fill_identity(f);
@@ -260,7 +245,8 @@ void fn_3c_create(Machine& m, Registers& r) {
     if (res.error) return fail(r, res.error == error::kFileNotFound ? error::kPathNotFound : res.error);
     Resolved& p = res.path;
     if (p.device) {
-        if (std::uint16_t e = install(m, r, device_stream(*p.device, kReadWriteAccess))) return fail(r, e);
+        if (std::uint16_t e = install(m, r, device_stream(*p.device, open_mode::kReadWrite)))
+            return fail(r, e);
         return succeed(r);
     }
     if (p.leaf_empty) return fail(r, error::kPathNotFound);
@@ -269,7 +255,7 @@ void fn_3c_create(Machine& m, Registers& r) {
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
     auto entry = find_entry(d, p.host_dir, p.leaf);
     OpenFile f;
-    f.mode = kReadWriteAccess;
+    f.mode = open_mode::kReadWrite;
     f.drive = p.drive;
     f.written = true;
     int host_error = 0;
@@ -438,7 +424,7 @@ void close_all_handles(Machine& m) {
 void fn_3f_read(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
     if (!f) return fail(r, error::kInvalidHandle);
-    if ((f->mode & kAccessMask) == kWriteAccess || f->kind == StreamKind::kHostStream)
+    if ((f->mode & open_mode::kAccessMask) == open_mode::kWrite || f->kind == StreamKind::kHostStream)
         return fail(r, error::kAccessDenied);
     std::uint16_t n = 0;
     if (f->kind == StreamKind::kDevice) {
@@ -466,7 +452,7 @@ void fn_3f_read(Machine& m, Registers& r) {
 void fn_40_write(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
     if (!f) return fail(r, error::kInvalidHandle);
-    if ((f->mode & kAccessMask) == kReadAccess) return fail(r, error::kAccessDenied);
+    if ((f->mode & open_mode::kAccessMask) == open_mode::kRead) return fail(r, error::kAccessDenied);
     if (f->kind == StreamKind::kDevice) {
         std::vector<std::uint8_t> buf(r.cx);
         m.memory().read_block(r.ds, r.dx, buf);
@@ -636,7 +622,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x08: {
-            if (ver < v(3, 0)) break;
+            if (ver < version_word(3, 0)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(r, error::kInvalidDrive);
@@ -644,7 +630,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x09: {
-            if (ver < v(3, 10)) break;
+            if (ver < version_word(3, 10)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(r, error::kInvalidDrive);
@@ -653,18 +639,18 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             return succeed(r);
         }
         case 0x0A: {
-            if (ver < v(3, 10)) break;
+            if (ver < version_word(3, 10)) break;
             if (!file_of_handle(m, r.bx)) return fail(r, error::kInvalidHandle);
             r.dx = 0;
             return succeed(r);
         }
         case 0x0B:
-            if (ver < v(3, 0)) break;
+            if (ver < version_word(3, 0)) break;
             s.share_retries = r.dx;
             s.share_delay = r.cx;
             return succeed(r);
         case 0x0E: {
-            if (ver < v(3, 20)) break;
+            if (ver < version_word(3, 20)) break;
             int drive = 0;
             if (!drive_of_bl(drive)) return fail(r, error::kInvalidDrive);
             r.set_al(0);

@@ -4,16 +4,22 @@
 
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::dos {
 namespace {
 
-constexpr std::uint16_t kPrintCheck = 0x0100;
-constexpr std::uint16_t kShareCheck = 0x1000;
-constexpr std::uint16_t kAnsiCheck = 0x1A00;
-constexpr std::uint16_t kCdromCheck = 0x1500;
-constexpr std::uint16_t kWindowsCheck = 0x1600;
-constexpr std::uint16_t kFourDosCheck = 0xD44D;
+// The multiplex numbers (AH) of the programs DOS answers for, and the
+// function (AL) of their installation checks.
+constexpr std::uint8_t kPrint = 0x01;
+constexpr std::uint8_t kShare = 0x10;
+constexpr std::uint8_t kCdrom = 0x15;
+constexpr std::uint8_t kWindows = 0x16;
+constexpr std::uint8_t kAnsi = 0x1A;
+constexpr std::uint8_t kFourDos = 0xD4;
+constexpr std::uint8_t kInstallationCheck = 0x00;
+// 4DOS is asked with AX = D44Dh, BX = 0, and answers AX = 44DDh.
+constexpr std::uint8_t kFourDosCheck = 0x4D;
 constexpr std::uint16_t kFourDosAnswer = 0x44DD;
 constexpr std::uint8_t kInstalled = 0xFF;
 
@@ -24,58 +30,83 @@ std::pair<std::uint8_t, std::uint8_t> product_version(const std::string& text) {
             static_cast<std::uint8_t>(std::stoi(text.substr(dot + 1)))};
 }
 
+// Nothing resident answers: the registers come back as they went.
+void not_installed(Machine&, Registers&) {}
+
+void print_check(Machine& m, Registers& r) {
+    if (r.al() != kInstallationCheck) return not_installed(m, r);
+    r.set_al(m.config().dos.print_spooler ? kInstalled : 0x00);
+}
+
+void share_check(Machine& m, Registers& r) {
+    if (r.al() != kInstallationCheck) return not_installed(m, r);
+    r.set_al(m.config().dos.share ? kInstalled : 0x00);
+}
+
+void ansi_check(Machine& m, Registers& r) {
+    if (r.al() != kInstallationCheck) return not_installed(m, r);
+    r.set_al(m.config().dos.ansi && state(m).version.major >= 4 ? kInstalled : 0x00);
+}
+
+// MSCDEX: BX the number of CD-ROM drives, CX the first of them.
+void cdrom_check(Machine& m, Registers& r) {
+    if (r.al() != kInstallationCheck) return not_installed(m, r);
+    const DosState& s = state(m);
+    int count = 0, first = -1;
+    for (int i = 0; i < kDriveCount; ++i) {
+        const Drive& d = s.drives[static_cast<std::size_t>(i)];
+        if (d.present && d.spec.kind == DriveKind::kCdrom) {
+            if (first < 0) first = i;
+            ++count;
+        }
+    }
+    r.bx = static_cast<std::uint16_t>(count);
+    if (count) r.cx = static_cast<std::uint16_t>(first);
+}
+
+// Windows in enhanced mode: AL FFh or 01h for Windows/386 2.x, otherwise
+// the version in AL and AH.
+void windows_check(Machine& m, Registers& r) {
+    if (r.al() != kInstallationCheck) return not_installed(m, r);
+    const std::string& windows = m.config().dos.windows;
+    if (windows == "none")
+        r.set_al(0x00);
+    else if (windows == "2.x")
+        r.set_al(0xFF);
+    else if (windows == "2.x-01")
+        r.set_al(0x01);
+    else {
+        auto [major, minor] = product_version(windows);
+        r.set_al(major);
+        r.set_ah(minor);
+    }
+}
+
+void fourdos_check(Machine& m, Registers& r) {
+    if (r.al() != kFourDosCheck) return not_installed(m, r);
+    const std::string& fourdos = m.config().dos.fourdos;
+    if (fourdos != "none" && r.bx == 0) {
+        auto [major, minor] = product_version(fourdos);
+        r.ax = kFourDosAnswer;
+        r.set_bl(major);
+        r.set_bh(minor);
+    }
+}
+
+constexpr ServiceTable kMultiplex{{
+                                      {kPrint, print_check},
+                                      {kShare, share_check},
+                                      {kCdrom, cdrom_check},
+                                      {kWindows, windows_check},
+                                      {kAnsi, ansi_check},
+                                      {kFourDos, fourdos_check},
+                                  },
+                                  not_installed};
+
 }  // namespace
 
 void int2f(Machine& m, Registers& r) {
-    const MachineConfig::DosSettings& c = m.config().dos;
-    DosState& s = state(m);
-    switch (r.ax) {
-        case kPrintCheck:
-            r.set_al(c.print_spooler ? kInstalled : 0x00);
-            return;
-        case kShareCheck:
-            r.set_al(c.share ? kInstalled : 0x00);
-            return;
-        case kAnsiCheck:
-            r.set_al(c.ansi && s.version.major >= 4 ? kInstalled : 0x00);
-            return;
-        case kCdromCheck: {
-            int count = 0, first = -1;
-            for (int i = 0; i < kDriveCount; ++i) {
-                const Drive& d = s.drives[static_cast<std::size_t>(i)];
-                if (d.present && d.spec.kind == DriveKind::kCdrom) {
-                    if (first < 0) first = i;
-                    ++count;
-                }
-            }
-            r.bx = static_cast<std::uint16_t>(count);
-            if (count) r.cx = static_cast<std::uint16_t>(first);
-            return;
-        }
-        case kWindowsCheck:
-            if (c.windows == "none")
-                r.set_al(0x00);
-            else if (c.windows == "2.x")
-                r.set_al(0xFF);
-            else if (c.windows == "2.x-01")
-                r.set_al(0x01);
-            else {
-                auto [major, minor] = product_version(c.windows);
-                r.set_al(major);
-                r.set_ah(minor);
-            }
-            return;
-        case kFourDosCheck:
-            if (c.fourdos != "none" && r.bx == 0) {
-                auto [major, minor] = product_version(c.fourdos);
-                r.ax = kFourDosAnswer;
-                r.set_bl(major);
-                r.set_bh(minor);
-            }
-            return;
-        default:
-            return;  // nothing resident answers: the registers come back as they went
-    }
+    kMultiplex.dispatch(m, r, r.ah());
 }
 
 }  // namespace keel::dos

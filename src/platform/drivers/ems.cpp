@@ -14,9 +14,12 @@
 
 #include "platform/drivers/drivers.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::drivers {
 namespace {
+
+constexpr std::uint8_t kEmmVector = 0x67;
 
 // Status codes returned in AH.
 constexpr std::uint8_t kOk = 0x00;
@@ -167,21 +170,32 @@ std::uint8_t get_handle_count(Machine&, Emm& emm, Registers& r) {
     return kOk;
 }
 
-struct Entry {
-    std::uint8_t ah;
-    Function function;
-};
-constexpr Entry kFunctions[] = {
-    {0x40, get_status}, {0x41, get_page_frame},   {0x42, get_page_counts}, {0x43, allocate_pages},
-    {0x44, map_page},   {0x45, deallocate_pages}, {0x46, get_version},     {0x4B, get_handle_count},
-};
+// A function of the table, run with the manager's state; its status goes
+// to AH.
+template <Function F>
+void with_status(Machine& m, Registers& r) {
+    r.set_ah(F(m, m.state<Emm>(), r));
+}
+
+// A function the manager does not have: status 84h, and nothing else changes.
+void undefined_function(Machine&, Registers& r) {
+    r.set_ah(kUndefinedFunction);
+}
+
+constexpr ServiceTable kFunctions{{
+                                      {0x40, with_status<get_status>},
+                                      {0x41, with_status<get_page_frame>},
+                                      {0x42, with_status<get_page_counts>},
+                                      {0x43, with_status<allocate_pages>},
+                                      {0x44, with_status<map_page>},
+                                      {0x45, with_status<deallocate_pages>},
+                                      {0x46, with_status<get_version>},
+                                      {0x4B, with_status<get_handle_count>},
+                                  },
+                                  undefined_function};
 
 void emm_interrupt(Machine& m, Registers& r) {
-    Emm& emm = m.state<Emm>();
-    std::uint8_t status = kUndefinedFunction;
-    for (const Entry& e : kFunctions)
-        if (e.ah == r.ah()) status = e.function(m, emm, r);
-    r.set_ah(status);
+    kFunctions.dispatch(m, r, r.ah());
 }
 
 // The device's strategy and interrupt routines: the manager answers DOS's
@@ -226,7 +240,7 @@ void load_ems(Machine& m) {
     std::uint8_t bytes[sizeof header];
     std::memcpy(bytes, &header, sizeof header);
     m.memory().write_block(kEmmSegment, 0, bytes);
-    m.set_vector(0x67, FarAddress{relative(entry), kEmmSegment});
+    m.set_vector(kEmmVector, FarAddress{relative(entry), kEmmSegment});
 }
 
 }  // namespace keel::drivers

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bios/codes.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/drivers/mouse_state.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::drivers {
 namespace {
@@ -18,6 +20,7 @@ namespace {
 using mouse::SavedState;
 using mouse::State;
 
+constexpr std::uint8_t kMouseVector = 0x33;
 constexpr std::uint16_t kResetDone = 0xFFFF;
 constexpr std::uint16_t kMaxCount = 0x7FFF;
 constexpr std::int16_t kLowestCounter = -32768;
@@ -182,45 +185,67 @@ void version(Machine&, State& st, Registers& r) {
     r.set_cl(st.irq);
 }
 
+// A function of the table, run with the driver's state.
 using Function = void (*)(Machine&, State&, Registers&);
-struct Entry {
-    std::uint16_t ax;
-    Function function;
-};
-constexpr Entry kFunctions[] = {
-    {0x0000, reset_and_status},     {0x0001, show_pointer},       {0x0002, hide_pointer},
-    {0x0003, position_and_buttons}, {0x0004, set_position},       {0x0005, press_data},
-    {0x0007, set_horizontal_range}, {0x0008, set_vertical_range}, {0x0009, define_graphics_pointer},
-    {0x000D, light_pen_on},         {0x000E, light_pen_off},      {0x0015, state_size},
-    {0x0016, save_state},           {0x0017, restore_state},      {0x0024, version},
-};
+template <Function F>
+void with_state(Machine& m, Registers& r) {
+    F(m, m.state<State>(), r);
+}
 
 // Functions the driver does not have return with every register as it was.
+void unknown_function(Machine&, Registers&) {}
+
+// The functions are numbered in AX; none has a high byte, so the table goes
+// by AL and a call with AH set is unknown.
+constexpr ServiceTable kFunctions{{
+                                      {0x00, with_state<reset_and_status>},
+                                      {0x01, with_state<show_pointer>},
+                                      {0x02, with_state<hide_pointer>},
+                                      {0x03, with_state<position_and_buttons>},
+                                      {0x04, with_state<set_position>},
+                                      {0x05, with_state<press_data>},
+                                      {0x07, with_state<set_horizontal_range>},
+                                      {0x08, with_state<set_vertical_range>},
+                                      {0x09, with_state<define_graphics_pointer>},
+                                      {0x0D, with_state<light_pen_on>},
+                                      {0x0E, with_state<light_pen_off>},
+                                      {0x15, with_state<state_size>},
+                                      {0x16, with_state<save_state>},
+                                      {0x17, with_state<restore_state>},
+                                      {0x24, with_state<version>},
+                                  },
+                                  unknown_function};
+
 void mouse_interrupt(Machine& m, Registers& r) {
-    State& st = m.state<State>();
-    for (const Entry& e : kFunctions)
-        if (e.ax == r.ax) {
-            e.function(m, st, r);
-            return;
-        }
+    if (r.ah() != 0) return unknown_function(m, r);
+    kFunctions.dispatch(m, r, r.al());
 }
 
 // The driver hooks int 10h, as the Microsoft driver does, to follow the
-// screen: a mode set (00h), a page selection (05h) and a font load that
-// changes the rows (11h) take the pointer off the screen before the BIOS
-// changes it, and put it back, in the new mode or page, afterwards.
-constexpr std::uint8_t kSetMode = 0x00;
-constexpr std::uint8_t kSelectPage = 0x05;
-constexpr std::uint8_t kCharacterGenerator = 0x11;
+// screen: a mode set, a page selection and a font load that changes the
+// rows take the pointer off the screen before the BIOS changes it, and put
+// it back, in the new mode or page, afterwards. Every other function goes
+// straight on to the handler the driver replaced.
+void pass_on(Machine& m, Registers& r) {
+    m.execute(m.state<State>().previous_10h, r);
+}
 
-void video_hook(Machine& m, Registers& r) {
+void follow_the_screen(Machine& m, Registers& r) {
     State& st = m.state<State>();
-    const std::uint8_t ah = r.ah();
-    if (ah != kSetMode && ah != kSelectPage && ah != kCharacterGenerator)
-        return m.execute(st.previous_10h, r);
     mouse::erase_pointer(m, st);
     m.execute(st.previous_10h, r);
     if (st.s.show_counter == 0) mouse::draw_pointer(m, st);
+}
+
+constexpr ServiceTable kVideoHook{{
+                                      {bios::int10::kSetMode, follow_the_screen},
+                                      {bios::int10::kSelectPage, follow_the_screen},
+                                      {bios::int10::kCharacterGenerator, follow_the_screen},
+                                  },
+                                  pass_on};
+
+void video_hook(Machine& m, Registers& r) {
+    kVideoHook.dispatch(m, r, r.ah());
 }
 
 }  // namespace
@@ -228,7 +253,7 @@ void video_hook(Machine& m, Registers& r) {
 void load_mouse(Machine& m) {
     const MachineConfig::MouseSettings& config = m.config().mouse;
     if (!config.present) {
-        m.set_vector(0x33, FarAddress{});
+        m.set_vector(kMouseVector, FarAddress{});
         return;
     }
     State& st = m.state<State>();
@@ -238,11 +263,11 @@ void load_mouse(Machine& m) {
     st.type = static_cast<std::uint8_t>(config.type);
     st.irq = static_cast<std::uint8_t>(config.irq);
     reset(m, st);
-    m.set_vector(0x33, m.install_native(kMouseSegment, mouse_interrupt, "mouse driver (int 33h)"));
+    m.set_vector(kMouseVector, m.install_native(kMouseSegment, mouse_interrupt, "mouse driver (int 33h)"));
     const FarAddress hook = m.install_native(kMouseSegment, video_hook, "mouse driver (int 10h)");
-    if (m.vector(0x10) != hook) {
-        st.previous_10h = m.vector(0x10);
-        m.set_vector(0x10, hook);
+    if (m.vector(bios::int10::kVector) != hook) {
+        st.previous_10h = m.vector(bios::int10::kVector);
+        m.set_vector(bios::int10::kVector, hook);
     }
 }
 

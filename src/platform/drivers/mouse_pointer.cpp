@@ -27,7 +27,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/mouse_state.hpp"
 #include "platform/layout.hpp"
@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::uint8_t kTextAttributeAnd = 0x77;  // high byte of 77FFh
 constexpr std::uint8_t kTextAttributeXor = 0x77;  // high byte of 7700h
-constexpr std::uint16_t kMonochromeCrtPort = 0x3B4;
+constexpr std::uint16_t kMonochromeCrtPort = devices::video_port::kMonoCrtc;
 constexpr int kVirtualWidth = 640;
 constexpr int kCgaRowBytes = 80;
 constexpr std::uint16_t kCgaOddBank = 0x2000;
@@ -60,13 +60,6 @@ constexpr std::uint8_t kGcWriteModeMask = 0x03;
 constexpr std::uint8_t kGcReadMode1 = 0x08;
 constexpr std::uint8_t kGcWriteMode1 = 0x01;
 
-std::uint8_t bda8(Machine& m, std::uint16_t offset) {
-    return m.memory().read8(layout::kBiosDataSegment, offset);
-}
-std::uint16_t bda16(Machine& m, std::uint16_t offset) {
-    return m.memory().read16(layout::kBiosDataSegment, offset);
-}
-
 bool text_mode(std::uint8_t mode) {
     return mode <= 3 || mode == 7;
 }
@@ -78,7 +71,7 @@ bool planar_mode(std::uint8_t mode) {
 // Hercules graphics: modes 5 and 6 in the data area of a monochrome adapter.
 bool hercules_mode(Machine& m, std::uint8_t mode) {
     return (mode == kHerculesPage0Mode || mode == kHerculesPage1Mode) &&
-           bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort;
+           bios::bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort;
 }
 
 // The EGA/VGA registers the driver changes to reach one plane at a time:
@@ -179,17 +172,17 @@ void change(Machine& m, State& st, std::optional<PlaneAccess>& planes, std::uint
 }
 
 void draw_text(Machine& m, State& st, std::optional<PlaneAccess>& planes) {
-    int columns = bda16(m, KEEL_BDA(video_columns));
+    int columns = bios::bda16(m, KEEL_BDA(video_columns));
     if (columns <= 0 || columns > kVirtualWidth / 8) columns = 80;
     const int cell_width = kVirtualWidth / columns;
     const int column = st.s.x / cell_width;
     const int row = st.s.y / 8;
     if (st.s.x < 0 || st.s.y < 0 || column >= columns || row >= screen_extent(m).height / 8) return;
-    const std::uint16_t segment = bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort
+    const std::uint16_t segment = bios::bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort
                                       ? layout::kMonoTextSegment
                                       : layout::kColourTextSegment;
-    const std::uint16_t offset =
-        static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) + (row * columns + column) * 2 + 1);
+    const std::uint16_t offset = static_cast<std::uint16_t>(bios::bda16(m, KEEL_BDA(video_page_start)) +
+                                                            (row * columns + column) * 2 + 1);
     change(m, st, planes, linear(segment, offset), kTextAttributeAnd, kTextAttributeXor);
 }
 
@@ -244,7 +237,7 @@ void draw_planar(Machine& m, State& st, std::optional<PlaneAccess>& planes, std:
     const int height = screen_extent(m).height;
     const int left = (wide_pixels ? st.s.x / 2 : st.s.x) - st.s.hot_x;
     const int top = st.s.y - st.s.hot_y;
-    const std::uint16_t page = bda16(m, KEEL_BDA(video_page_start));
+    const std::uint16_t page = bios::bda16(m, KEEL_BDA(video_page_start));
     each_pixel(st, [&](int i, int j, bool screen, bool cursor) {
         const int y = top + i, x = left + j;
         if (y < 0 || y >= height || x < 0 || x >= width) return;
@@ -278,11 +271,11 @@ void draw_hercules(Machine& m, State& st, std::optional<PlaneAccess>& planes, st
 }  // namespace
 
 Extent screen_extent(Machine& m) {
-    const std::uint8_t mode = bda8(m, KEEL_BDA(video_mode));
+    const std::uint8_t mode = bios::bda8(m, KEEL_BDA(video_mode));
     if (hercules_mode(m, mode)) return Extent{kHerculesWidth, kHerculesHeight};
     if (text_mode(mode)) {
         // The EGA and VGA keep the rows less one; the CGA and MDA leave 0.
-        const int rows = bda8(m, KEEL_BDA(video_rows));
+        const int rows = bios::bda8(m, KEEL_BDA(video_rows));
         return Extent{kVirtualWidth, rows >= 24 ? (rows + 1) * 8 : 200};
     }
     switch (mode) {
@@ -309,7 +302,7 @@ void erase_pointer(Machine& m, State& st) {
 void draw_pointer(Machine& m, State& st) {
     erase_pointer(m, st);
     std::optional<PlaneAccess> planes;
-    const std::uint8_t mode = bda8(m, KEEL_BDA(video_mode));
+    const std::uint8_t mode = bios::bda8(m, KEEL_BDA(video_mode));
     if (text_mode(mode))
         draw_text(m, st, planes);
     else if (hercules_mode(m, mode))

@@ -8,26 +8,34 @@
 
 #include <algorithm>
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/codes.hpp"
+#include "platform/bios/data_area_access.hpp"
+#include "platform/devices/video_ports.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::drivers {
 namespace {
 
 using Kind = MachineConfig::MultitaskerSettings::Kind;
 
+// DESQview's installation check rides on int 21h function 2Bh (set date)
+// with AL = 01h and CX:DX = "DESQ", a date DOS refuses.
+constexpr std::uint8_t kSetDate = 0x2B;
+constexpr std::uint8_t kDesqviewAl = 0x01;
 constexpr std::uint16_t kDesqviewCx = 0x4445;  // "DE"
 constexpr std::uint16_t kDesqviewDx = 0x5351;  // "SQ"
-constexpr std::uint16_t kGetDesqviewVersion = 0x2B01;
 // DESQview 2.00 answered with major and minor the wrong way round.
 constexpr std::uint16_t kDesqview200Answer = 0x0002;
-constexpr std::uint16_t kTopviewVersion = 0x1022;
+// The TopView interface on int 15h: AH = 10h, AL its function; 22h, with
+// BX = 0, gets the version.
+constexpr std::uint8_t kTopview = 0x10;
+constexpr std::uint8_t kTopviewVersionAl = 0x22;
 // The TopView version DESQview 2.x reports: 1.10, minor in BH.
 constexpr std::uint16_t kDesqviewTopviewVersion = 0x0A01;
-constexpr std::uint8_t kGetShadowBuffer = 0xFE;
-constexpr std::uint8_t kUpdateShadowBuffer = 0xFF;
-constexpr std::uint16_t kMonochromeCrtPort = 0x3B4;
+constexpr std::uint16_t kMonochromeCrtPort = devices::video_port::kMonoCrtc;
 constexpr std::uint16_t kDefaultPageBytes = 4000;
 
 struct Multitasker {
@@ -39,40 +47,46 @@ struct Multitasker {
 };
 
 std::uint16_t video_segment(Machine& m) {
-    return m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)) == kMonochromeCrtPort
-               ? layout::kMonoTextSegment
-               : layout::kColourTextSegment;
+    return bios::bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort ? layout::kMonoTextSegment
+                                                                    : layout::kColourTextSegment;
 }
 std::uint16_t page_start(Machine& m) {
-    return m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_page_start));
+    return bios::bda16(m, KEEL_BDA(video_page_start));
 }
 
-void dos_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
-    if (r.ax == kGetDesqviewVersion && r.cx == kDesqviewCx && r.dx == kDesqviewDx) {
-        r.bx = (mt.major == 2 && mt.minor == 0) ? kDesqview200Answer
-                                                : static_cast<std::uint16_t>(mt.major << 8 | mt.minor);
-        r.set_al(0);
-        return;
-    }
-    m.execute(mt.previous_21h, r);
+// Each hook answers its own calls through a table and passes every other
+// one on to the handler it replaced.
+void pass_on_21h(Machine& m, Registers& r) {
+    m.execute(m.state<Multitasker>().previous_21h, r);
+}
+void pass_on_15h(Machine& m, Registers& r) {
+    m.execute(m.state<Multitasker>().previous_15h, r);
+}
+void pass_on_10h(Machine& m, Registers& r) {
+    m.execute(m.state<Multitasker>().previous_10h, r);
 }
 
-void system_services_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
-    if (r.ax == kTopviewVersion && r.bx == 0) {
-        r.bx = mt.kind == Kind::kDesqview ? kDesqviewTopviewVersion
-                                          : static_cast<std::uint16_t>(mt.minor << 8 | mt.major);
-        return;
-    }
-    m.execute(mt.previous_15h, r);
+void desqview_version(Machine& m, Registers& r) {
+    if (r.al() != kDesqviewAl || r.cx != kDesqviewCx || r.dx != kDesqviewDx) return pass_on_21h(m, r);
+    const Multitasker& mt = m.state<Multitasker>();
+    r.bx = (mt.major == 2 && mt.minor == 0) ? kDesqview200Answer
+                                            : static_cast<std::uint16_t>(mt.major << 8 | mt.minor);
+    r.set_al(0);
+}
+
+void topview_version(Machine& m, Registers& r) {
+    if (r.al() != kTopviewVersionAl || r.bx != 0) return pass_on_15h(m, r);
+    const Multitasker& mt = m.state<Multitasker>();
+    r.bx = mt.kind == Kind::kDesqview ? kDesqviewTopviewVersion
+                                      : static_cast<std::uint16_t>(mt.minor << 8 | mt.major);
 }
 
 // AH = FEh: the program's window, a copy of the screen it had, in the
 // multitasker's shadow buffer.
-void give_shadow_buffer(Machine& m, Multitasker& mt, Registers& r) {
+void give_shadow_buffer(Machine& m, Registers& r) {
+    Multitasker& mt = m.state<Multitasker>();
     if (!mt.shadow_given) {
-        std::uint16_t bytes = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(video_page_size));
+        std::uint16_t bytes = bios::bda16(m, KEEL_BDA(video_page_size));
         if (bytes == 0) bytes = kDefaultPageBytes;
         mt.shadow_bytes = std::min(bytes, kShadowSize);
         m.memory().copy(kShadowSegment, 0, video_segment(m), page_start(m), mt.shadow_bytes);
@@ -84,7 +98,8 @@ void give_shadow_buffer(Machine& m, Multitasker& mt, Registers& r) {
 
 // AH = FFh: CX cells of the shadow buffer from ES:DI on have changed; the
 // multitasker shows them, which full-screen means the video memory.
-void update_from_shadow(Machine& m, Multitasker& mt, Registers& r) {
+void update_from_shadow(Machine& m, Registers& r) {
+    const Multitasker& mt = m.state<Multitasker>();
     const std::uint32_t from = linear(r.es, r.di);
     const std::uint32_t shadow = linear(kShadowSegment, 0);
     if (!mt.shadow_given || from < shadow || from >= shadow + mt.shadow_bytes) return;
@@ -94,11 +109,22 @@ void update_from_shadow(Machine& m, Multitasker& mt, Registers& r) {
                     offset, bytes);
 }
 
+constexpr ServiceTable kDosHook{{{kSetDate, desqview_version}}, pass_on_21h};
+constexpr ServiceTable kSystemServicesHook{{{kTopview, topview_version}}, pass_on_15h};
+constexpr ServiceTable kVideoHook{{
+                                      {bios::int10::kGetShadowBuffer, give_shadow_buffer},
+                                      {bios::int10::kUpdateShadowBuffer, update_from_shadow},
+                                  },
+                                  pass_on_10h};
+
+void dos_hook(Machine& m, Registers& r) {
+    kDosHook.dispatch(m, r, r.ah());
+}
+void system_services_hook(Machine& m, Registers& r) {
+    kSystemServicesHook.dispatch(m, r, r.ah());
+}
 void video_hook(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
-    if (r.ah() == kGetShadowBuffer) return give_shadow_buffer(m, mt, r);
-    if (r.ah() == kUpdateShadowBuffer) return update_from_shadow(m, mt, r);
-    m.execute(mt.previous_10h, r);
+    kVideoHook.dispatch(m, r, r.ah());
 }
 
 // Points a vector at a hook, keeping the handler it replaces; loading again
@@ -121,9 +147,10 @@ void load_multitasker(Machine& m) {
     const std::size_t point = v.find('.');
     mt.major = std::stoi(v.substr(0, point));
     mt.minor = std::stoi(v.substr(point + 1));
-    if (config.kind == Kind::kDesqview) hook(m, 0x21, dos_hook, "DESQview (int 21h)", mt.previous_21h);
-    hook(m, 0x15, system_services_hook, "TopView interface (int 15h)", mt.previous_15h);
-    hook(m, 0x10, video_hook, "TopView shadow video (int 10h)", mt.previous_10h);
+    if (config.kind == Kind::kDesqview)
+        hook(m, dos::kServicesVector, dos_hook, "DESQview (int 21h)", mt.previous_21h);
+    hook(m, bios::int15::kVector, system_services_hook, "TopView interface (int 15h)", mt.previous_15h);
+    hook(m, bios::int10::kVector, video_hook, "TopView shadow video (int 10h)", mt.previous_10h);
 }
 
 std::optional<FarAddress> shadow_video(Machine& m) {

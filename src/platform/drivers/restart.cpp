@@ -4,7 +4,7 @@
 // "POST") and starts the machine again; for the program that is the end of
 // the run.
 
-#include "platform/bios/data_area.hpp"
+#include "platform/bios/data_area_access.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/machine.hpp"
 
@@ -20,7 +20,7 @@ constexpr std::uint16_t kResetCodeSegment = 0xFFFE;
 constexpr std::uint8_t kResetJump[] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0};
 
 void reset(Machine& m, Registers&) {
-    const std::uint16_t flag = m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(reset_flag));
+    const std::uint16_t flag = bios::bda16(m, KEEL_BDA(reset_flag));
     throw MachineRestart(flag == kWarmStart);
 }
 

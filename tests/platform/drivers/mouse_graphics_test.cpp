@@ -51,12 +51,22 @@ void solid_shape(Machine& m) {
     mouse(m, 0x0009, 0, 0, kBufferOff, kBufferSeg);
 }
 
-using Planes = std::array<std::array<std::uint8_t, devices::VideoDevice::kPlaneSize>, 4>;
+using Planes = devices::VideoDevice::Planes;
 
 // Paints every pixel of the planes colour 6 (planes 1 and 2).
 void paint(Machine& m) {
     devices::VideoDevice& v = devices::video(m);
-    for (int p = 0; p < 4; ++p) v.planes[p].fill(p == 1 || p == 2 ? 0xFF : 0x00);
+    for (int p = 0; p < 4; ++p)
+        for (std::uint32_t i = 0; i < devices::VideoDevice::kPlaneSize; ++i)
+            v.set_plane_byte(p, static_cast<std::uint16_t>(i), p == 1 || p == 2 ? 0xFF : 0x00);
+}
+
+// The graphics controller's and the sequencer's registers, and the latches.
+template <int N, class Read>
+std::array<std::uint8_t, N> registers(Read read) {
+    std::array<std::uint8_t, N> r{};
+    for (int i = 0; i < N; ++i) r[static_cast<std::size_t>(i)] = read(i);
+    return r;
 }
 
 // The bytes of the planes that differ from a copy, the latch store aside.
@@ -88,8 +98,9 @@ class PlanarPointer : public ::testing::TestWithParam<PlanarMode> {
     }
     std::array<std::uint8_t, 4> at(int line, int byte) {
         const std::uint32_t off = static_cast<std::uint32_t>(line * GetParam().row_bytes + byte);
-        devices::VideoDevice& v = devices::video(m);
-        return {v.planes[0][off], v.planes[1][off], v.planes[2][off], v.planes[3][off]};
+        const devices::VideoDevice& v = devices::video(m);
+        const auto at = static_cast<std::uint16_t>(off);
+        return {v.plane_byte(0, at), v.plane_byte(1, at), v.plane_byte(2, at), v.plane_byte(3, at)};
     }
     Machine m{testing::test_config()};
 };
@@ -139,15 +150,15 @@ TEST_P(PlanarPointer, IsClippedAtTheRightAndBottomEdges) {
     const PlanarMode& c = GetParam();
     solid_shape(m);
     paint(m);
-    const Planes before = devices::video(m).planes;
+    const Planes before = devices::video(m).planes();
     // At the bottom right corner only the hot spot's pixel is on the screen:
     // nothing wraps into the next line or past the last one.
     mouse(m, 0x0004, 0, 639, static_cast<std::uint16_t>(c.height - 1));
     mouse(m, 0x0001);
     EXPECT_EQ(at(c.height - 1, c.row_bytes - 1), (Bytes{0x01, 0xFE, 0xFE, 0x01}));
-    EXPECT_EQ(changed_bytes(devices::video(m).planes, before), 4);
+    EXPECT_EQ(changed_bytes(devices::video(m).planes(), before), 4);
     mouse(m, 0x0002);
-    EXPECT_EQ(changed_bytes(devices::video(m).planes, before), 0);
+    EXPECT_EQ(changed_bytes(devices::video(m).planes(), before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlanarPointer, ::testing::ValuesIn(kPlanarModes),
@@ -166,7 +177,7 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
     // set/reset, read map 2, map mask 0111b; the indexes left on the bit
     // mask and the map mask.
     constexpr std::uint16_t kSource = 100 * 80;
-    for (int p = 0; p < 4; ++p) v.planes[p][kSource] = static_cast<std::uint8_t>(0x11 * (p + 1));
+    for (int p = 0; p < 4; ++p) v.set_plane_byte(p, kSource, static_cast<std::uint8_t>(0x11 * (p + 1)));
     m.memory().read8(layout::kGraphicsSegment, kSource);
     const std::array<std::pair<int, std::uint8_t>, 6> gc{
         {{0, 0x05}, {1, 0x0F}, {3, 0x1B}, {4, 0x02}, {5, 0x0A}, {8, 0x3C}}};
@@ -177,33 +188,36 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
     io.out(0x3C4, 2);
     io.out(0x3C5, 0x07);
     io.out(0x3CE, 8);
-    const auto graphics = v.graphics;
-    const auto sequencer = v.sequencer;
-    const auto latch = v.latch;
+    auto graphics_of = [&v](int i) { return v.graphics(i); };
+    auto sequencer_of = [&v](int i) { return v.sequencer(i); };
+    auto latch_of = [&v](int i) { return v.latch(i); };
+    const auto graphics = registers<devices::gc::kCount>(graphics_of);
+    const auto sequencer = registers<devices::seq::kCount>(sequencer_of);
+    const auto latch = registers<4>(latch_of);
 
     mouse(m, 0x0004, 0, 17, 11);
     mouse(m, 0x0001);
     // Drawn as in any other state.
-    EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x80);
-    EXPECT_EQ(v.planes[1][10 * 80 + 2], 0xBF);
+    EXPECT_EQ(v.plane_byte(0, 10 * 80 + 2), 0x80);
+    EXPECT_EQ(v.plane_byte(1, 10 * 80 + 2), 0xBF);
     mouse(m, 0x0004, 0, 300, 200);
     mouse(m, 0x0002);
-    EXPECT_EQ(v.planes[1][10 * 80 + 2], 0xFF);
+    EXPECT_EQ(v.plane_byte(1, 10 * 80 + 2), 0xFF);
 
-    EXPECT_EQ(v.graphics, graphics);
-    EXPECT_EQ(v.sequencer, sequencer);
-    EXPECT_EQ(v.graphics_index, 8);
-    EXPECT_EQ(v.sequencer_index, 2);
-    EXPECT_EQ(v.latch, latch);
+    EXPECT_EQ(registers<devices::gc::kCount>(graphics_of), graphics);
+    EXPECT_EQ(registers<devices::seq::kCount>(sequencer_of), sequencer);
+    EXPECT_EQ(io.peek(0x3CE), 8);  // the index registers
+    EXPECT_EQ(io.peek(0x3C4), 2);
+    EXPECT_EQ(registers<4>(latch_of), latch);
     // The program goes on: write mode 1 copies its latches through its map
     // mask, planes 0-2.
     io.out(0x3CE, 5);
     io.out(0x3CF, 0x01);
     m.memory().write8(layout::kGraphicsSegment, 0, 0);
-    EXPECT_EQ(v.planes[0][0], 0x11);
-    EXPECT_EQ(v.planes[1][0], 0x22);
-    EXPECT_EQ(v.planes[2][0], 0x33);
-    EXPECT_EQ(v.planes[3][0], 0x00);
+    EXPECT_EQ(v.plane_byte(0, 0), 0x11);
+    EXPECT_EQ(v.plane_byte(1, 0), 0x22);
+    EXPECT_EQ(v.plane_byte(2, 0), 0x33);
+    EXPECT_EQ(v.plane_byte(3, 0), 0x00);
 }
 
 TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDrewOverIt) {
@@ -215,20 +229,20 @@ TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDr
     devices::VideoDevice& v = devices::video(m);
     mouse(m, 0x0004, 0, 17, 11);
     mouse(m, 0x0001);
-    EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x80);
+    EXPECT_EQ(v.plane_byte(0, 10 * 80 + 2), 0x80);
     // Page 2 of mode 0Eh starts at 8000h: the pointer leaves page 0 as it
     // was and is drawn there.
     call_int(m, 0x10, 0x0502);
-    EXPECT_EQ(v.planes[0][10 * 80 + 2], 0x00);
-    EXPECT_EQ(v.planes[0][0x8000 + 10 * 80 + 2], 0x80);
-    EXPECT_EQ(v.planes[1][0x8000 + 11 * 80 + 2], 0xBF);
+    EXPECT_EQ(v.plane_byte(0, 10 * 80 + 2), 0x00);
+    EXPECT_EQ(v.plane_byte(0, 0x8000 + 10 * 80 + 2), 0x80);
+    EXPECT_EQ(v.plane_byte(1, 0x8000 + 11 * 80 + 2), 0xBF);
     // What the program draws over the pointer stays when the pointer goes;
     // the rest comes back.
-    v.planes[0][0x8000 + 10 * 80 + 2] = 0x5A;
+    v.set_plane_byte(0, 0x8000 + 10 * 80 + 2, 0x5A);
     mouse(m, 0x0002);
-    EXPECT_EQ(v.planes[0][0x8000 + 10 * 80 + 2], 0x5A);
-    EXPECT_EQ(v.planes[1][0x8000 + 10 * 80 + 2], 0xFF);
-    EXPECT_EQ(v.planes[1][0x8000 + 11 * 80 + 2], 0xFF);
+    EXPECT_EQ(v.plane_byte(0, 0x8000 + 10 * 80 + 2), 0x5A);
+    EXPECT_EQ(v.plane_byte(1, 0x8000 + 10 * 80 + 2), 0xFF);
+    EXPECT_EQ(v.plane_byte(1, 0x8000 + 11 * 80 + 2), 0xFF);
 }
 
 // Hercules graphics as a program enters it: the card switched to graphics
