@@ -4,6 +4,7 @@
 // and the statements that only move values: assignment, SWAP and MID$ =.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -76,9 +77,12 @@ int Interpreter::run() {
                 f->own.back()->record = data_.allocate(kRecordSize);
                 f->arrays.push_back(f->own.back().get());
             }
+            index_frame(*f, p.locals);
             storage_->statics[i] = std::move(f);
         }
+        index_frame(g, program_.globals);
         globals_ = g.addr.data();
+        globals_host_ = g.host.data();
         enter(&g);
         execute(program_.procs[0], g);
         return 0;
@@ -196,6 +200,10 @@ void Interpreter::assign(const Node& target, const Node& value) {
         case Ty::kLng:
             if (value.flags & Node::kExact) {
                 const std::int32_t v = ival(value);
+                if (std::uint8_t* p = target.op == Op::kVar ? host_of(target) : nullptr) {
+                    if (target.ty == Ty::kLng) return store(p, static_cast<std::uint32_t>(v));
+                    if (v >= -32768 && v <= 32767) return store(p, static_cast<std::uint16_t>(v));
+                }
                 write_integer(place(target), target.ty, v);
             } else {
                 const double v = real(value);
@@ -234,6 +242,14 @@ void Interpreter::swap(const Stmt& s) {
         return;
     }
     const FarAddress pa = place(a), pb = place(b);
+    std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
+    if (da && db && a.size <= 8) {
+        std::uint8_t x[8];
+        std::memcpy(x, da, a.size);
+        std::memmove(da, db, a.size);
+        std::memcpy(db, x, a.size);
+        return;
+    }
     Memory& mem = m_.memory();
     if (a.size <= 8) {
         std::uint8_t x[8], y[8];

@@ -4,7 +4,9 @@
 // addresses a CALLed routine sees; PRINT goes to a Console; everything that
 // touches the machine's devices goes through its BIOS and DOS interrupts.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <climits>
 #include <memory>
 #include <ostream>
@@ -17,6 +19,24 @@
 #include "host/host.hpp"
 
 namespace keel::basic {
+
+// Little-endian words and doublewords at host bytes, as the PC keeps them.
+template <class T>
+T load(const std::uint8_t* p) {
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&v, p, sizeof v);
+    else
+        for (std::size_t i = sizeof v; i-- > 0;) v = static_cast<T>(v << 8 | p[i]);
+    return v;
+}
+template <class T>
+void store(std::uint8_t* p, T v) {
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &v, sizeof v);
+    else
+        for (std::size_t i = 0; i < sizeof v; ++i, v = static_cast<T>(v >> 8)) p[i] = static_cast<std::uint8_t>(v);
+}
 
 // A run-time error of the program ("Overflow", "Subscript out of range").
 class RuntimeError : public std::runtime_error {
@@ -106,7 +126,12 @@ private:
     // An exact value: constants and variables here, operators in ival_op.
     std::int32_t ival(const Node& e) {
         if (e.op == Op::kNumber) return static_cast<std::int32_t>(e.number);
-        if (e.op == Op::kVar) return read_integer(address(e.slot()), e.ty);
+        if (e.op == Op::kVar) {
+            if (const std::uint8_t* p = host_of(e))
+                return e.ty == Ty::kInt ? static_cast<std::int16_t>(load<std::uint16_t>(p))
+                                        : static_cast<std::int32_t>(load<std::uint32_t>(p));
+            return read_integer(address(e), e.ty);
+        }
         return ival_op(e);
     }
     std::int32_t ival_op(const Node& e);
@@ -118,7 +143,12 @@ private:
     std::string_view text(const Node& e, std::string& scratch);
     // Appends a string expression's value to out.
     void append_text(const Node& e, std::string& out);
-    std::int32_t integer(const Node& e, Ty work);
+    std::int32_t integer(const Node& e, Ty work) {
+        if (!(e.flags & Node::kExact)) return to_integer(real(e), work);
+        const std::int32_t v = ival(e);
+        if (work == Ty::kInt && (v < -32768 || v > 32767)) fail("Overflow");
+        return v;
+    }
     std::int32_t to_integer(double v, Ty work);
     double check(Ty work, double v);
     std::int32_t check_integer(Ty work, std::int64_t v) {
@@ -127,10 +157,15 @@ private:
     }
 
     // run_storage.cpp
-    FarAddress place(const Node& e);
+    FarAddress place(const Node& e) { return e.op == Op::kVar ? address(e) : place_op(e); }
+    FarAddress place_op(const Node& e);
     ArrayInfo& array(Slot slot);
     FarAddress& address(Slot slot) { return slot.scope == Scope::kGlobal ? globals_[slot.index] : locals_[slot.index]; }
+    FarAddress address(const Node& var) const { return (var.flags & Node::kLocal ? locals_ : globals_)[var.index]; }
     void enter(Frame* frame);
+    // Finds where each variable of a frame whose addresses are set lies.
+    void index_frame(Frame& frame, const std::vector<Type>& types);
+    std::uint8_t* host_of(const Node& var) const { return (var.flags & Node::kLocal ? locals_host_ : globals_host_)[var.index]; }
     // Host bytes behind a place in conventional memory that does not wrap
     // its segment, or null: variables are read and written there directly.
     std::uint8_t* direct(FarAddress a, std::uint32_t n) const {
@@ -143,15 +178,22 @@ private:
     double read_number(FarAddress a, Ty ty);
     std::int32_t read_integer(FarAddress a, Ty ty) {
         if (const std::uint8_t* p = direct(a, 4)) {
-            if (ty == Ty::kInt) return static_cast<std::int16_t>(p[0] | p[1] << 8);
-            return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                             std::uint32_t{p[3]} << 24);
+            if (ty == Ty::kInt) return static_cast<std::int16_t>(load<std::uint16_t>(p));
+            return static_cast<std::int32_t>(load<std::uint32_t>(p));
         }
         return read_integer_mapped(a, ty);
     }
     std::int32_t read_integer_mapped(FarAddress a, Ty ty);
     void write_number(FarAddress a, Ty ty, double v);
-    void write_integer(FarAddress a, Ty ty, std::int32_t v);
+    void write_integer(FarAddress a, Ty ty, std::int32_t v) {
+        std::uint8_t* p = direct(a, 4);
+        if (!p || (ty == Ty::kInt && (v < -32768 || v > 32767))) return write_integer_mapped(a, ty, v);
+        if (ty == Ty::kInt)
+            store(p, static_cast<std::uint16_t>(v));
+        else
+            store(p, static_cast<std::uint32_t>(v));
+    }
+    void write_integer_mapped(FarAddress a, Ty ty, std::int32_t v);
     std::string read_text(FarAddress a, const Type& t);
     void write_text(FarAddress a, const Type& t, std::string_view v);
     std::uint16_t allocate(const Type& t);
@@ -202,6 +244,8 @@ private:
     Frame* frame_ = nullptr;
     FarAddress* globals_ = nullptr;  // the module's variables' addresses
     FarAddress* locals_ = nullptr;   // those of the running procedure
+    std::uint8_t** globals_host_ = nullptr;
+    std::uint8_t** locals_host_ = nullptr;
     std::uint16_t ds_;
     std::uint8_t* conventional_ = nullptr;
     std::uint32_t conventional_top_ = 0;

@@ -74,6 +74,7 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
         else
             f->addr[p.params[i].slot.index] = bound[i];
     }
+    index_frame(*f, p.locals);
 
     Frame* caller = frame_;
     const int caller_line = line_;
@@ -109,6 +110,7 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
             else
                 f->addr[p.params[i].slot.index] = saved_addr[p.params[i].slot.index];
         }
+        index_frame(*f, p.locals);
     } else {
         std::vector<bool> is_param(p.locals.size(), false);
         for (const Param& prm : p.params)

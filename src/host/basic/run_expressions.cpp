@@ -43,15 +43,6 @@ std::int32_t Interpreter::to_integer(double v, Ty work) {
     return static_cast<std::int32_t>(r);
 }
 
-std::int32_t Interpreter::integer(const Node& e, Ty work) {
-    if (e.flags & Node::kExact) {
-        const std::int32_t v = ival(e);
-        if (work == Ty::kInt && (v < -32768 || v > 32767)) fail("Overflow");
-        return v;
-    }
-    return to_integer(real(e), work);
-}
-
 // An exact INTEGER or LONG value.
 std::int32_t Interpreter::ival_op(const Node& e) {
     switch (e.op) {

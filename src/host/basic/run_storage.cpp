@@ -17,6 +17,13 @@ std::uint16_t Interpreter::allocate(const Type& t) { return data_.allocate(t.siz
 void Interpreter::enter(Frame* frame) {
     frame_ = frame;
     locals_ = frame->addr.data();
+    locals_host_ = frame->host.data();
+}
+
+void Interpreter::index_frame(Frame& frame, const std::vector<Type>& types) {
+    frame.host.resize(frame.addr.size());
+    for (std::size_t i = 0; i < frame.addr.size(); ++i)
+        frame.host[i] = direct(frame.addr[i], i < types.size() && types[i].size ? types[i].size : 2);
 }
 
 Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
@@ -24,7 +31,7 @@ Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
     return *a;
 }
 
-FarAddress Interpreter::place(const Node& e) {
+FarAddress Interpreter::place_op(const Node& e) {
     switch (e.op) {
         case Op::kVar: return address(e.slot());
         case Op::kField: {
@@ -41,6 +48,11 @@ FarAddress Interpreter::place(const Node& e) {
                 allocate_array(a, n, lo, hi, false);
             }
             if (n != a.dims) fail("Wrong number of dimensions");
+            if (n == 1) {
+                const std::int64_t k = std::int64_t{integer(arg(e, 0), Ty::kLng)} - a.lo[0];
+                if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
+                return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
+            }
             std::int64_t index = 0, scale = 1;
             for (int i = 0; i < n; ++i) {
                 const std::int64_t k = std::int64_t{integer(arg(e, i), Ty::kLng)} - a.lo[i];
@@ -61,23 +73,14 @@ std::int32_t Interpreter::read_integer_mapped(FarAddress a, Ty ty) {
     return static_cast<std::int32_t>(m_.memory().read32(a.segment, a.offset));
 }
 
-void Interpreter::write_integer(FarAddress a, Ty ty, std::int32_t v) {
+void Interpreter::write_integer_mapped(FarAddress a, Ty ty, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     if (ty == Ty::kInt) {
         if (v < -32768 || v > 32767) fail("Overflow");
-        if (std::uint8_t* p = direct(a, 2)) {
-            p[0] = static_cast<std::uint8_t>(u), p[1] = static_cast<std::uint8_t>(u >> 8);
-            return;
-        }
         m_.memory().write16(a.segment, a.offset, static_cast<std::uint16_t>(u));
-        return;
+    } else {
+        m_.memory().write32(a.segment, a.offset, u);
     }
-    if (std::uint8_t* p = direct(a, 4)) {
-        p[0] = static_cast<std::uint8_t>(u), p[1] = static_cast<std::uint8_t>(u >> 8);
-        p[2] = static_cast<std::uint8_t>(u >> 16), p[3] = static_cast<std::uint8_t>(u >> 24);
-        return;
-    }
-    m_.memory().write32(a.segment, a.offset, u);
 }
 
 double Interpreter::read_number(FarAddress a, Ty ty) {
