@@ -17,12 +17,12 @@ constexpr std::uint8_t kAnswerIgnore = 0;
 }  // namespace
 
 void crit_handler(Machine& m, Registers& r) {
-    m.state<CritState>().crit_code = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
+    m.module_state<CritState>().crit_code = static_cast<std::uint8_t>((r.di & 0xFF) + 1);
     r.set_al(kAnswerIgnore);
 }
 
 void crit_init(Machine& m) {
-    CritState& s = m.state<CritState>();
+    CritState& s = m.module_state<CritState>();
     Memory& mem = m.memory();
     s.saved_crit_vector.offset = mem.read16(layout::kVectorSegment, kCritVectorOffset);
     s.saved_crit_vector.segment = mem.read16(layout::kVectorSegment, kCritVectorSegment);
@@ -33,14 +33,14 @@ void crit_init(Machine& m) {
 }
 
 void crit_error(Machine& m, Registers& r) {
-    const std::uint8_t code = m.state<CritState>().crit_code;
+    const std::uint8_t code = m.module_state<CritState>().crit_code;
     if (code == 0) return;
     r.ax = static_cast<std::uint16_t>(code + kCritErrorBase);
     r.set_carry(true);
 }
 
 void crit_done(Machine& m) {
-    const CritState& s = m.state<CritState>();
+    const CritState& s = m.module_state<CritState>();
     Memory& mem = m.memory();
     mem.write16(layout::kVectorSegment, kCritVectorOffset, s.saved_crit_vector.offset);
     mem.write16(layout::kVectorSegment, kCritVectorSegment, s.saved_crit_vector.segment);

@@ -78,7 +78,7 @@ void SORTI(Machine& m, ArrayRef array, IntegerRef count) {
     if (n <= 1) return;
     const ArrayDescriptor d = array.descriptor(m);
     std::span<std::uint8_t> bytes = num::load_words(m, d.data_segment, d.data_offset, static_cast<std::uint32_t>(n));
-    std::vector<std::int16_t>& words = m.state<SortBuffer>().words;
+    std::vector<std::int16_t>& words = m.module_state<SortBuffer>().words;
     words.resize(static_cast<std::size_t>(n));
     for (std::size_t k = 0; k < words.size(); ++k) words[k] = num::word_at(bytes, k);
     quicksort(words.data(), n);

@@ -21,7 +21,7 @@ struct WordBuffer {
 // Reads count (at most kWordsPerWindow) little-endian words from seg:off,
 // wrapping inside the segment.
 inline std::span<std::uint8_t> load_words(Machine& m, std::uint16_t seg, std::uint16_t off, std::uint32_t count) {
-    std::vector<std::uint8_t>& v = m.state<WordBuffer>().bytes;
+    std::vector<std::uint8_t>& v = m.module_state<WordBuffer>().bytes;
     if (v.size() < count * 2) v.resize(count * 2);
     std::span<std::uint8_t> bytes(v.data(), count * 2);
     m.memory().read_block(seg, off, bytes);

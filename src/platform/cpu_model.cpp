@@ -38,12 +38,6 @@ std::uint16_t parity_flag(std::uint8_t low) {
     return (bits % 2 == 0) ? flag::kParity : 0;
 }
 
-// The upper half of the 32-bit flags register, kept beside the 16-bit FLAGS
-// of the register file.
-struct ExtendedFlags {
-    std::uint16_t high = 0;
-};
-
 std::uint16_t writable_high(Processor p) {
     switch (p) {
         case Processor::k80486:
@@ -80,33 +74,19 @@ constexpr std::uint16_t kC2 = 0x0400;
 constexpr std::uint16_t kC3 = 0x4000;
 constexpr int kTopShift = 11;
 
-struct Fpu {
-    bool ready = false;
-    std::uint16_t cw = 0;
-    std::uint16_t flags = 0;  // exception flags, SF and C0-C3
-    int top = 0;
-    std::array<double, 8> reg{};
-    std::array<bool, 8> full{};
-};
-
 Coprocessor coprocessor(Machine& m) {
     return fitted_coprocessor(m.config());
 }
 
-void reset(Machine& m, Fpu& f) {
-    f.cw = coprocessor(m) == Coprocessor::k8087 ? kCwInit8087 : kCwInitLater;
-    f.flags = 0;
-    f.top = 0;
-    f.full.fill(false);
-    f.reg.fill(0.0);
-    f.ready = true;
+// FNINIT's state, which is also the power-on reset's.
+Fpu initialised(Coprocessor c) {
+    Fpu f;
+    f.cw = c == Coprocessor::k8087 ? kCwInit8087 : kCwInitLater;
+    return f;
 }
 
-// The coprocessor's state, as the power-on reset leaves it before a first use.
 Fpu& fpu(Machine& m) {
-    Fpu& f = m.state<Fpu>();
-    if (!f.ready) reset(m, f);
-    return f;
+    return m.cpu_model().fpu;
 }
 
 int physical(const Fpu& f, int i) {
@@ -169,6 +149,8 @@ std::uint16_t flags_as_held(Processor p, std::uint16_t value) {
 
 }  // namespace
 
+Model::Model(const MachineConfig& config) : fpu(initialised(fitted_coprocessor(config))) {}
+
 Coprocessor fitted_coprocessor(const MachineConfig& config) {
     const Processor p = config.cpu.processor;
     if (config.cpu.coprocessor != Coprocessor::kAuto) return config.cpu.coprocessor;
@@ -192,13 +174,13 @@ std::uint16_t pushf(Machine& m) {
 void popfd(Machine& m, std::uint32_t value) {
     const Processor p = processor(m);
     if (p < Processor::k80386) throw MachineFault("POPFD is an invalid opcode before the 80386");
-    m.state<ExtendedFlags>().high = static_cast<std::uint16_t>((value >> 16) & writable_high(p));
+    m.cpu_model().flags_high = static_cast<std::uint16_t>((value >> 16) & writable_high(p));
     popf(m, static_cast<std::uint16_t>(value));
 }
 
 std::uint32_t pushfd(Machine& m) {
     if (processor(m) < Processor::k80386) throw MachineFault("PUSHFD is an invalid opcode before the 80386");
-    return (static_cast<std::uint32_t>(m.state<ExtendedFlags>().high) << 16) | pushf(m);
+    return (static_cast<std::uint32_t>(m.cpu_model().flags_high) << 16) | pushf(m);
 }
 
 std::uint16_t shl16(Machine& m, std::uint16_t value, std::uint8_t count) {
@@ -231,7 +213,7 @@ bool coprocessor_present(Machine& m) {
 
 void fninit(Machine& m) {
     if (!coprocessor_present(m)) return;
-    reset(m, m.state<Fpu>());
+    fpu(m) = initialised(coprocessor(m));
 }
 
 void fnstcw(Machine& m, std::uint16_t segment, std::uint16_t offset) {

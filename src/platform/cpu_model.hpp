@@ -9,6 +9,7 @@
 // nothing at all when no coprocessor is fitted, as an ESC instruction does
 // then.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/config.hpp"
@@ -21,6 +22,25 @@ namespace keel::cpu {
 
 using Processor = MachineConfig::CpuSettings::Processor;
 using Coprocessor = MachineConfig::CpuSettings::Coprocessor;
+
+// The coprocessor's registers.
+struct Fpu {
+    std::uint16_t cw = 0;
+    std::uint16_t flags = 0;  // exception flags, SF and C0-C3
+    int top = 0;
+    std::array<double, 8> reg{};
+    std::array<bool, 8> full{};
+};
+
+// What the processor and the coprocessor hold beyond the register file
+// (m.cpu()): a part of the machine, m.cpu_model(), which only the
+// instructions below read and change. Created as the power-on reset leaves
+// the parts.
+struct Model {
+    explicit Model(const MachineConfig& config);
+    std::uint16_t flags_high = 0;  // the upper half of the 32-bit flags register
+    Fpu fpu;
+};
 
 // The 32-bit flags register's alignment-check bit (80486 and later).
 constexpr std::uint32_t kAlignmentCheck = 1u << 18;

@@ -3,8 +3,18 @@
 #include <cstdio>
 
 #include "platform/bios/bios.hpp"
+#include "platform/cpu_model.hpp"
+#include "platform/devices/cmos.hpp"
+#include "platform/devices/keyboard.hpp"
+#include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
+#include "platform/devices/video.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/state.hpp"
 #include "platform/drivers/drivers.hpp"
+#include "platform/drivers/ems_state.hpp"
+#include "platform/drivers/mouse_state.hpp"
+#include "platform/drivers/multitasker_state.hpp"
 #include "platform/layout.hpp"
 
 namespace keel {
@@ -64,10 +74,20 @@ void Machine::power_on() {
     memory_.map_rom(layout::kBiosRomStart, layout::kBiosRomSize, memory_.storage(layout::kBiosRomStart));
     cpu_ = Registers{};
     next_tick_ = Clock::kTickCycles;
+    cpu_model_ = std::make_unique<cpu::Model>(config_);
+    // The devices on the bus, then the BIOS, which programs them.
+    cmos_ = devices::attach_cmos(*this);
+    serial_ports_ = devices::attach_serial_ports(*this);
+    parallel_ports_ = devices::attach_parallel_ports(*this);
+    video_ = devices::attach_video(*this);
+    keyboard_controller_ = devices::attach_keyboard_controller(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
-    dos::boot(*this);
-    drivers::load(*this);
+    dos_ = dos::boot(*this);
+    mouse_ = drivers::load_mouse(*this);
+    ems_ = drivers::load_ems(*this);
+    multitasker_ = drivers::load_multitasker(*this);
+    drivers::load_restart(*this);
 }
 
 std::uint8_t Machine::in8(std::uint16_t port) {
@@ -95,12 +115,21 @@ void Machine::set_vector(std::uint8_t n, FarAddress address) {
 }
 
 FarAddress Machine::install_native(std::uint16_t segment, NativeHandler handler, std::string_view name) {
+    return install(segment, handler, nullptr, name);
+}
+
+FarAddress Machine::install_native(std::uint16_t segment, NativeCode& code, std::string_view name) {
+    return install(segment, nullptr, &code, name);
+}
+
+FarAddress Machine::install(std::uint16_t segment, NativeHandler handler, NativeCode* code,
+                            std::string_view name) {
     for (auto& [address, native] : natives_)
-        if (native.handler == handler && native.at.segment == segment) return native.at;
+        if (native.handler == handler && native.code == code && native.at.segment == segment) return native.at;
     auto [it, fresh] = next_native_offset_.try_emplace(segment, kFirstNativeOffset);
     FarAddress at{it->second, segment};
     it->second = static_cast<std::uint16_t>(it->second + kNativeStride);
-    natives_[at.linear()] = Native{handler, std::string(name), at};
+    natives_[at.linear()] = Native{handler, code, std::string(name), at};
     *memory_.storage(at.linear()) = kIretOpcode;
     return at;
 }
@@ -124,7 +153,10 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
             std::snprintf(what, sizeof what, "%s", how);
         throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
     }
-    it->second.handler(*this, r);
+    if (it->second.code)
+        it->second.code->run(*this, r);
+    else
+        it->second.handler(*this, r);
 }
 
 void Machine::dispatch(std::uint8_t n, Registers& r) {

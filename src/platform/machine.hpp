@@ -1,8 +1,9 @@
 #pragma once
 // The machine: memory, ports, the CPU's registers, the interrupt vector table
-// reaching native handlers, and the clock. It owns every piece of state,
-// module-private state included, so that any number of machines can exist
-// side by side.
+// reaching native handlers, and the clock, with the parts power-on creates
+// (the CPU model, the devices, DOS and the resident drivers). It owns every
+// piece of state, module-private state included, so that any number of
+// machines can exist side by side.
 
 #include <cstdint>
 #include <functional>
@@ -23,10 +24,51 @@
 
 namespace keel {
 
+// The parts power-on creates, each declared in its own layer's header.
+namespace cpu {
+struct Model;
+}
+namespace devices {
+class Cmos;
+class SerialPorts;
+class ParallelPorts;
+class VideoDevice;
+class KeyboardController;
+}  // namespace devices
+namespace dos {
+struct DosState;
+}
+namespace drivers {
+namespace mouse {
+struct State;
+}
+namespace ems {
+struct State;
+}
+namespace multitasker {
+struct State;
+}
+}  // namespace drivers
+
 class Machine;
 // Native code at a far address: reads and changes the registers it is
 // entered with, and returns as the code it stands for would (IRET, RETF).
+// A plain function is what the BIOS's and DOS's entry points are: they keep
+// their data in the machine's parts.
 using NativeHandler = void (*)(Machine&, Registers&);
+
+// Native code with data of its own: a hook that keeps the vector it
+// replaced, a stand-in that records its calls. The object belongs to whoever
+// installs it; the machine keeps only its address, so the object must stay
+// alive for as long as the machine may run it (while a vector, or an
+// address saved anywhere, leads to it). Destroying the machine runs nothing.
+class NativeCode {
+public:
+    virtual void run(Machine& m, Registers& r) = 0;
+
+protected:
+    ~NativeCode() = default;
+};
 
 // A state the program could not survive on a real PC (a call into nowhere);
 // the run stops with it.
@@ -90,6 +132,25 @@ public:
     // library call; IF decides whether hardware interrupts are delivered.
     Registers& cpu() { return cpu_; }
 
+    // The parts power-on creates, in this order after memory, ports and
+    // clock: the CPU model, the devices, DOS, the resident drivers (the BIOS
+    // keeps its state in the data area). One rule reaches them: a part
+    // every machine has comes by reference; a driver, which the
+    // configuration may leave out, by pointer, null when it is left out.
+    // The routine modules never reach into them: what they know of the
+    // parts is what a program knows, through ports, memory, interrupts and
+    // the processor's instructions.
+    cpu::Model& cpu_model() { return *cpu_model_; }
+    devices::Cmos& cmos() { return *cmos_; }
+    devices::SerialPorts& serial_ports() { return *serial_ports_; }
+    devices::ParallelPorts& parallel_ports() { return *parallel_ports_; }
+    devices::VideoDevice& video() { return *video_; }
+    devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
+    dos::DosState& dos() { return *dos_; }
+    drivers::mouse::State* mouse() { return mouse_.get(); }
+    drivers::ems::State* ems() { return ems_.get(); }
+    drivers::multitasker::State* multitasker() { return multitasker_.get(); }
+
     // Port I/O. Each access is a safe point.
     std::uint8_t in8(std::uint16_t port);
     void out8(std::uint16_t port, std::uint8_t value);
@@ -109,8 +170,11 @@ public:
     void set_vector(std::uint8_t n, FarAddress address);
 
     // Places native code in a segment the caller owns and returns its
-    // address; the same handler in the same segment keeps its first address.
+    // address. The same code in the same segment keeps its first address:
+    // for a function, the same function; for an object, the same object
+    // (two objects of one class are two pieces of code).
     FarAddress install_native(std::uint16_t segment, NativeHandler handler, std::string_view name);
+    FarAddress install_native(std::uint16_t segment, NativeCode& code, std::string_view name);
     // The address of one of the library's own handlers, in its code segment.
     FarAddress library_entry(NativeHandler handler, std::string_view name);
     // The name given to the native code at an address, or empty.
@@ -143,29 +207,35 @@ public:
         if (input_) input_->polled(*this);
     }
 
-    // Per-machine private state of a module or device, created on first use.
+    // What a routine module keeps between its calls, private to it (its
+    // work buffers, the vector its critical-error bracket saved): one value
+    // of each type per machine, created on first use. Only the routine
+    // modules keep state here; the machine's parts are the members above,
+    // and test doubles and hooks hold their own data (NativeCode).
     template <class T>
-    T& state();
+    T& module_state();
 
 private:
     struct Native {
-        NativeHandler handler;
+        NativeHandler handler;  // or null, and code
+        NativeCode* code;
         std::string name;
         FarAddress at;
     };
-    struct StateBase {
-        virtual ~StateBase() = default;
+    struct ModuleStateBase {
+        virtual ~ModuleStateBase() = default;
     };
     template <class T>
-    struct StateHolder final : StateBase {
+    struct ModuleStateHolder final : ModuleStateBase {
         T value{};
     };
     template <class T>
-    struct StateKey {
+    struct ModuleStateKey {
         static constexpr char id = 0;
     };
 
     void power_on();
+    FarAddress install(std::uint16_t segment, NativeHandler handler, NativeCode* code, std::string_view name);
     void deliver_due_interrupts();
     void dispatch(std::uint8_t n, Registers& r);
     void run_native(FarAddress address, Registers& r, const char* how, int vector);
@@ -176,6 +246,16 @@ private:
     PortBus ports_;
     Registers cpu_;
     Clock clock_;
+    std::unique_ptr<cpu::Model> cpu_model_;
+    std::unique_ptr<devices::Cmos> cmos_;
+    std::unique_ptr<devices::SerialPorts> serial_ports_;
+    std::unique_ptr<devices::ParallelPorts> parallel_ports_;
+    std::unique_ptr<devices::VideoDevice> video_;
+    std::unique_ptr<devices::KeyboardController> keyboard_controller_;
+    std::unique_ptr<dos::DosState> dos_;
+    std::unique_ptr<drivers::mouse::State> mouse_;
+    std::unique_ptr<drivers::ems::State> ems_;
+    std::unique_ptr<drivers::multitasker::State> multitasker_;
 
     std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment
@@ -186,15 +266,16 @@ private:
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
     InputSource* input_ = nullptr;
 
-    std::unordered_map<const void*, std::unique_ptr<StateBase>> states_;
+    std::unordered_map<const void*, std::unique_ptr<ModuleStateBase>> module_states_;
 };
 
 template <class T>
-T& Machine::state() {
-    const void* key = &StateKey<T>::id;
-    auto it = states_.find(key);
-    if (it == states_.end()) it = states_.emplace(key, std::make_unique<StateHolder<T>>()).first;
-    return static_cast<StateHolder<T>&>(*it->second).value;
+T& Machine::module_state() {
+    const void* key = &ModuleStateKey<T>::id;
+    auto it = module_states_.find(key);
+    if (it == module_states_.end())
+        it = module_states_.emplace(key, std::make_unique<ModuleStateHolder<T>>()).first;
+    return static_cast<ModuleStateHolder<T>&>(*it->second).value;
 }
 
 }  // namespace keel

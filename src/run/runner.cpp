@@ -143,7 +143,7 @@ std::string dos_program_path(const MachineConfig& config, const std::string& fil
 }
 
 std::string dump_screen(Machine& m, bool cells) {
-    const MachineVideo video(devices::video(m));
+    const MachineVideo video(m.video());
     const front::Screen screen = front::take_snapshot(m.memory(), video);
     const auto* text = std::get_if<front::TextScreen>(&screen);
     if (!cells || !text) return front::screen_text(screen);
@@ -191,7 +191,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
     basic::KeyQueue queue(std::move(keys), sink);
-    const MachineVideo video(devices::video(m));
+    const MachineVideo video(m.video());
     std::unique_ptr<HostTime> host_time;
     std::unique_ptr<front::TerminalSession> live;
     if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
@@ -258,7 +258,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!message.empty()) err << message << "\n";
     try {
         if (!options.printer_file.empty()) {
-            const std::vector<std::uint8_t>* printed = devices::printer_output(m, kLpt1);
+            const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
             write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
         }
         if (!options.screenshot.empty())

@@ -19,7 +19,7 @@ struct WorkBuffers {
 
 // A copy of the text's bytes in working buffer `slot` (0 or 1).
 inline std::span<std::uint8_t> load(Machine& m, const TextBlock& t, int slot = 0) {
-    std::vector<std::uint8_t>& v = m.state<WorkBuffers>().slots[static_cast<std::size_t>(slot)];
+    std::vector<std::uint8_t>& v = m.module_state<WorkBuffers>().slots[static_cast<std::size_t>(slot)];
     if (v.size() < t.length) v.resize(t.length);
     std::span<std::uint8_t> bytes(v.data(), t.length);
     m.memory().read_block(t.segment, t.offset, bytes);

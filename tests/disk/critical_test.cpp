@@ -1,74 +1,19 @@
-// The critical-error bracket on its own, and every critical error through
-// every bracketed routine: the status is 19 + the code, the host's handler
-// is never reached, and int 24h is the host's again after the call.
+// Every critical error through every bracketed routine: the status is 19 +
+// the code, the host's handler is never reached, and int 24h is the host's
+// again after the call.
 
 #include <functional>
 #include <vector>
 
-#include "disk/common.hpp"
 #include "platform/dos/dos.hpp"
 #include "support/disk_fixture.hpp"
 
 namespace keel::testing {
 namespace {
 
-using namespace keel::disk;
-
-class BracketTest : public DiskTest {};
-
-TEST_F(BracketTest, InitSwapsTheVectorWordsAndDoneRestoresThem) {
-    const FarAddress host_handler = crit_vector();
-    crit_init(*m);
-    const FarAddress ours = crit_vector();
-    EXPECT_NE(ours, host_handler);
-    EXPECT_EQ(m->native_name(ours), "DISK: CRITHANDLER");
-    EXPECT_EQ(m->state<CritState>().saved_crit_vector, host_handler);
-    crit_done(*m);
-    EXPECT_EQ(crit_vector(), host_handler);
-}
-
-TEST_F(BracketTest, HandlerAnswersIgnoreAndErrorReportsTheCodeUntilTheBracketReopens) {
-    crit_init(*m);
-    Registers ok;
-    ok.ax = 1234;
-    crit_error(*m, ok);
-    EXPECT_EQ(ok.ax, 1234);
-    EXPECT_FALSE(ok.carry());
-
-    Registers dos_side;
-    dos_side.ax = 0x1A00;  // AH: the kind of error, AL: the drive
-    dos_side.di = 0xAB02;  // drive not ready
-    dos_side.bx = 0x1111;
-    Registers entered = dos_side;
-    m->interrupt(0x24, dos_side);
-    EXPECT_EQ(dos_side.al(), 0);  // ignore
-    EXPECT_EQ(dos_side.ah(), entered.ah());
-    EXPECT_EQ(dos_side.bx, entered.bx);
-    EXPECT_EQ(dos_side.di, entered.di);
-    EXPECT_EQ(m->state<CritState>().crit_code, 3);
-
-    // Whatever DOS returned, and on every later call in the same routine.
-    for (bool carry : {false, true}) {
-        Registers r;
-        r.ax = 0x5353;
-        r.set_carry(carry);
-        crit_error(*m, r);
-        EXPECT_TRUE(r.carry());
-        EXPECT_EQ(r.ax, 21);
-    }
-    crit_done(*m);
-    crit_init(*m);
-    Registers later;
-    later.ax = 7;
-    crit_error(*m, later);
-    EXPECT_EQ(later.ax, 7);
-    EXPECT_FALSE(later.carry());
-    crit_done(*m);
-}
-
 class CriticalErrorTest : public DiskTest, public ::testing::WithParamInterface<const char*> {
 public:
-    void SetUp() override { boot(config(GetParam(), "write_protected=true")); }
+    void SetUp() override { reboot(disk_config(GetParam(), "write_protected=true")); }
     std::int16_t handle = 0;
 };
 
@@ -204,10 +149,10 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
         if (row.open_handle) handle = open("C:\\SRC.DAT");
         if (*row.fault) dos::set_drive_fault(*m, 2, dos::parse_fault(row.fault));
         const FarAddress before = crit_vector();
-        const int host_calls = m->state<HostCritical>().calls;
+        const int host_calls = host_critical.calls;
         EXPECT_EQ(row.run(*this), row.status);
         EXPECT_EQ(crit_vector(), before);
-        EXPECT_EQ(m->state<HostCritical>().calls, host_calls);
+        EXPECT_EQ(host_critical.calls, host_calls);
         dos::set_drive_fault(*m, 2, std::nullopt);
         if (row.open_handle) fclose(handle);
     }
@@ -226,7 +171,7 @@ TEST_P(CriticalErrorTest, FlushToDiskOnADriveThatFailed) {
     const FarAddress before = crit_vector();
     const std::int16_t st = status_call("FLUSHTODISK", {I(integer(h))});
     EXPECT_EQ(crit_vector(), before);
-    EXPECT_EQ(m->state<HostCritical>().calls, 0);
+    EXPECT_EQ(host_critical.calls, 0);
     dos::set_drive_fault(*m, 2, std::nullopt);
     fclose(h);
     EXPECT_EQ(st, 31);

@@ -26,11 +26,7 @@ public:
         c.write("TWO/A.TXT", "a");
         c.write("TWO/README.DOC", "readme");
         // The caller's DTA, with a pattern that no routine may overwrite.
-        Registers r;
-        r.ax = 0x1A00;
-        r.ds = layout::kHostDataSegment;
-        r.dx = kCallerDta;
-        m->interrupt(0x21, r);
+        call_int(0x21, {.ax = 0x1A00, .dx = kCallerDta});
         m->memory().fill(layout::kHostDataSegment, kCallerDta, 43, 0xAA);
     }
     std::int16_t make(std::string_view name, std::int16_t attribute, std::size_t size) {
@@ -147,15 +143,12 @@ TEST_F(DirectoryTest, AWalkWithTheAccessorsAndACountInTheMiddle) {
 TEST_F(DirectoryTest, ACountBetweenDeletionsDoesNotDisturbTheWalk) {
     EXPECT_EQ(status_call("FINDFIRSTF", {S(str("TWO\\*.*")), I(integer(0))}), 0);
     EXPECT_EQ(found_name(), "A.TXT");
-    Registers r;
-    r.ax = 0x4100;
-    r.ds = layout::kHostDataSegment;
-    r.dx = ds().allocate(16);
-    const char name[] = "TWO\\A.TXT";
-    for (std::uint16_t i = 0; i < sizeof name; ++i)
-        m->memory().write8(r.ds, static_cast<std::uint16_t>(r.dx + i), static_cast<std::uint8_t>(name[i]));
-    m->interrupt(0x21, r);
-    ASSERT_FALSE(r.carry());
+    const std::uint16_t name = ds().allocate(16);
+    const char text[] = "TWO\\A.TXT";
+    for (std::uint16_t i = 0; i < sizeof text; ++i)
+        m->memory().write8(layout::kHostDataSegment, static_cast<std::uint16_t>(name + i),
+                           static_cast<std::uint8_t>(text[i]));
+    ASSERT_FALSE(call_int(0x21, {.ax = 0x4100, .dx = name}).carry());
     EXPECT_EQ(count("TWO\\*.*", 0), (std::pair<std::int16_t, std::int16_t>{1, 0}));
     EXPECT_EQ(status_call("FINDNEXTF", {}), 0);
     EXPECT_EQ(found_name(), "README.DOC");

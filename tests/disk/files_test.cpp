@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "disk/common.hpp"
 #include "support/disk_fixture.hpp"
 
 namespace keel::testing {
@@ -50,7 +49,7 @@ TEST_F(WholeFilesTest, CopyMovesBlocksOf2048AndTheTimeStamp) {
         c.write("DST.DAT", std::string(9000, 'o'));  // an existing target is truncated
         set_mtime(c / "SRC.DAT", kStamp);
         const auto table = handle_table();
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         spy.clear();
         EXPECT_EQ(status_call("COPYFILE", {S(str("SRC.DAT")), S(str("dst.dat"))}), 0);
         EXPECT_EQ(reads(spy), k.reads);
@@ -59,7 +58,7 @@ TEST_F(WholeFilesTest, CopyMovesBlocksOf2048AndTheTimeStamp) {
         EXPECT_EQ(c.read("DST.DAT"), data);
         EXPECT_EQ(c.read("SRC.DAT"), data);
         EXPECT_EQ(mtime(c / "DST.DAT"), kStamp);
-        boot(config());
+        reboot(config());
     }
 }
 
@@ -89,7 +88,7 @@ TEST_F(WholeFilesTest, CopyFailuresLeaveTheSourceAndNoHandles) {
 }
 
 TEST_F(WholeFilesTest, CopyOntoAFullDiskStopsWithMinusOne) {
-    boot(config("5.00", "capacity=3000"));
+    reboot(disk_config("5.00", "capacity=3000"));
     const std::string data = random_bytes(5000, 5);
     c.write("SRC.DAT", data);
     const auto table = handle_table();
@@ -150,7 +149,7 @@ TEST_F(WholeFilesTest, GloadLoadsNothingFromAFileThatIsNotAnImage) {
 
 TEST_F(WholeFilesTest, NamesAreCutAt79CharactersAndAtAZeroByte) {
     const std::string longname(100, 'N');
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     status_call("FOPEN1", {S(str(longname)), I(integer(0)), I(integer(0)), I(integer())});
     EXPECT_EQ(filename(), longname.substr(0, 79));
     ASSERT_EQ(spy.calls(0x3D).size(), 1u);
@@ -171,8 +170,8 @@ TEST_F(WholeFilesTest, NamesAreCutAt79CharactersAndAtAZeroByte) {
     }
     EXPECT_EQ(target, std::string(79, 'T'));
 
-    m->cpu().ds = layout::kHostDataSegment;
-    disk::parse_file_name(*m, TextBlock{layout::kHostDataSegment, 0, 0});
+    // An empty name leaves FILENAME empty (GLOAD takes any name to DOS).
+    call("GLOAD", {S(str(""))});
     EXPECT_EQ(filename(), "");
 }
 

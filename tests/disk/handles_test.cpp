@@ -26,9 +26,9 @@ TEST_F(HandlesTest, OpenModeByteFollowsTheVersion) {
     };
     for (const ModeCase& k : cases) {
         SCOPED_TRACE(std::string(k.version) + " access " + std::to_string(k.access) + " share " + std::to_string(k.share));
-        boot(config(k.version));
+        reboot(disk_config(k.version));
         c.write("F.DAT", "x");
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         IntegerRef h = integer(), st = integer(-99);
         call("FOPEN1", {S(str("F.DAT")), I(integer(k.access)), I(integer(k.share)), I(h), I(st)});
         auto opens = spy.calls(0x3D);
@@ -45,9 +45,9 @@ TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
     const std::pair<const char*, std::uint8_t> cases[] = {{"2.11", 0x00}, {"3.30", 0x20}, {"5.00", 0x20}};
     for (auto [version, mode] : cases) {
         SCOPED_TRACE(version);
-        boot(config(version));
+        reboot(disk_config(version));
         c.write("F.DAT", "x");
-        DosSpy& spy = install_dos_spy(*m);
+        spy.install(*m);
         EXPECT_EQ(status_call("COPYFILE", {S(str("F.DAT")), S(str("G.DAT"))}), 0);
         call("GLOAD", {S(str("F.DAT"))});
         auto opens = spy.calls(0x3D);
@@ -58,7 +58,7 @@ TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
 }
 
 TEST_F(HandlesTest, OpenAndCreateFailures) {
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     IntegerRef h = integer(77), st = integer();
     call("FOPEN1", {S(str("")), I(integer(0)), I(integer(0)), I(h), I(st)});
     EXPECT_EQ(get(h), 0);
@@ -133,11 +133,11 @@ TEST_F(HandlesTest, RecordPositioningAndTheEnd) {
 class CommitTest : public DiskTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CommitTest, FlushKeepsTheHandleOpenAndTheTableAsItWas) {
-    boot(config(GetParam()));
+    reboot(disk_config(GetParam()));
     const std::int16_t h = create("F.DAT");
     call("SFWRITE", {I(integer(h)), S(str("committed")), I(integer()), I(integer())});
     const auto table = handle_table();
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     EXPECT_EQ(status_call("FLUSHTODISK", {I(integer(h))}), 0);
     const bool commit = std::string_view(GetParam()) >= "3.30";
     EXPECT_EQ(spy.calls(0x68).size(), commit ? 1u : 0u);
@@ -153,7 +153,7 @@ TEST_P(CommitTest, FlushKeepsTheHandleOpenAndTheTableAsItWas) {
 // DOS updates the directory entry when the file is committed: its time of
 // last write becomes the machine's time.
 TEST_P(CommitTest, UpdatesTheDirectoryEntry) {
-    boot(config(GetParam()));
+    reboot(disk_config(GetParam()));
     const std::int16_t h = create("F.DAT");
     call("SFWRITE", {I(integer(h)), S(str("data")), I(integer()), I(integer())});
     EXPECT_EQ(status_call("FLUSHTODISK", {I(integer(h))}), 0);

@@ -93,7 +93,7 @@ TEST_F(TransfersTest, FarBlocksOfUpTo65535Bytes) {
     EXPECT_EQ(status_call("DFREAD", {I(integer(h)), I(integer(kFar)), I(integer(0)), I(integer(100)), I(done)}), -1);
     EXPECT_EQ(get(done), 4);
 
-    DosSpy& spy = install_dos_spy(*m);
+    spy.install(*m);
     done.set(*m, 77);
     for (const char* name : {"DFREAD", "DFWRITE"}) {
         EXPECT_EQ(status_call(name, {I(integer(h)), I(integer(kFar)), I(integer(0)), I(integer(0)), I(done)}), 0);
@@ -110,7 +110,7 @@ TEST_F(TransfersTest, FarBlocksOfUpTo65535Bytes) {
 }
 
 TEST_F(TransfersTest, AFullDiskGivesMinusOneForStringsAndEightForFarBlocks) {
-    boot(config("5.00", "capacity=1000"));
+    reboot(disk_config("5.00", "capacity=1000"));
     d.write("USED.DAT", std::string(400, 'u'));
     const std::int16_t f = create("D:\\FULL.DAT");
     IntegerRef done = integer();
@@ -125,7 +125,7 @@ TEST_F(TransfersTest, AFullDiskGivesMinusOneForStringsAndEightForFarBlocks) {
 }
 
 TEST_F(TransfersTest, FarBlockWriteThatFitsInPart) {
-    boot(config("5.00", "capacity=300"));
+    reboot(disk_config("5.00", "capacity=300"));
     const std::int16_t f = create("D:\\FULL.DAT");
     IntegerRef done = integer();
     m->memory().fill(kFar, 0, 1000, 'f');

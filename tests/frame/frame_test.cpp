@@ -12,33 +12,33 @@ namespace keel {
 namespace {
 
 using A = Argument;
-using Frame = testing::HostTest;
+using Frame = testing::MachineTest;
 
 TEST_F(Frame, IntegerUsedAsAByteReadsOnlyTheLowByte) {
     IntegerRef a = integer(65), b = integer(321);
-    EXPECT_EQ(a.byte(m), b.byte(m));
-    EXPECT_EQ(b.get(m), 321);
+    EXPECT_EQ(a.byte(*m), b.byte(*m));
+    EXPECT_EQ(b.get(*m), 321);
     IntegerRef c = integer(-1);
-    EXPECT_EQ(c.word(m), 0xFFFF);
-    EXPECT_EQ(c.byte(m), 0xFF);
+    EXPECT_EQ(c.word(*m), 0xFFFF);
+    EXPECT_EQ(c.byte(*m), 0xFF);
 }
 
 TEST_F(Frame, LongIsLowWordFirst) {
     LongRef l = ds().new_long(0x12345678);
-    EXPECT_EQ(m.memory().read16(ds().segment(), l.offset), 0x5678);
-    EXPECT_EQ(m.memory().read16(ds().segment(), static_cast<std::uint16_t>(l.offset + 2)), 0x1234);
-    l.set(m, -2);
-    EXPECT_EQ(l.get(m), -2);
+    EXPECT_EQ(m->memory().read16(ds().segment(), l.offset), 0x5678);
+    EXPECT_EQ(m->memory().read16(ds().segment(), static_cast<std::uint16_t>(l.offset + 2)), 0x1234);
+    l.set(*m, -2);
+    EXPECT_EQ(l.get(*m), -2);
 }
 
 TEST_F(Frame, DescriptorsAreReadAsTheHostLaysThemOut) {
     StringRef s = str("hello");
-    StringDescriptor d = s.descriptor(m);
+    StringDescriptor d = s.descriptor(*m);
     EXPECT_EQ(d.length, 5);
-    EXPECT_EQ(m.memory().read16(ds().segment(), s.offset), 5);
-    EXPECT_EQ(m.memory().read16(ds().segment(), static_cast<std::uint16_t>(s.offset + 2)), d.text);
+    EXPECT_EQ(m->memory().read16(ds().segment(), s.offset), 5);
+    EXPECT_EQ(m->memory().read16(ds().segment(), static_cast<std::uint16_t>(s.offset + 2)), d.text);
     HostArray arr = ds().new_far_array(2, 10);
-    ArrayDescriptor ad = arr.record.descriptor(m);
+    ArrayDescriptor ad = arr.record.descriptor(*m);
     EXPECT_EQ(ad.data_segment, arr.data.segment);
     EXPECT_EQ(ad.data_offset, arr.data.offset);
     EXPECT_NE(ad.data_segment, ds().segment());
@@ -47,12 +47,12 @@ TEST_F(Frame, DescriptorsAreReadAsTheHostLaysThemOut) {
 TEST_F(Frame, NoStringRoutineChangesADescriptor) {
     StringRef a = str("Robert Smith"), b = str("smyth key");
     IntegerRef i = integer(), j = integer();
-    const StringDescriptor da = a.descriptor(m), db = b.descriptor(m);
+    const StringDescriptor da = a.descriptor(*m), db = b.descriptor(*m);
     testing::Typist typist;  // for GETVALIDKEY
-    m.set_input_source(&typist);
+    m->set_input_source(&typist);
     for (const Routine& r : str_routines()) {
         typist.keys = {testing::typed('R')};  // in the allowed text, which is put back before each call
-        m.memory().write_block(ds().segment(), da.text, std::span(reinterpret_cast<const std::uint8_t*>("Robert Smith"), 12));
+        m->memory().write_block(ds().segment(), da.text, std::span(reinterpret_cast<const std::uint8_t*>("Robert Smith"), 12));
         std::vector<Argument> args;
         bool first_string = true;
         for (ArgKind k : r.args) {
@@ -65,35 +65,35 @@ TEST_F(Frame, NoStringRoutineChangesADescriptor) {
                 args.push_back(A::integer(args.size() % 2 ? i : j));
             }
         }
-        host.call(r, args);
-        EXPECT_EQ(a.descriptor(m).length, da.length) << r.name;
-        EXPECT_EQ(a.descriptor(m).text, da.text) << r.name;
-        EXPECT_EQ(b.descriptor(m).length, db.length) << r.name;
-        EXPECT_EQ(b.descriptor(m).text, db.text) << r.name;
+        host->call(r, args);
+        EXPECT_EQ(a.descriptor(*m).length, da.length) << r.name;
+        EXPECT_EQ(a.descriptor(*m).text, da.text) << r.name;
+        EXPECT_EQ(b.descriptor(*m).length, db.length) << r.name;
+        EXPECT_EQ(b.descriptor(*m).text, db.text) << r.name;
     }
-    m.set_input_source(nullptr);
+    m->set_input_source(nullptr);
 }
 
 TEST_F(Frame, EmptyStringsLeaveEverythingAlone) {
     StringRef empty = str("");
     StringRef key = str("key");
     const std::uint16_t top = ds().variables_top();
-    host.call("CIPHER", {A::string(empty), A::string(key)});
-    EXPECT_EQ(empty.descriptor(m).length, 0);
+    host->call("CIPHER", {A::string(empty), A::string(key)});
+    EXPECT_EQ(empty.descriptor(*m).length, 0);
     EXPECT_EQ(text(key), "key");
     EXPECT_EQ(ds().variables_top(), top);
 }
 
 TEST_F(Frame, ARoutineRemovesExactlyItsArgumentWords) {
-    const std::uint16_t sp = m.cpu().sp;
+    const std::uint16_t sp = m->cpu().sp;
     StringRef s = str("abc");
     IntegerRef h = integer(), l = integer();
-    host.call("CRC", {A::string(s), A::integer(h), A::integer(l)});
-    EXPECT_EQ(m.cpu().sp, sp);
+    host->call("CRC", {A::string(s), A::integer(h), A::integer(l)});
+    EXPECT_EQ(m->cpu().sp, sp);
     // The words were pushed first argument deepest, above the far return
     // address, and are still there below the stack pointer.
-    Memory& mem = m.memory();
-    const std::uint16_t ss = m.cpu().ss;
+    Memory& mem = m->memory();
+    const std::uint16_t ss = m->cpu().ss;
     EXPECT_EQ(mem.read16(ss, static_cast<std::uint16_t>(sp - 2)), s.offset);
     EXPECT_EQ(mem.read16(ss, static_cast<std::uint16_t>(sp - 4)), h.offset);
     EXPECT_EQ(mem.read16(ss, static_cast<std::uint16_t>(sp - 6)), l.offset);
@@ -125,7 +125,7 @@ TEST(Registry, NamesAreUniqueUpperCaseAndShort) {
 }
 
 TEST_F(Frame, LibraryDataIsLoadedAfterTheHostData) {
-    Memory& mem = m.memory();
+    Memory& mem = m->memory();
     const std::uint16_t seg = ds().segment();
     EXPECT_EQ(kFilenameOffset, 0xF000);
     for (std::uint16_t i = 0; i < kFilenameSize; ++i) EXPECT_EQ(mem.read8(seg, static_cast<std::uint16_t>(kFilenameOffset + i)), 0);

@@ -8,7 +8,7 @@ namespace {
 
 using A = Argument;
 using ::testing::HasSubstr;
-using HostCalls = testing::HostTest;
+using HostCalls = testing::MachineTest;
 
 std::string error_of(Host& host, std::string_view name, std::initializer_list<Argument> args) {
     try {
@@ -21,37 +21,34 @@ std::string error_of(Host& host, std::string_view name, std::initializer_list<Ar
 
 TEST_F(HostCalls, CallsByNameInAnyCase) {
     IntegerRef sum = integer();
-    host.call("checksum", {A::string(str("abc")), A::integer(sum)});
+    host->call("checksum", {A::string(str("abc")), A::integer(sum)});
     EXPECT_EQ(get(sum), 38);
-    EXPECT_EQ(m.cpu().ds, ds().segment());
+    EXPECT_EQ(m->cpu().ds, ds().segment());
 }
 
 TEST_F(HostCalls, RefusesWrongCallsNamingRoutineAndArgument) {
     IntegerRef i = integer();
     StringRef s = str("x");
-    EXPECT_EQ(error_of(host, "CRC", {A::string(s), A::integer(i)}),
+    EXPECT_EQ(error_of(*host, "CRC", {A::string(s), A::integer(i)}),
               "Argument-count mismatch: CRC takes 3 arguments (STRING, INTEGER, INTEGER), not 2");
-    EXPECT_EQ(error_of(host, "CRC", {A::string(s), A::string(s), A::integer(i)}),
+    EXPECT_EQ(error_of(*host, "CRC", {A::string(s), A::string(s), A::integer(i)}),
               "Parameter type mismatch: argument 2 of CRC must be INTEGER, not STRING");
-    EXPECT_EQ(error_of(host, "CHECKSUM", {A::string(s), A::long_int(ds().new_long())}),
+    EXPECT_EQ(error_of(*host, "CHECKSUM", {A::string(s), A::long_int(ds().new_long())}),
               "Parameter type mismatch: argument 2 of CHECKSUM must be INTEGER, not LONG");
-    EXPECT_EQ(error_of(host, "CHECKSUM", {A::string(s), A::value(3)}),
+    EXPECT_EQ(error_of(*host, "CHECKSUM", {A::string(s), A::value(3)}),
               "Parameter type mismatch: argument 2 of CHECKSUM must be INTEGER, not value");
-    EXPECT_EQ(error_of(host, "FROBNICATE", {}), "Subprogram not defined: FROBNICATE");
+    EXPECT_EQ(error_of(*host, "FROBNICATE", {}), "Subprogram not defined: FROBNICATE");
 }
 
-// Routines outside the table, to see the frame from the routine's side.
-struct Seen {
-    std::uint16_t words[3] = {};
-    std::uint16_t ds = 0;
-    bool direction = true;
-};
+// Routines outside the table, to see the frame from the routine's side. The
+// probe leaves what it saw in memory at 9000:0000, where the test reads it:
+// the three argument words, DS and the direction flag.
+constexpr std::uint16_t kSeenSegment = 0x9000;
 constexpr ArgKind kThree[] = {ArgKind::kInteger, ArgKind::kValue, ArgKind::kString};
 std::int16_t observe(Machine& m, const std::uint16_t* w) {
-    Seen& s = m.state<Seen>();
-    std::copy(w, w + 3, s.words);
-    s.ds = m.cpu().ds;
-    s.direction = m.cpu().flag(flag::kDirection);
+    for (std::uint16_t i = 0; i < 3; ++i) m.memory().write16(kSeenSegment, static_cast<std::uint16_t>(2 * i), w[i]);
+    m.memory().write16(kSeenSegment, 6, m.cpu().ds);
+    m.memory().write8(kSeenSegment, 8, m.cpu().flag(flag::kDirection) ? 1 : 0);
     return 77;
 }
 std::int16_t clobber_ds(Machine& m, const std::uint16_t*) {
@@ -63,24 +60,24 @@ TEST_F(HostCalls, TheFrameAsTheRoutineSeesIt) {
     const Routine probe{"PROBE", Module::MISC, kThree, true, observe};
     IntegerRef i = integer(5);
     StringRef s = str("abc");
-    m.cpu().set_flag(flag::kDirection, true);
-    m.cpu().ds = 0;
-    auto result = host.call(probe, std::vector<Argument>{A::integer(i), A::value(0xBEEF), A::string(s)});
-    const Seen& seen = m.state<Seen>();
-    EXPECT_EQ(seen.words[0], i.offset);
-    EXPECT_EQ(seen.words[1], 0xBEEF);
-    EXPECT_EQ(seen.words[2], s.offset);
-    EXPECT_EQ(seen.ds, ds().segment());
-    EXPECT_FALSE(seen.direction);
+    m->cpu().set_flag(flag::kDirection, true);
+    m->cpu().ds = 0;
+    auto result = host->call(probe, std::vector<Argument>{A::integer(i), A::value(0xBEEF), A::string(s)});
+    const Memory& seen = m->memory();
+    EXPECT_EQ(seen.peek16(kSeenSegment, 0), i.offset);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 2), 0xBEEF);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 4), s.offset);
+    EXPECT_EQ(seen.peek16(kSeenSegment, 6), ds().segment());
+    EXPECT_EQ(seen.peek8(linear(kSeenSegment, 8)), 0);  // the direction flag clear
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, 77);
-    EXPECT_EQ(m.cpu().ax, 77);
+    EXPECT_EQ(m->cpu().ax, 77);
 }
 
 TEST_F(HostCalls, ARoutineThatBreaksTheFrameIsAFault) {
     constexpr ArgKind none[] = {ArgKind::kInteger};
     const Routine bad{"BAD", Module::MISC, std::span<const ArgKind>(none, 0), false, clobber_ds};
-    EXPECT_THROW(host.call(bad, std::vector<Argument>{}), MachineFault);
+    EXPECT_THROW(host->call(bad, std::vector<Argument>{}), MachineFault);
 }
 
 TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
@@ -92,13 +89,13 @@ TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(text(keep[static_cast<std::size_t>(i)]), "keep " + std::to_string(i));
     EXPECT_EQ(text(churn), std::string(100 + 1999 % 50, static_cast<char>('a' + 1999 % 26)));
     ds().assign(churn, "");
-    EXPECT_EQ(churn.descriptor(m).length, 0);
+    EXPECT_EQ(churn.descriptor(*m).length, 0);
     EXPECT_THROW(ds().assign(churn, std::string(0x6000, 'x')), HostError);
 }
 
 TEST_F(HostCalls, ArraysInTheSegmentAndInFarMemory) {
     HostArray near = ds().new_array(2, 100);
-    EXPECT_EQ(near.record.descriptor(m).data_segment, ds().segment());
+    EXPECT_EQ(near.record.descriptor(*m).data_segment, ds().segment());
     HostArray far1 = ds().new_far_array(4, 1000);
     HostArray far2 = ds().new_far_array(4, 1000);
     EXPECT_NE(far1.data.segment, ds().segment());
@@ -113,7 +110,7 @@ TEST_F(HostCalls, VariablesStayOutOfLibraryData) {
     EXPECT_THROW(
         for (int i = 0; i < 100; ++i) ds().allocate(0x1000), HostError);
     EXPECT_LE(ds().variables_top(), DataSegment::kVariablesEnd);
-    EXPECT_EQ(m.memory().read8(ds().segment(), KEEL_LIBDATA(letter_weights)), 3);
+    EXPECT_EQ(m->memory().read8(ds().segment(), KEEL_LIBDATA(letter_weights)), 3);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ namespace {
 
 using A = Argument;
 
-class Bases : public testing::HostTest {};
+class Bases : public testing::MachineTest {};
 
 TEST_F(Bases, Cases) {
     struct Row {
@@ -31,7 +31,7 @@ TEST_F(Bases, Cases) {
     for (const Row& r : rows) {
         StringRef s = str(r.before);
         IntegerRef count = integer(99);
-        host.call("DEC2ANY", {A::integer(integer(r.number)), A::integer(integer(r.base)), A::string(s), A::integer(count)});
+        host->call("DEC2ANY", {A::integer(integer(r.number)), A::integer(integer(r.base)), A::string(s), A::integer(count)});
         EXPECT_EQ(text(s), r.after) << r.number << " base " << r.base;
         EXPECT_EQ(get(count), r.count) << r.number << " base " << r.base;
     }
@@ -40,7 +40,7 @@ TEST_F(Bases, Cases) {
 TEST_F(Bases, WritesNothingBeforeTheString) {
     StringRef before = str("<<");
     StringRef s = str("..");
-    host.call("DEC2ANY", {A::integer(integer(1000)), A::integer(integer(10)), A::string(s), A::integer(integer())});
+    host->call("DEC2ANY", {A::integer(integer(1000)), A::integer(integer(10)), A::string(s), A::integer(integer())});
     EXPECT_EQ(text(s), "00");
     EXPECT_EQ(text(before), "<<");
 }

@@ -9,13 +9,13 @@ namespace {
 
 using A = Argument;
 
-class BitFields : public testing::HostTest {
+class BitFields : public testing::MachineTest {
 protected:
     static constexpr std::uint16_t kSegment = 0x5000;
     std::uint16_t read(std::uint16_t offset, std::uint16_t field, std::uint16_t width) {
         testing::Temporaries t(ds());
         IntegerRef v = integer(-7);
-        host.call("READBITF", {A::integer(integer(static_cast<std::int16_t>(kSegment))),
+        host->call("READBITF", {A::integer(integer(static_cast<std::int16_t>(kSegment))),
                                A::integer(integer(static_cast<std::int16_t>(offset))),
                                A::integer(integer(static_cast<std::int16_t>(field))),
                                A::integer(integer(static_cast<std::int16_t>(width))), A::integer(v)});
@@ -23,16 +23,16 @@ protected:
     }
     void write(std::uint16_t offset, std::uint16_t field, std::uint16_t width, std::uint16_t value) {
         testing::Temporaries t(ds());
-        host.call("WRITEBITF", {A::integer(integer(static_cast<std::int16_t>(kSegment))),
+        host->call("WRITEBITF", {A::integer(integer(static_cast<std::int16_t>(kSegment))),
                                 A::integer(integer(static_cast<std::int16_t>(offset))),
                                 A::integer(integer(static_cast<std::int16_t>(field))),
                                 A::integer(integer(static_cast<std::int16_t>(width))),
                                 A::integer(integer(static_cast<std::int16_t>(value)))});
     }
-    void put(std::uint16_t offset, std::vector<std::uint8_t> bytes) { m.memory().write_block(kSegment, offset, bytes); }
+    void put(std::uint16_t offset, std::vector<std::uint8_t> bytes) { m->memory().write_block(kSegment, offset, bytes); }
     std::vector<std::uint8_t> bytes(std::uint16_t offset, std::size_t n) {
         std::vector<std::uint8_t> b(n);
-        m.memory().read_block(kSegment, offset, b);
+        m->memory().read_block(kSegment, offset, b);
         return b;
     }
 };

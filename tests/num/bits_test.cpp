@@ -5,11 +5,11 @@ namespace {
 
 using A = Argument;
 
-class Bits : public testing::HostTest {
+class Bits : public testing::MachineTest {
 protected:
     std::uint16_t run(std::string_view routine, std::uint16_t value, std::int16_t count) {
         IntegerRef v = integer(static_cast<std::int16_t>(value));
-        host.call(routine, {A::integer(v), A::integer(integer(count))});
+        host->call(routine, {A::integer(v), A::integer(integer(count))});
         return static_cast<std::uint16_t>(get(v));
     }
 };

@@ -11,7 +11,7 @@ namespace {
 using A = Argument;
 
 // An array in far memory with guard words before and after the elements.
-class Sorting : public testing::HostTest {
+class Sorting : public testing::MachineTest {
 protected:
     static constexpr std::uint16_t kGuard = 0xA55A;
     static constexpr std::uint16_t kSegment = 0x5000;
@@ -20,7 +20,7 @@ protected:
     // Writes the values and sorts count of them through an array record.
     std::vector<std::int16_t> sort(const std::vector<std::int16_t>& v, std::int16_t count) {
         testing::Temporaries t(ds());
-        Memory& mem = m.memory();
+        Memory& mem = m->memory();
         mem.write16(kSegment, kStart - 2, kGuard);
         for (std::size_t k = 0; k < v.size(); ++k)
             mem.write16(kSegment, static_cast<std::uint16_t>(kStart + 2 * k), static_cast<std::uint16_t>(v[k]));
@@ -28,7 +28,7 @@ protected:
         const std::uint16_t record = ds().allocate(16);
         mem.write16(ds().segment(), record, kStart);
         mem.write16(ds().segment(), static_cast<std::uint16_t>(record + 2), kSegment);
-        host.call("SORTI", {Argument{HostType::kArray, record}, A::integer(integer(count))});
+        host->call("SORTI", {Argument{HostType::kArray, record}, A::integer(integer(count))});
         EXPECT_EQ(mem.read16(kSegment, kStart - 2), kGuard);
         EXPECT_EQ(mem.read16(kSegment, static_cast<std::uint16_t>(kStart + 2 * v.size())), kGuard);
         std::vector<std::int16_t> out(v.size());

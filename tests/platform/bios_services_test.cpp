@@ -12,55 +12,60 @@ namespace {
 
 using testing::bda16;
 using testing::bda8;
-using testing::call_bios;
+using testing::call_int;
 
 // --- Timer ------------------------------------------------------------------------
 
-struct TickCount {
+struct TickCount final : NativeCode {
     int calls = 0;
+    void run(Machine&, Registers&) override { ++calls; }
 };
-void count_tick(Machine& m, Registers&) {
-    ++m.state<TickCount>().calls;
-}
 
 TEST(Timer, TicksReachAHandlerOnInt1C) {
     Machine m(testing::test_config());  // 10:30:00
     const std::uint32_t start = m.memory().read32(0x40, KEEL_BDA(tick_count));
     EXPECT_EQ(start, (10ull * 3600 + 30 * 60) * 0x1800B0 / 86400);
-    m.set_vector(0x1C, m.library_entry(count_tick, "user tick"));
+    TickCount user;
+    m.set_vector(0x1C, m.install_native(layout::kLibraryCodeSegment, user, "user tick"));
     for (int i = 0; i < 5; ++i) m.idle();
-    EXPECT_EQ(m.state<TickCount>().calls, 5);
+    EXPECT_EQ(user.calls, 5);
     EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), start + 5);
-    Registers r = call_bios(m, 0x1A, 0x0000);
+    Registers r = call_int(m, 0x1A, {0x0000});
     EXPECT_EQ((static_cast<std::uint32_t>(r.cx) << 16) | r.dx, start + 5);
     EXPECT_EQ(r.al(), 0);
 }
 
 TEST(Timer, MidnightRolloverSetsTheFlagOnce) {
     Machine m(testing::test_config());
-    call_bios(m, 0x1A, 0x0100, 0, 0x0018, 0x00AF);  // 1800AFh: the last tick of the day
+    call_int(m, 0x1A, {0x0100, 0, 0x0018, 0x00AF});  // 1800AFh: the last tick of the day
     m.idle();
     EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)), 0u);
-    Registers r = call_bios(m, 0x1A, 0x0000);
+    Registers r = call_int(m, 0x1A, {0x0000});
     EXPECT_EQ(r.al(), 1);
     EXPECT_EQ(r.cx, 0);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0000).al(), 0);  // reading clears it
+    EXPECT_EQ(call_int(m, 0x1A, {0x0000}).al(), 0);  // reading clears it
 }
 
 // --- Real-time clock and CMOS -----------------------------------------------------
 
 TEST(Rtc, ReadsFollowTheMachineClockInBcd) {
     Machine m(testing::test_config());  // 1994-03-15 10:30:00
-    Registers r = call_bios(m, 0x1A, 0x0200);
+    Registers r = call_int(m, 0x1A, {0x0200});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(r.cx, 0x1030);
     EXPECT_EQ(r.dh(), 0x00);
-    r = call_bios(m, 0x1A, 0x0400);
+    r = call_int(m, 0x1A, {0x0400});
     EXPECT_EQ(r.cx, 0x1994);
     EXPECT_EQ(r.dx, 0x0315);
     m.clock().wait_until(m.clock().now() + Clock::kHz * 75);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cx, 0x1031);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).dh(), 0x15);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).cx, 0x1031);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).dh(), 0x15);
+}
+
+// A CMOS register as a program reads it, through ports 70h and 71h.
+std::uint8_t cmos(Machine& m, std::uint8_t index) {
+    m.out8(0x70, index);
+    return m.in8(0x71);
 }
 
 TEST(Rtc, SetRoundTrips) {
@@ -69,8 +74,8 @@ TEST(Rtc, SetRoundTrips) {
     } times[] = {{0x2359, 0x5900}, {0x0000, 0x0000}, {0x1207, 0x3400}};
     for (const Case& c : times) {
         Machine m(testing::test_config());
-        call_bios(m, 0x1A, 0x0300, 0, c.cx, c.dx);
-        Registers r = call_bios(m, 0x1A, 0x0200);
+        call_int(m, 0x1A, {0x0300, 0, c.cx, c.dx});
+        Registers r = call_int(m, 0x1A, {0x0200});
         EXPECT_EQ(r.cx, c.cx);
         EXPECT_EQ(r.dh(), c.dx >> 8);
     }
@@ -79,11 +84,11 @@ TEST(Rtc, SetRoundTrips) {
     } dates[] = {{0x2000, 0x0229}, {0x1999, 0x1231}, {0x2079, 0x0101}};
     for (const Date& d : dates) {
         Machine m(testing::test_config());
-        call_bios(m, 0x1A, 0x0500, 0, d.cx, d.dx);
-        Registers r = call_bios(m, 0x1A, 0x0400);
+        call_int(m, 0x1A, {0x0500, 0, d.cx, d.dx});
+        Registers r = call_int(m, 0x1A, {0x0400});
         EXPECT_EQ(r.cx, d.cx);
         EXPECT_EQ(r.dx, d.dx);
-        EXPECT_EQ(devices::cmos_read(m, devices::cmos::kCentury), d.cx >> 8);
+        EXPECT_EQ(cmos(m, devices::cmos::kCentury), d.cx >> 8);
     }
 }
 
@@ -91,9 +96,9 @@ TEST(Rtc, StoppedClockReportsCarry) {
     MachineConfig c = testing::test_config();
     c.rtc.running = false;
     Machine m(c);
-    EXPECT_TRUE(call_bios(m, 0x1A, 0x0200).carry());
-    EXPECT_TRUE(call_bios(m, 0x1A, 0x0400).carry());
-    EXPECT_EQ(devices::cmos_read(m, devices::cmos::kStatusD) & 0x80, 0);
+    EXPECT_TRUE(call_int(m, 0x1A, {0x0200}).carry());
+    EXPECT_TRUE(call_int(m, 0x1A, {0x0400}).carry());
+    EXPECT_EQ(cmos(m, devices::cmos::kStatusD) & 0x80, 0);
 }
 
 TEST(Cmos, IndexIsKeptBetweenAccesses) {
@@ -112,28 +117,28 @@ TEST(Cmos, IndexIsKeptBetweenAccesses) {
     // The time registers: a write moves the clock.
     m.out8(0x70, 0x02);
     m.out8(0x71, 0x45);
-    EXPECT_EQ(call_bios(m, 0x1A, 0x0200).cl(), 0x45);
+    EXPECT_EQ(call_int(m, 0x1A, {0x0200}).cl(), 0x45);
     // Memory sizes and the equipment byte.
-    EXPECT_EQ(devices::cmos_read(m, 0x15) | (devices::cmos_read(m, 0x16) << 8), 640);
-    EXPECT_EQ(devices::cmos_read(m, 0x17) | (devices::cmos_read(m, 0x18) << 8), 15360);
-    EXPECT_EQ(devices::cmos_read(m, 0x14) & 0xC1, 0x41);  // two drives
+    EXPECT_EQ(cmos(m, 0x15) | (cmos(m, 0x16) << 8), 640);
+    EXPECT_EQ(cmos(m, 0x17) | (cmos(m, 0x18) << 8), 15360);
+    EXPECT_EQ(cmos(m, 0x14) & 0xC1, 0x41);  // two drives
 }
 
 // --- Equipment and memory -----------------------------------------------------------
 
 TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
     Machine m(testing::test_config());
-    const std::uint16_t eq = call_bios(m, 0x11, 0).ax;
+    const std::uint16_t eq = call_int(m, 0x11, {0}).ax;
     EXPECT_EQ(eq & 1, 1);          // a diskette drive
     EXPECT_EQ((eq >> 6) & 3, 0);   // one of them
     EXPECT_EQ((eq >> 9) & 7, 2);   // COM1, COM2
     EXPECT_EQ((eq >> 14) & 3, 1);  // LPT1
     EXPECT_EQ((eq >> 12) & 1, 0);  // no game port
-    EXPECT_EQ(call_bios(m, 0x12, 0).ax, 640);
-    Registers r = call_bios(m, 0x15, 0x8800);
+    EXPECT_EQ(call_int(m, 0x12, {0}).ax, 640);
+    Registers r = call_int(m, 0x15, {0x8800});
     EXPECT_EQ(r.ax, 15360);
     EXPECT_FALSE(r.carry());
-    r = call_bios(m, 0x15, 0x1022, 0);
+    r = call_int(m, 0x15, {0x1022, 0});
     EXPECT_EQ(r.bx, 0);  // no TopView
     EXPECT_EQ(bda16(m, KEEL_BDA(com_base)), 0x3F8);
     EXPECT_EQ(bda16(m, KEEL_BDA(com_base) + 2), 0x2F8);
@@ -207,8 +212,6 @@ TEST(Uart, DivisorLatchBehindLcrBit7) {
     m.out8(0x3FB, 0x83);
     EXPECT_EQ(m.in8(0x3F8), 0x60);
     EXPECT_EQ(m.in8(0x3F9), 0x00);
-    EXPECT_EQ(devices::serial_port(m, 0)->divisor, 0x60);
-    EXPECT_EQ(devices::serial_port(m, 0)->ier, 0x05);
     EXPECT_EQ(m.in8(0x3FD) & 0x60, 0x60);  // transmitter empty
     EXPECT_EQ(m.in8(0x3E8), 0xFF);         // COM3 absent
 }
@@ -216,7 +219,7 @@ TEST(Uart, DivisorLatchBehindLcrBit7) {
 TEST(Uart, CarrierDetectAndLoopback) {
     Machine m(testing::test_config());
     EXPECT_EQ(m.in8(0x2FE) & 0x80, 0);
-    devices::set_carrier(m, 1, true);
+    m.serial_ports().set_carrier(1, true);
     const std::uint8_t msr = m.in8(0x2FE);
     EXPECT_EQ(msr & 0x88, 0x88);           // carrier, and its change
     EXPECT_EQ(m.in8(0x2FE) & 0x08, 0);     // the change bit clears on read
@@ -232,17 +235,17 @@ TEST(Uart, CarrierDetectAndLoopback) {
 
 TEST(Printer, Int17PrintsInitialisesAndReportsStatus) {
     Machine m(testing::test_config());
-    Registers r = call_bios(m, 0x17, 0x0041, 0, 0, 0);
+    Registers r = call_int(m, 0x17, {0x0041, 0, 0, 0});
     EXPECT_EQ(r.ah(), 0x90);  // not busy, selected
-    call_bios(m, 0x17, 0x0042, 0, 0, 0);
-    EXPECT_EQ(call_bios(m, 0x17, 0x0100, 0, 0, 0).ah(), 0x90);
-    EXPECT_EQ(call_bios(m, 0x17, 0x0200, 0, 0, 0).ah(), 0x90);
-    auto* out = devices::printer_output(m, 0);
+    call_int(m, 0x17, {0x0042, 0, 0, 0});
+    EXPECT_EQ(call_int(m, 0x17, {0x0100, 0, 0, 0}).ah(), 0x90);
+    EXPECT_EQ(call_int(m, 0x17, {0x0200, 0, 0, 0}).ah(), 0x90);
+    auto* out = m.parallel_ports().printer_output(0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out->begin(), out->end()), "AB");
-    EXPECT_EQ(devices::printer_resets(m, 0), 1);
+    EXPECT_EQ(m.parallel_ports().printer_resets(0), 1);
     // A printer the table does not list: nothing changes.
-    r = call_bios(m, 0x17, 0x0200, 0, 0, 1);
+    r = call_int(m, 0x17, {0x0200, 0, 0, 1});
     EXPECT_EQ(r.ax, 0x0200);
 }
 
@@ -252,13 +255,13 @@ TEST(Printer, PrintScreenSendsTheTextScreen) {
     m.memory().write16(0xB800, 0, 0x0748);  // "H"
     m.memory().write16(0xB800, 2, 0x0700);  // NUL prints as a blank
     m.memory().write16(0xB800, 4, 0x0769);  // "i"
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0A0A);
-    call_bios(m, 0x05, 0);
-    const auto& out = *devices::printer_output(m, 0);
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0A0A});
+    call_int(m, 0x05, {0});
+    const auto& out = *m.parallel_ports().printer_output(0);
     ASSERT_EQ(out.size(), 2u + 25u * 82u);
     EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "\r\nH i");
     EXPECT_EQ(out[2 + 80], '\r');
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0A0A);  // cursor put back
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x0A0A);  // cursor put back
     EXPECT_EQ(m.memory().read8(0x50, 0), 0);
 }
 

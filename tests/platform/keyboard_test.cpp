@@ -14,7 +14,7 @@ namespace {
 
 using testing::bda16;
 using testing::bda8;
-using testing::call_bios;
+using testing::call_int;
 
 void send(Machine& m, std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) devices::keyboard_send(m, b);
@@ -100,15 +100,16 @@ TEST(Keyboard, StandardAndEnhancedCodes) {
             Machine m(testing::test_config());
             for (std::uint8_t b : c.bytes) devices::keyboard_send(m, b);
             const std::uint16_t want = enhanced ? c.enhanced : c.standard;
-            Registers r = call_bios(m, 0x16, enhanced ? 0x1100 : 0x0100);
+            const std::uint16_t status = enhanced ? 0x1100 : 0x0100, read = enhanced ? 0x1000 : 0x0000;
+            Registers r = call_int(m, 0x16, {status});
             if (want == 0) {
                 EXPECT_TRUE(r.zero()) << "enhanced " << enhanced;
                 continue;
             }
             ASSERT_FALSE(r.zero()) << "enhanced " << enhanced;
             EXPECT_EQ(r.ax, want) << "enhanced " << enhanced;
-            EXPECT_EQ(call_bios(m, 0x16, enhanced ? 0x1000 : 0x0000).ax, want);
-            EXPECT_TRUE(call_bios(m, 0x16, 0x1100).zero());
+            EXPECT_EQ(call_int(m, 0x16, {read}).ax, want);
+            EXPECT_TRUE(call_int(m, 0x16, {0x1100}).zero());
         }
     }
 }
@@ -121,13 +122,13 @@ TEST(Keyboard, CapsAndNumLockToggleOncePerPress) {
     send(m, {0x2A});
     tap(m, 0x1E);
     send(m, {0xAA});
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x1E41);  // caps: upper
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x1E61);  // caps and shift: lower
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x1E41);  // caps: upper
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x1E61);  // caps and shift: lower
     tap(m, 0x45);
     tap(m, 0x47);
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x4737);  // num lock: digit
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x4737);  // num lock: digit
     tap(m, 0x47, true);
-    EXPECT_EQ(call_bios(m, 0x16, 0x1000).ax, 0x47E0);  // the grey key ignores num lock
+    EXPECT_EQ(call_int(m, 0x16, {0x1000}).ax, 0x47E0);  // the grey key ignores num lock
     tap(m, 0x52, true);
     EXPECT_EQ(bda8(m, KEEL_BDA(shift_flags)) & 0x80, 0x80);  // insert toggled
     EXPECT_EQ(bda8(m, KEEL_BDA(kbd_leds)) & 0x07, 0x06);     // num and caps LEDs
@@ -136,19 +137,19 @@ TEST(Keyboard, CapsAndNumLockToggleOncePerPress) {
 TEST(Keyboard, ShiftStatusFunctions) {
     Machine m(testing::test_config());
     send(m, {0x46, 0x2A, 0xE0, 0x1D, 0x38});  // scroll lock held, left shift, right ctrl, left alt
-    Registers r = call_bios(m, 0x16, 0x1200);
+    Registers r = call_int(m, 0x16, {0x1200});
     EXPECT_EQ(r.al(), 0x02 | 0x04 | 0x08 | 0x10);
     EXPECT_EQ(r.ah(), 0x02 | 0x04 | 0x10);
-    EXPECT_EQ(call_bios(m, 0x16, 0x0200).al(), r.al());
+    EXPECT_EQ(call_int(m, 0x16, {0x0200}).al(), r.al());
     send(m, {0xAA, 0xE0, 0x9D, 0xB8, 0xC6});
-    r = call_bios(m, 0x16, 0x1200);
+    r = call_int(m, 0x16, {0x1200});
     EXPECT_EQ(r.al(), 0x10);  // scroll lock stays on
     EXPECT_EQ(r.ah(), 0x00);
     // The 84-key BIOS has no function 12h.
     MachineConfig c = testing::test_config();
     c.keyboard.enhanced = false;
     Machine old(c);
-    EXPECT_EQ(call_bios(old, 0x16, 0x1200, 0, 0, 0).ax, 0x1200);
+    EXPECT_EQ(call_int(old, 0x16, {0x1200, 0, 0, 0}).ax, 0x1200);
 }
 
 TEST(Keyboard, BufferWrapsAndRefusesTheSixteenthKey) {
@@ -160,58 +161,59 @@ TEST(Keyboard, BufferWrapsAndRefusesTheSixteenthKey) {
                                         0x18, 0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23};
     for (std::uint8_t k : letters) tap(m, k);
     EXPECT_EQ(bda16(m, KEEL_BDA(kbd_tail)), 0x38);  // 15 keys, wrapped
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(call_bios(m, 0x16, 0x0000).ah(), letters[i]) << i;
-    EXPECT_TRUE(call_bios(m, 0x16, 0x0100).zero());
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(call_int(m, 0x16, {0x0000}).ah(), letters[i]) << i;
+    EXPECT_TRUE(call_int(m, 0x16, {0x0100}).zero());
     // 05h stores until full, then reports 1.
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(call_bios(m, 0x16, 0x0500, 0, 0x3920).al(), 0);
-    EXPECT_EQ(call_bios(m, 0x16, 0x0500, 0, 0x3920).al(), 1);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(call_int(m, 0x16, {0x0500, 0, 0x3920}).al(), 0);
+    EXPECT_EQ(call_int(m, 0x16, {0x0500, 0, 0x3920}).al(), 1);
 }
 
 TEST(Keyboard, WaitingReadsAskTheInputSource) {
     Machine m(testing::test_config());
     QueuedKeys keys;
     m.set_input_source(&keys);
-    EXPECT_TRUE(call_bios(m, 0x16, 0x0100).zero());
+    EXPECT_TRUE(call_int(m, 0x16, {0x0100}).zero());
     EXPECT_EQ(keys.polls, 1);
     keys.bytes = {0x1E, 0x9E};
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x1E61);
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x1E61);
     EXPECT_EQ(keys.waits, 1);
     // F11 is discarded by the standard read, which goes on waiting.
     keys.bytes = {0x57, 0xD7, 0x30, 0xB0};
     keys.waits = 0;
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x3062);
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x3062);
     // A wait that nothing answers ends through the source.
-    EXPECT_THROW(call_bios(m, 0x16, 0x0000), ProgramExit);
+    EXPECT_THROW(call_int(m, 0x16, {0x0000}), ProgramExit);
     // Ticks go on while a read waits.
     EXPECT_GT(bda16(m, KEEL_BDA(tick_count)), 0);
 }
 
 // Keys delivered while interrupts are disabled arrive once they are enabled;
 // a hook on int 09h sees the scan code at port 60h.
-struct HookSeen {
+struct Int09Hook final : NativeCode {
     std::uint8_t code = 0;
     FarAddress saved{};
+    void run(Machine& m, Registers& r) override {
+        code = m.ports().peek(0x60);
+        m.execute(saved, r);
+    }
 };
-void int09_hook(Machine& m, Registers& r) {
-    m.state<HookSeen>().code = m.ports().peek(0x60);
-    m.execute(m.state<HookSeen>().saved, r);
-}
 TEST(Keyboard, Irq1WaitsForInterruptsAndReachesHooks) {
     Machine m(testing::test_config());
-    m.state<HookSeen>().saved = m.vector(0x09);
-    m.set_vector(0x09, m.library_entry(int09_hook, "hook"));
+    Int09Hook hook;
+    hook.saved = m.vector(0x09);
+    m.set_vector(0x09, m.install_native(layout::kLibraryCodeSegment, hook, "hook"));
     m.cli();
     tap(m, 0x1E);
     m.sti();
     for (int i = 0; i < 100; ++i) m.safe_point();
-    EXPECT_EQ(m.state<HookSeen>().code, 0x9E);
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x1E61);
+    EXPECT_EQ(hook.code, 0x9E);
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x1E61);
 }
 
 TEST(Keyboard, TypematicSettingsAndPortCommands) {
     Machine m(testing::test_config());
-    call_bios(m, 0x16, 0x0305, 0x0214);
-    Registers r = call_bios(m, 0x16, 0x0306);
+    call_int(m, 0x16, {0x0305, 0x0214});
+    Registers r = call_int(m, 0x16, {0x0306});
     EXPECT_EQ(r.bh(), 2);
     EXPECT_EQ(r.bl(), 0x14);
     // The same through the keyboard's command F3h; each byte is acknowledged.
@@ -222,10 +224,10 @@ TEST(Keyboard, TypematicSettingsAndPortCommands) {
     m.out8(0x60, 0x3F);  // delay 1, rate 1Fh
     EXPECT_EQ(m.in8(0x60), 0xFA);
     m.sti();
-    r = call_bios(m, 0x16, 0x0306);
+    r = call_int(m, 0x16, {0x0306});
     EXPECT_EQ(r.bh(), 1);
     EXPECT_EQ(r.bl(), 0x1F);
-    EXPECT_TRUE(call_bios(m, 0x16, 0x1100).zero());  // the acknowledgements are no keys
+    EXPECT_TRUE(call_int(m, 0x16, {0x1100}).zero());  // the acknowledgements are no keys
 }
 
 // Every character the runner types comes back from the BIOS as itself.
@@ -238,7 +240,7 @@ TEST(Keyboard, KeystrokesOfEveryPrintableCharacterRoundTrip) {
         auto bytes = devices::keystroke_bytes(c);
         ASSERT_FALSE(bytes.empty()) << int(c);
         for (std::uint8_t b : bytes) devices::keyboard_send(m, b);
-        const Registers r = call_bios(m, 0x16, 0x0000);
+        const Registers r = call_int(m, 0x16, {0x0000});
         EXPECT_EQ(r.al(), static_cast<std::uint8_t>(c)) << int(c);
     }
     EXPECT_EQ(bda8(m, KEEL_BDA(shift_flags)) & 0x0F, 0);  // every modifier released
@@ -250,8 +252,8 @@ TEST(Keyboard, CtrlBreakEmptiesTheBuffer) {
     tap(m, 0x1E);
     send(m, {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D});  // Ctrl+Pause, the enhanced keyboard's Break
     EXPECT_EQ(bda8(m, KEEL_BDA(break_flag)), 0x80);
-    EXPECT_EQ(call_bios(m, 0x16, 0x0000).ax, 0x0000);
-    EXPECT_TRUE(call_bios(m, 0x16, 0x0100).zero());
+    EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, 0x0000);
+    EXPECT_TRUE(call_int(m, 0x16, {0x0100}).zero());
 }
 
 TEST(Keyboard, CtrlAltDelRestartsWarm) {

@@ -10,70 +10,109 @@ namespace {
 
 constexpr std::uint8_t kUserVector = 0x60;
 
-struct Calls {
-    int original = 0;
-    int hook = 0;
-    FarAddress saved{};
+// The handler a vector first leads to: counts its calls and notes IF.
+struct Original final : NativeCode {
+    int calls = 0;
     bool if_inside = true;
+    void run(Machine& m, Registers& r) override {
+        ++calls;
+        if_inside = m.interrupts_enabled();
+        r.ax = static_cast<std::uint16_t>(r.ax + 1);
+        r.set_carry(true);
+    }
 };
-
-void original_handler(Machine& m, Registers& r) {
-    ++m.state<Calls>().original;
-    m.state<Calls>().if_inside = m.interrupts_enabled();
-    r.ax = static_cast<std::uint16_t>(r.ax + 1);
-    r.set_carry(true);
-}
 
 // A hook as the library's filters are written: work, then a far jump to the
 // handler it replaced.
-void hook_handler(Machine& m, Registers& r) {
-    ++m.state<Calls>().hook;
-    r.ax = static_cast<std::uint16_t>(r.ax * 10);
-    m.execute(m.state<Calls>().saved, r);
-}
+struct Hook final : NativeCode {
+    int calls = 0;
+    FarAddress saved{};
+    void run(Machine& m, Registers& r) override {
+        ++calls;
+        r.ax = static_cast<std::uint16_t>(r.ax * 10);
+        m.execute(saved, r);
+    }
+};
 
 TEST(Interrupts, HookChainAndRestore) {
     Machine m(testing::test_config());
-    FarAddress original = m.install_native(layout::kDosSegment, original_handler, "original");
-    m.set_vector(kUserVector, original);
-    EXPECT_EQ(m.memory().read16(0, kUserVector * 4), original.offset);  // offset word first
-    EXPECT_EQ(m.memory().read16(0, kUserVector * 4 + 2), original.segment);
+    Original original;
+    Hook hook;
+    const FarAddress original_at = m.install_native(layout::kDosSegment, original, "original");
+    m.set_vector(kUserVector, original_at);
+    EXPECT_EQ(m.memory().read16(0, kUserVector * 4), original_at.offset);  // offset word first
+    EXPECT_EQ(m.memory().read16(0, kUserVector * 4 + 2), original_at.segment);
 
     Registers r;
     r.ax = 1;
     m.interrupt(kUserVector, r);
     EXPECT_EQ(r.ax, 2);
     EXPECT_TRUE(r.carry());
-    EXPECT_FALSE(m.state<Calls>().if_inside);  // INT clears IF
-    EXPECT_TRUE(m.interrupts_enabled());       // IRET gives it back
+    EXPECT_FALSE(original.if_inside);     // INT clears IF
+    EXPECT_TRUE(m.interrupts_enabled());  // IRET gives it back
 
     // Hook: save the vector, point it at the hook, which chains.
-    m.state<Calls>().saved = m.vector(kUserVector);
-    m.set_vector(kUserVector, m.library_entry(hook_handler, "hook"));
+    hook.saved = m.vector(kUserVector);
+    m.set_vector(kUserVector, m.install_native(layout::kLibraryCodeSegment, hook, "hook"));
     r.ax = 1;
     m.interrupt(kUserVector, r);
     EXPECT_EQ(r.ax, 11);
-    EXPECT_EQ(m.state<Calls>().hook, 1);
-    EXPECT_EQ(m.state<Calls>().original, 2);
+    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(original.calls, 2);
 
     // Restore.
-    m.set_vector(kUserVector, m.state<Calls>().saved);
+    m.set_vector(kUserVector, hook.saved);
     r.ax = 1;
     m.interrupt(kUserVector, r);
     EXPECT_EQ(r.ax, 2);
-    EXPECT_EQ(m.state<Calls>().hook, 1);
-    EXPECT_EQ(m.native_name(m.vector(kUserVector)), "original");
+    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(original.calls, 3);
+}
+
+void add_one(Machine&, Registers& r) {
+    r.ax = static_cast<std::uint16_t>(r.ax + 1);
+}
+void add_two(Machine&, Registers& r) {
+    r.ax = static_cast<std::uint16_t>(r.ax + 2);
+}
+
+// One address for each piece of code in a segment: the same function, or
+// the same object, installed again is found where it is; another function,
+// another object of the same class, or another segment gets code of its own.
+TEST(Interrupts, InstallingTheSameCodeAgainKeepsItsAddress) {
+    Machine m(testing::test_config());
+    Original a, b;
+    const FarAddress one = m.install_native(0x0C00, add_one, "one");
+    const FarAddress first = m.install_native(0x0C00, a, "a");
+    EXPECT_EQ(m.install_native(0x0C00, add_one, "one again"), one);
+    EXPECT_EQ(m.install_native(0x0C00, a, "a again"), first);
+    const FarAddress distinct[] = {one, first, m.install_native(0x0C00, add_two, "two"),
+                                   m.install_native(0x0C00, b, "b"), m.install_native(0x0D00, a, "a elsewhere"),
+                                   m.install_native(0x0D00, add_one, "one elsewhere")};
+    for (std::size_t i = 0; i < std::size(distinct); ++i)
+        for (std::size_t j = i + 1; j < std::size(distinct); ++j) EXPECT_NE(distinct[i], distinct[j]) << i << j;
+
+    // Each address runs its own code with its own data.
+    m.set_vector(kUserVector, distinct[3]);
+    Registers r;
+    m.interrupt(kUserVector, r);
+    EXPECT_EQ(a.calls, 0);
+    EXPECT_EQ(b.calls, 1);
+    m.set_vector(kUserVector, distinct[2]);
+    r.ax = 5;
+    m.interrupt(kUserVector, r);
+    EXPECT_EQ(r.ax, 7);
 }
 
 TEST(Interrupts, TheSameCodeUnderAnotherSegmentNameIsFound) {
     Machine m(testing::test_config());
-    FarAddress a = m.install_native(0x0C00, original_handler, "original");
+    Original original;
+    FarAddress a = m.install_native(0x0C00, original, "original");
     FarAddress alias{static_cast<std::uint16_t>(a.offset - 0x10), static_cast<std::uint16_t>(a.segment + 1)};
     m.set_vector(kUserVector, alias);
     Registers r;
     m.interrupt(kUserVector, r);
-    EXPECT_EQ(m.state<Calls>().original, 1);
-    EXPECT_EQ(m.install_native(0x0C00, original_handler, "again"), a);
+    EXPECT_EQ(original.calls, 1);
 }
 
 TEST(Interrupts, AnEmptyVectorIsAMachineFault) {
@@ -93,18 +132,20 @@ TEST(Interrupts, AnEmptyVectorIsAMachineFault) {
 
 TEST(Interrupts, CallAsInterruptClearsIfForTheHandler) {
     Machine m(testing::test_config());
-    FarAddress a = m.install_native(0x0C00, original_handler, "original");
+    Original original;
+    FarAddress a = m.install_native(0x0C00, original, "original");
     Registers r;
     m.call_as_interrupt(a, r);
-    EXPECT_FALSE(m.state<Calls>().if_inside);
+    EXPECT_EQ(original.calls, 1);
+    EXPECT_FALSE(original.if_inside);
     EXPECT_TRUE(m.interrupts_enabled());
     EXPECT_EQ(m.memory().read8(a.segment, a.offset), 0xCF);  // an IRET stands at native code
 }
 
-struct TickCounter {
+struct TickCounter final : NativeCode {
     int ticks = 0;
+    void run(Machine&, Registers&) override { ++ticks; }
 };
-void count_tick(Machine& m, Registers&) { ++m.state<TickCounter>().ticks; }
 
 std::uint32_t tick_count(Machine& m) {
     return m.memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count));
@@ -112,20 +153,21 @@ std::uint32_t tick_count(Machine& m) {
 
 TEST(Clock, TicksAreDeliveredOnlyWhileInterruptsAreEnabled) {
     Machine m(testing::test_config());
-    m.set_vector(0x1C, m.library_entry(count_tick, "tick counter"));
+    TickCounter counter;
+    m.set_vector(0x1C, m.install_native(layout::kLibraryCodeSegment, counter, "tick counter"));
     const std::uint32_t start = tick_count(m);
     m.idle();
     EXPECT_EQ(tick_count(m), start + 1);
-    EXPECT_EQ(m.state<TickCounter>().ticks, 1);
+    EXPECT_EQ(counter.ticks, 1);
 
     m.cli();
     for (int i = 0; i < 5; ++i) m.idle();
     for (int i = 0; i < 100; ++i) m.safe_point();
     EXPECT_EQ(tick_count(m), start + 1);
-    EXPECT_EQ(m.state<TickCounter>().ticks, 1);
+    EXPECT_EQ(counter.ticks, 1);
     m.sti();  // the ticks that fell due arrive now
     EXPECT_EQ(tick_count(m), start + 6);
-    EXPECT_EQ(m.state<TickCounter>().ticks, 6);
+    EXPECT_EQ(counter.ticks, 6);
 }
 
 TEST(Clock, IdleWaitsForTheNextTickAndSafePointsMoveTime) {
@@ -186,9 +228,9 @@ struct Slot {
 
 TEST(Machine, ModuleStateBelongsToOneMachine) {
     Machine a(testing::test_config()), b(testing::test_config());
-    a.state<Slot>().value = 42;
-    EXPECT_EQ(a.state<Slot>().value, 42);
-    EXPECT_EQ(b.state<Slot>().value, 7);
+    a.module_state<Slot>().value = 42;
+    EXPECT_EQ(a.module_state<Slot>().value, 42);
+    EXPECT_EQ(b.module_state<Slot>().value, 7);
 }
 
 TEST(Machine, PowerOnStateFollowsTheConfiguration) {

@@ -17,7 +17,7 @@ namespace {
 using testing::Adapter;
 using testing::bda16;
 using testing::bda8;
-using testing::call_bios;
+using testing::call_int;
 using testing::config_with;
 
 constexpr std::uint16_t kB800 = layout::kColourTextSegment;
@@ -50,8 +50,8 @@ TEST(VideoModes, DataAreaAfterModeSet) {
         SCOPED_TRACE(::testing::Message()
                      << "adapter " << static_cast<int>(c.adapter) << " mode " << int(c.mode));
         Machine m(config_with(c.adapter, c.mono));
-        call_bios(m, 0x10, 0x0200, 0, 0, 0x0505);  // cursor away from home
-        call_bios(m, 0x10, c.mode);
+        call_int(m, 0x10, {0x0200, 0, 0, 0x0505});  // cursor away from home
+        call_int(m, 0x10, {c.mode});
         EXPECT_EQ(bda8(m, KEEL_BDA(video_mode)), c.mode);
         EXPECT_EQ(bda16(m, KEEL_BDA(video_columns)), c.columns);
         EXPECT_EQ(bda16(m, KEEL_BDA(video_page_size)), c.page_size);
@@ -61,7 +61,7 @@ TEST(VideoModes, DataAreaAfterModeSet) {
         EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), c.char_height);
         EXPECT_EQ(bda8(m, KEEL_BDA(crt_mode_control)), c.mode_control);
         EXPECT_EQ(bda16(m, KEEL_BDA(cursor_position)), 0);
-        Registers r = call_bios(m, 0x10, 0x0F00);
+        Registers r = call_int(m, 0x10, {0x0F00});
         EXPECT_EQ(r.al(), c.mode);
         EXPECT_EQ(r.ah(), c.columns);
         EXPECT_EQ(r.bh(), 0);
@@ -80,21 +80,21 @@ TEST(VideoModes, PowerOnStateAndMissingModes) {
     EXPECT_EQ(bda8(mda, KEEL_BDA(video_mode)), 7);
     EXPECT_EQ(bda16(mda, KEEL_BDA(equipment)) & 0x30, 0x30);
     // A mode the adapter lacks changes nothing.
-    call_bios(mda, 0x10, 0x0003);
+    call_int(mda, 0x10, {0x0003});
     EXPECT_EQ(bda8(mda, KEEL_BDA(video_mode)), 7);
     Machine cga(config_with(Adapter::kCga));
     EXPECT_EQ(bda16(cga, KEEL_BDA(equipment)) & 0x30, 0x20);
-    call_bios(cga, 0x10, 0x0013);
+    call_int(cga, 0x10, {0x0013});
     EXPECT_EQ(bda8(cga, KEEL_BDA(video_mode)), 3);
 }
 
 TEST(VideoModes, ModeSetClearsUnlessBit7OnEga) {
     Machine m(testing::test_config());
     m.memory().write16(kB800, 0, 0x1E41);
-    call_bios(m, 0x10, 0x0083);  // keep memory
+    call_int(m, 0x10, {0x0083});  // keep memory
     EXPECT_EQ(m.memory().read16(kB800, 0), 0x1E41);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0F00).al(), 0x83);
-    call_bios(m, 0x10, 0x0003);
+    EXPECT_EQ(call_int(m, 0x10, {0x0F00}).al(), 0x83);
+    call_int(m, 0x10, {0x0003});
     EXPECT_EQ(m.memory().read16(kB800, 0), 0x0720);
 }
 
@@ -110,29 +110,25 @@ TEST(VideoBios, AdapterAnswers) {
                  {Adapter::kHercules, 0x10, 0x00}};
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
-        EXPECT_EQ(call_bios(m, 0x10, 0x1200, 0x0010).bl(), c.bl_after_12h);
-        EXPECT_EQ(call_bios(m, 0x10, 0x1A00).al(), c.al_after_1a00h);
+        EXPECT_EQ(call_int(m, 0x10, {0x1200, 0x0010}).bl(), c.bl_after_12h);
+        EXPECT_EQ(call_int(m, 0x10, {0x1A00}).al(), c.al_after_1a00h);
     }
     Machine vga(testing::test_config());
-    EXPECT_EQ(call_bios(vga, 0x10, 0x1A00).bl(), 0x08);
+    EXPECT_EQ(call_int(vga, 0x10, {0x1A00}).bl(), 0x08);
     // FEh: no multitasker, ES:DI unchanged.
-    Registers r;
-    r.ax = 0xFE00;
-    r.es = 0xB800;
-    r.di = 0x1234;
-    vga.interrupt(0x10, r);
+    Registers r = call_int(vga, 0x10, {.ax = 0xFE00, .di = 0x1234, .es = 0xB800});
     EXPECT_EQ(r.es, 0xB800);
     EXPECT_EQ(r.di, 0x1234);
 }
 
 TEST(VideoBios, CursorShapeAndPosition) {
     Machine m(testing::test_config());
-    call_bios(m, 0x10, 0x0100, 0, 0x2607);  // hidden, start 6, end 7
-    call_bios(m, 0x10, 0x0200, 0x0100, 0, 0x0A14);
-    Registers r = call_bios(m, 0x10, 0x0300, 0x0100);
+    call_int(m, 0x10, {0x0100, 0, 0x2607});  // hidden, start 6, end 7
+    call_int(m, 0x10, {0x0200, 0x0100, 0, 0x0A14});
+    Registers r = call_int(m, 0x10, {0x0300, 0x0100});
     EXPECT_EQ(r.dx, 0x0A14);
     EXPECT_EQ(r.cx, 0x2607);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300, 0).dx, 0);  // page 0 untouched
+    EXPECT_EQ(call_int(m, 0x10, {0x0300, 0}).dx, 0);  // page 0 untouched
 }
 
 // The video BIOS programs the card through its ports: what it sets is
@@ -163,9 +159,9 @@ TEST(VideoBios, ProgramsTheCardThroughItsPortsAndKeepsTheProgramsIndexes) {
             (void)io.in(0x3DA);
         }
         const std::uint64_t before = m.clock().now();
-        call_bios(m, 0x10, 0x0200, 0, 0, 0x0203);  // row 2, column 3: cell 163
-        call_bios(m, 0x10, 0x0100, 0, 0x0506);
-        call_bios(m, 0x10, 0x1001, 0x2A00);                                  // overscan 2Ah (EGA/VGA)
+        call_int(m, 0x10, {0x0200, 0, 0, 0x0203});  // row 2, column 3: cell 163
+        call_int(m, 0x10, {0x0100, 0, 0x0506});
+        call_int(m, 0x10, {0x1001, 0x2A00});                                // overscan 2Ah (EGA/VGA)
         EXPECT_EQ(m.clock().now() - before, 3 * Machine::kSafePointCycles);  // one per int 10h, no more
         m.ports().set_observer(nullptr);
 
@@ -180,7 +176,7 @@ TEST(VideoBios, ProgramsTheCardThroughItsPortsAndKeepsTheProgramsIndexes) {
             EXPECT_EQ(io.peek(0x3C4), 0x02);
             EXPECT_EQ(io.peek(0x3CE), 0x08);
             EXPECT_EQ(io.peek(0x3C0), 0x32);
-            EXPECT_EQ(devices::video(m).attribute(0x11), 0x2A);
+            EXPECT_EQ(m.video().attribute(0x11), 0x2A);
         }
         EXPECT_EQ(crtc(0x0E), 0);
         EXPECT_EQ(crtc(0x0F), 163);
@@ -197,20 +193,20 @@ TEST(VideoBios, PagesByAdapter) {
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
         const std::uint16_t size = bda16(m, KEEL_BDA(video_page_size));
-        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0500 | (c.pages - 1)));
+        call_int(m, 0x10, {static_cast<std::uint16_t>(0x0500 | (c.pages - 1))});
         EXPECT_EQ(bda8(m, KEEL_BDA(active_page)), c.pages - 1);
         EXPECT_EQ(bda16(m, KEEL_BDA(video_page_start)), (c.pages - 1) * size);
-        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0500 | c.pages));  // one too many: ignored
+        call_int(m, 0x10, {static_cast<std::uint16_t>(0x0500 | c.pages)});  // one too many: ignored
         EXPECT_EQ(bda8(m, KEEL_BDA(active_page)), c.pages - 1);
-        EXPECT_EQ(call_bios(m, 0x10, 0x0F00).bh(), c.pages - 1);
+        EXPECT_EQ(call_int(m, 0x10, {0x0F00}).bh(), c.pages - 1);
     }
     // Characters go to the page BH names.
     Machine m(testing::test_config());
-    call_bios(m, 0x10, 0x0200, 0x0200, 0, 0x0001);
-    call_bios(m, 0x10, 0x0941, 0x021E, 2);
+    call_int(m, 0x10, {0x0200, 0x0200, 0, 0x0001});
+    call_int(m, 0x10, {0x0941, 0x021E, 2});
     EXPECT_EQ(m.memory().read16(kB800, 2 * 0x1000 + 2), 0x1E41);
     EXPECT_EQ(m.memory().read16(kB800, 2 * 0x1000 + 4), 0x1E41);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0800, 0x0200).ax, 0x1E41);
+    EXPECT_EQ(call_int(m, 0x10, {0x0800, 0x0200}).ax, 0x1E41);
 }
 
 TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
@@ -219,37 +215,37 @@ TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
     mem.write16(kB800, 0, 0x0731);                  // row 0 "1"
     mem.write16(kB800, 160, 0x0732);                // row 1 "2"
     mem.write16(kB800, 24 * 160 + 79 * 2, 0x4E20);  // last cell, attribute 4Eh
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x184F);       // row 24, column 79
-    call_bios(m, 0x10, 0x0E58);                     // 'X' at the last cell: wraps, scrolls
+    call_int(m, 0x10, {0x0200, 0, 0, 0x184F});       // row 24, column 79
+    call_int(m, 0x10, {0x0E58});                     // 'X' at the last cell: wraps, scrolls
     EXPECT_EQ(mem.read16(kB800, 0), 0x0732);        // row 1 moved up
     EXPECT_EQ(mem.read8(kB800, 23 * 160 + 79 * 2), 'X');
     // The new last line takes the attribute under the cursor (column 0 of
     // the last row, which was 07h).
     EXPECT_EQ(mem.read16(kB800, 24 * 160), 0x0720);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x1800);
     // Control characters.
-    call_bios(m, 0x10, 0x0E08);  // backspace at column 0 stays
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
-    call_bios(m, 0x10, 0x0E41);
-    call_bios(m, 0x10, 0x0E0D);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x1800);
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0500);
-    call_bios(m, 0x10, 0x0E0A);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0300).dx, 0x0600);
+    call_int(m, 0x10, {0x0E08});  // backspace at column 0 stays
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x1800);
+    call_int(m, 0x10, {0x0E41});
+    call_int(m, 0x10, {0x0E0D});
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x1800);
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0500});
+    call_int(m, 0x10, {0x0E0A});
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x0600);
 }
 
 TEST(VideoBios, ScreenTextShowsTheActivePage) {
     Machine m(config_with(Adapter::kCga));
-    call_bios(m, 0x10, 0x0001);  // 40 columns
-    call_bios(m, 0x10, 0x0501);
+    call_int(m, 0x10, {0x0001});  // 40 columns
+    call_int(m, 0x10, {0x0501});
     for (char c : std::string("Hi\r\nthere"))
-        call_bios(m, 0x10, static_cast<std::uint16_t>(0x0E00 | c), 0x0100);
+        call_int(m, 0x10, {static_cast<std::uint16_t>(0x0E00 | c), 0x0100});
     // What the front ends read: the active page, 40 columns.
     const auto text = [&] { return front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{})); };
     const std::string shown = text();
     EXPECT_EQ(shown.substr(0, 9), "Hi\nthere\n");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 25);
-    call_bios(m, 0x10, 0x0004);
+    call_int(m, 0x10, {0x0004});
     EXPECT_EQ(text().rfind("(graphics mode 04h", 0), 0u);
 }
 
@@ -259,7 +255,7 @@ TEST(VideoBios, ScrollWindows) {
     for (int row = 0; row < 25; ++row)
         mem.write16(kB800, static_cast<std::uint16_t>(row * 160 + 20), 0x0700 | ('A' + row));
     // Up by 2 in rows 1-5, columns 5-15.
-    call_bios(m, 0x10, 0x0602, 0x1F00, 0x0105, 0x050F);
+    call_int(m, 0x10, {0x0602, 0x1F00, 0x0105, 0x050F});
     EXPECT_EQ(mem.read8(kB800, 1 * 160 + 20), 'D');
     EXPECT_EQ(mem.read8(kB800, 3 * 160 + 20), 'F');
     EXPECT_EQ(mem.read16(kB800, 4 * 160 + 20), 0x1F20);
@@ -267,10 +263,10 @@ TEST(VideoBios, ScrollWindows) {
     EXPECT_EQ(mem.read8(kB800, 6 * 160 + 20), 'G');     // outside the window
     EXPECT_EQ(mem.read16(kB800, 1 * 160 + 8), 0x0720);  // column 4 untouched
     // Down by 1; AL = 0 clears; corners beyond the screen are clamped.
-    call_bios(m, 0x10, 0x0701, 0x0700, 0x0A00, 0x0B4F);
+    call_int(m, 0x10, {0x0701, 0x0700, 0x0A00, 0x0B4F});
     EXPECT_EQ(mem.read8(kB800, 11 * 160 + 20), 'K');
     EXPECT_EQ(mem.read16(kB800, 10 * 160 + 20), 0x0720);
-    call_bios(m, 0x10, 0x0600, 0x7000, 0x0000, 0xFFFF);
+    call_int(m, 0x10, {0x0600, 0x7000, 0x0000, 0xFFFF});
     EXPECT_EQ(mem.read16(kB800, 24 * 160 + 158), 0x7020);
     EXPECT_EQ(mem.read16(kB800, 25 * 160), 0x0720);  // the page's spare bytes stay
 }
@@ -283,44 +279,44 @@ TEST(VideoBios, FontLoadGivesFortyThreeAndFiftyRows) {
     } cases[] = {{Adapter::kEga, 42, 7040}, {Adapter::kVga, 49, 8160}};
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
-        call_bios(m, 0x10, 0x1112, 0);
+        call_int(m, 0x10, {0x1112, 0});
         EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)), c.rows_minus_1);
         EXPECT_EQ(bda16(m, KEEL_BDA(video_page_size)), c.page_size);
         EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), 8);
         EXPECT_EQ(m.vector(0x43), bios::font_address(m, 8));
-        Registers r = call_bios(m, 0x10, 0x1130, 0x0300);
+        Registers r = call_int(m, 0x10, {0x1130, 0x0300});
         EXPECT_EQ(r.cx, 8);
         EXPECT_EQ(r.dl(), c.rows_minus_1);
         // Teletype scrolls at the new bottom row.
-        call_bios(m, 0x10, 0x0200, 0, 0, static_cast<std::uint16_t>(c.rows_minus_1 << 8));
-        call_bios(m, 0x10, 0x0E0A);
-        EXPECT_EQ(call_bios(m, 0x10, 0x0300).dh(), c.rows_minus_1);
+        call_int(m, 0x10, {0x0200, 0, 0, static_cast<std::uint16_t>(c.rows_minus_1 << 8)});
+        call_int(m, 0x10, {0x0E0A});
+        EXPECT_EQ(call_int(m, 0x10, {0x0300}).dh(), c.rows_minus_1);
     }
 }
 
 TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
     Machine vga(testing::test_config());
-    auto& v = devices::video(vga);
+    auto& v = vga.video();
     EXPECT_TRUE(v.blink_enabled());
-    call_bios(vga, 0x10, 0x1003, 0);
+    call_int(vga, 0x10, {0x1003, 0});
     EXPECT_FALSE(v.blink_enabled());
     EXPECT_EQ(bda8(vga, KEEL_BDA(crt_mode_control)) & 0x20, 0);
-    call_bios(vga, 0x10, 0x1003, 1);
+    call_int(vga, 0x10, {0x1003, 1});
     EXPECT_TRUE(v.blink_enabled());
 
     Machine cga(config_with(Adapter::kCga));
-    EXPECT_TRUE(devices::video(cga).blink_enabled());
+    EXPECT_TRUE(cga.video().blink_enabled());
     cga.out8(0x3D8, 0x09);
-    EXPECT_FALSE(devices::video(cga).blink_enabled());
+    EXPECT_FALSE(cga.video().blink_enabled());
     cga.out8(0x3D9, 0x15);
-    EXPECT_EQ(devices::video(cga).colour_select(), 0x15);
+    EXPECT_EQ(cga.video().colour_select(), 0x15);
 }
 
 // Reading the status port resets the attribute controller's index/data
 // flip-flop, so that the next write to 3C0h is an index.
 TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
     Machine m(testing::test_config());
-    auto& v = devices::video(m);
+    auto& v = m.video();
     m.out8(0x3C0, 0x05);  // leaves the flip-flop at "data"
     (void)m.in8(0x3DA);
     m.out8(0x3C0, 0x30);  // index 10h with palette access off
@@ -332,12 +328,12 @@ TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
     m.out8(0x3C0, 0x11);
     EXPECT_EQ(m.in8(0x3C1), 0x3F);
     // The mode set restores the blink bit.
-    call_bios(m, 0x10, 0x0003);
+    call_int(m, 0x10, {0x0003});
     EXPECT_TRUE(v.blink_enabled());
     // The CRTC answers at 3D4h in colour modes, 3B4h in mode 7.
     m.out8(0x3D4, 0x0E);
     EXPECT_EQ(m.in8(0x3D5), 0x00);
-    call_bios(m, 0x10, 0x0007);
+    call_int(m, 0x10, {0x0007});
     EXPECT_EQ(m.in8(0x3D5), 0xFF);
     m.out8(0x3B4, 0x0A);
     EXPECT_EQ(m.in8(0x3B5), 0x0D);  // cursor start in the 16-line cell
@@ -345,8 +341,8 @@ TEST(VideoPorts, AttributeFlipFlopAndBlinkBit) {
 
 TEST(VideoBios, DacRoundTripKeepsSixBits) {
     Machine m(testing::test_config());
-    call_bios(m, 0x10, 0x1010, 0x00C8, 0xFF2A, 0x3F00);  // red 3Fh, green FFh, blue 2Ah
-    Registers r = call_bios(m, 0x10, 0x1015, 0x00C8);
+    call_int(m, 0x10, {0x1010, 0x00C8, 0xFF2A, 0x3F00});  // red 3Fh, green FFh, blue 2Ah
+    Registers r = call_int(m, 0x10, {0x1015, 0x00C8});
     EXPECT_EQ(r.dh(), 0x3F);
     EXPECT_EQ(r.ch(), 0x3F);
     EXPECT_EQ(r.cl(), 0x2A);
@@ -359,13 +355,13 @@ TEST(VideoBios, DacRoundTripKeepsSixBits) {
     m.out8(0x3C9, 1);
     m.out8(0x3C9, 2);
     m.out8(0x3C9, 3);
-    r = call_bios(m, 0x10, 0x1015, 0x0005);
+    r = call_int(m, 0x10, {0x1015, 0x0005});
     EXPECT_EQ(r.dh(), 1);
     EXPECT_EQ(r.ch(), 2);
     EXPECT_EQ(r.cl(), 3);
     // EGA: no DAC function.
     Machine ega(config_with(Adapter::kEga));
-    r = call_bios(ega, 0x10, 0x1015, 0x0005, 0x1111, 0x2222);
+    r = call_int(ega, 0x10, {0x1015, 0x0005, 0x1111, 0x2222});
     EXPECT_EQ(r.cx, 0x1111);
 }
 
@@ -374,8 +370,8 @@ TEST(VideoBios, DacRoundTripKeepsSixBits) {
 class Planar : public ::testing::Test {
   protected:
     Machine m{testing::test_config()};
-    devices::VideoDevice& v = devices::video(m);
-    void SetUp() override { call_bios(m, 0x10, 0x0010); }
+    devices::VideoDevice& v = m.video();
+    void SetUp() override { call_int(m, 0x10, {0x0010}); }
     void gc(std::uint8_t index, std::uint8_t value) {
         m.out16(0x3CE, static_cast<std::uint16_t>(index | (value << 8)));
     }
@@ -457,8 +453,8 @@ TEST_F(Planar, ReadModes) {
 // Characters in a planar mode are drawn from the int 43h font of the
 // mode's height, in the colour BL, one byte a glyph line in each plane.
 TEST_F(Planar, CharactersFromTheModesFont) {
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0102);  // row 1, column 2
-    call_bios(m, 0x10, 0x0941, 0x000E, 1);     // 'A' in yellow
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0102});  // row 1, column 2
+    call_int(m, 0x10, {0x0941, 0x000E, 1});     // 'A' in yellow
     const auto font = bios::font8x14();
     for (int r = 0; r < 14; ++r) {
         const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
@@ -466,34 +462,34 @@ TEST_F(Planar, CharactersFromTheModesFont) {
         EXPECT_EQ(v.plane_byte(0, off), 0) << r;
         for (int p = 1; p < 4; ++p) EXPECT_EQ(v.plane_byte(p, off), want) << r << " plane " << p;
     }
-    EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
+    EXPECT_EQ(call_int(m, 0x10, {0x0800}).al(), 'A');
 }
 
 TEST(Mode13, LinearBytesRoundTrip) {
     Machine m(testing::test_config());
-    call_bios(m, 0x10, 0x0013);
+    call_int(m, 0x10, {0x0013});
     for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
         m.memory().write8(layout::kGraphicsSegment, off, static_cast<std::uint8_t>(off * 7));
     for (std::uint16_t off : {0, 1, 2, 3, 319, 63999})
         EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, off), static_cast<std::uint8_t>(off * 7));
-    call_bios(m, 0x10, 0x0C2A, 0, 10, 20);  // pixel (10, 20)
+    call_int(m, 0x10, {0x0C2A, 0, 10, 20});  // pixel (10, 20)
     EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 20 * 320 + 10), 0x2A);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0D00, 0, 10, 20).al(), 0x2A);
+    EXPECT_EQ(call_int(m, 0x10, {0x0D00, 0, 10, 20}).al(), 0x2A);
 }
 
 TEST(CgaGraphics, PixelsInTheTwoBanks) {
     Machine m(config_with(Adapter::kCga));
-    call_bios(m, 0x10, 0x0004);
-    call_bios(m, 0x10, 0x0C03, 0, 0, 0);  // (0,0) colour 3
-    call_bios(m, 0x10, 0x0C02, 0, 5, 1);  // (5,1) colour 2: odd bank
+    call_int(m, 0x10, {0x0004});
+    call_int(m, 0x10, {0x0C03, 0, 0, 0});  // (0,0) colour 3
+    call_int(m, 0x10, {0x0C02, 0, 5, 1});  // (5,1) colour 2: odd bank
     EXPECT_EQ(m.memory().read8(kB800, 0), 0xC0);
     EXPECT_EQ(m.memory().read8(kB800, 0x2001), 0x20);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0D00, 0, 5, 1).al(), 2);
+    EXPECT_EQ(call_int(m, 0x10, {0x0D00, 0, 5, 1}).al(), 2);
     // Teletype in graphics draws the ROM glyph.
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0001);
-    call_bios(m, 0x10, 0x0E41, 0x0003);
-    call_bios(m, 0x10, 0x0200, 0, 0, 0x0001);
-    EXPECT_EQ(call_bios(m, 0x10, 0x0800).al(), 'A');
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0001});
+    call_int(m, 0x10, {0x0E41, 0x0003});
+    call_int(m, 0x10, {0x0200, 0, 0, 0x0001});
+    EXPECT_EQ(call_int(m, 0x10, {0x0800}).al(), 'A');
 }
 
 TEST(Hercules, ConfigurationSwitchMapsPageOne) {
@@ -501,10 +497,10 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
     m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
-    EXPECT_EQ(devices::video(m).mode_control() & 0x02, 0);
+    EXPECT_EQ(m.video().mode_control() & 0x02, 0);
     m.out8(0x3BF, 0x03);
     m.out8(0x3B8, 0x0A);
-    EXPECT_EQ(devices::video(m).mode_control(), 0x0A);
+    EXPECT_EQ(m.video().mode_control(), 0x0A);
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
     m.out8(0x3B4, 0x01);
@@ -537,7 +533,7 @@ TEST(VideoStatus, RetraceFollowsTheClock) {
                  {Adapter::kMda, 7, 50}};
     for (const Case& c : cases) {
         Machine m(config_with(c.adapter));
-        call_bios(m, 0x10, c.mode);
+        call_int(m, 0x10, {c.mode});
         const std::uint16_t status = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(crt_port)) + 6);
         int reads = 0;
         while ((m.in8(status) & 1) && reads < 100000) ++reads;

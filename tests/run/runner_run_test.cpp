@@ -96,22 +96,25 @@ TEST(RunnerErrors, OutputBeforeAnErrorIsKept) {
     EXPECT_EQ(r.status, 3);
 }
 
-struct ChainedDos {
+// A hook on int 21h as the library's exit-code filter is: it adds 40 to
+// the exit code of 4Ch and chains to the DOS handler it replaced.
+struct ExitCodeFilter final : NativeCode {
     FarAddress dos;
+    void run(Machine& m, Registers& r) override {
+        if (r.ah() == 0x4C) r.set_al(static_cast<std::uint8_t>(r.al() + 40));
+        m.execute(dos, r);
+    }
 };
 
-// A program's end reaches DOS through int 21h: a hook there (as the
-// library's exit-code filter installs) decides the status.
+// A program's end reaches DOS through int 21h: a hook there decides the
+// status.
 TEST(RunnerExit, EveryEndGoesThroughDosFunction4Ch) {
     for (auto [source, status] : {std::pair{"END", 40}, std::pair{"x% = 1 / 0", 43}, std::pair{"SYSTEM", 40}}) {
         RunOptions o = runner_options(source);
-        o.prepare = [](Machine& m, Host&) {
-            // The filter chains to the DOS handler it replaces.
-            m.state<ChainedDos>().dos = m.vector(0x21);
-            m.set_vector(0x21, m.install_native(0x0C00, [](Machine& mm, Registers& r) {
-                if (r.ah() == 0x4C) r.set_al(static_cast<std::uint8_t>(r.al() + 40));
-                mm.execute(mm.state<ChainedDos>().dos, r);
-            }, "exit-code filter"));
+        ExitCodeFilter filter;  // outlives the run's machine
+        o.prepare = [&filter](Machine& m, Host&) {
+            filter.dos = m.vector(0x21);
+            m.set_vector(0x21, m.install_native(0x0C00, filter, "exit-code filter"));
         };
         EXPECT_EQ(run_with(o).status, status) << source;
     }

@@ -8,11 +8,11 @@ namespace {
 
 using A = Argument;
 
-class BitStrings : public testing::HostTest {
+class BitStrings : public testing::MachineTest {
 protected:
     std::string shift(std::string_view routine, std::string_view data, std::int16_t count) {
         StringRef s = str(data);
-        host.call(routine, {A::string(s), A::integer(integer(count))});
+        host->call(routine, {A::string(s), A::integer(integer(count))});
         return text(s);
     }
 };
@@ -28,11 +28,11 @@ TEST_F(BitStrings, CombineWithAStringOfTheSameLength) {
     };
     for (const Row& r : rows) {
         StringRef t = str(r.target);
-        host.call(r.routine, {A::string(t), A::string(str(r.source))});
+        host->call(r.routine, {A::string(t), A::string(str(r.source))});
         EXPECT_EQ(text(t), r.out) << r.routine << " " << r.target;
     }
     StringRef same = str("xyz");
-    host.call("XORST", {A::string(same), A::string(same)});
+    host->call("XORST", {A::string(same), A::string(same)});
     EXPECT_EQ(text(same), std::string(3, '\0'));
 }
 
@@ -45,7 +45,7 @@ TEST_F(BitStrings, CombineWithOneByte) {
                 {"MULTIXOR", 0x20, "ABC"}, {"MULTIXOR", 0x100, "abc"}};
     for (const Row& r : rows) {
         StringRef t = str("abc");
-        host.call(r.routine, {A::string(t), A::integer(integer(r.value))});
+        host->call(r.routine, {A::string(t), A::integer(integer(r.value))});
         EXPECT_EQ(text(t), r.out) << r.routine << " " << r.value;
     }
 }
@@ -77,7 +77,7 @@ TEST_F(BitStrings, ShiftsReadAndWriteNothingOutsideTheString) {
         StringRef before = str("\xFF\xFF");
         StringRef s = str("\x81\x42");
         StringRef after = str("\xFF\xFF");
-        host.call(routine, {A::string(s), A::integer(integer(1))});
+        host->call(routine, {A::string(s), A::integer(integer(1))});
         EXPECT_EQ(text(s), std::string(routine) == "SHLST" ? "\x02\x84" : "\x40\xA1");
         EXPECT_EQ(text(before), "\xFF\xFF");
         EXPECT_EQ(text(after), "\xFF\xFF");

@@ -1,4 +1,4 @@
-#include "support/configured_host.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/dos_spy.hpp"
 
 namespace keel {
@@ -6,19 +6,21 @@ namespace {
 
 using A = Argument;
 
-class Case : public testing::ConfiguredHostTest {
+class Case : public testing::MachineTest {
 protected:
     // A machine running this version of DOS, its int 21h calls recorded.
     testing::DosSpy& boot_dos(const char* version) {
         MachineConfig config = testing::test_config();
         config.dos.version = version;
-        power_on_with(config);
-        return testing::install_dos_spy(m);
+        reboot(config);
+        dos_spy.install(*m);
+        return dos_spy;
     }
+    testing::DosSpy dos_spy;
 
     std::string run(std::string_view routine, std::string_view data) {
         StringRef s = str(data);
-        host.call(routine, {A::string(s)});
+        host->call(routine, {A::string(s)});
         return text(s);
     }
 };
@@ -62,7 +64,7 @@ TEST_F(Case, AccentedPairsUnderOldDos) {
 TEST_F(Case, UpcaseOneLeavesTheWorkToDosFiveAndLater) {
     const testing::DosSpy& dos = boot_dos("5.00");
     StringRef s = str("abc\x82");
-    host.call("UPCASE1", {A::string(s)});
+    host->call("UPCASE1", {A::string(s)});
     // DOS capitalises by its country table (code page 437: e acute to E
     // acute); the calls show that it did the work, on the string in place.
     EXPECT_EQ(text(s), "ABC\x90");
@@ -71,7 +73,7 @@ TEST_F(Case, UpcaseOneLeavesTheWorkToDosFiveAndLater) {
     const Registers& capitalise = dos.in[1];
     EXPECT_EQ(capitalise.ax, 0x6521);
     EXPECT_EQ(capitalise.ds, ds().segment());
-    EXPECT_EQ(capitalise.dx, s.text(m).offset);
+    EXPECT_EQ(capitalise.dx, s.text(*m).offset);
     EXPECT_EQ(capitalise.cx, 4);
 }
 

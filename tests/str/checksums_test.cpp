@@ -7,12 +7,12 @@ namespace {
 
 using A = Argument;
 
-class Checksums : public testing::HostTest {
+class Checksums : public testing::MachineTest {
 protected:
     // Calls a routine of the form (text, high, low) and gives high*256+low.
     int crc(std::string_view routine, std::string_view data) {
         IntegerRef high = integer(-1), low = integer(-1);
-        host.call(routine, {A::string(str(data)), A::integer(high), A::integer(low)});
+        host->call(routine, {A::string(str(data)), A::integer(high), A::integer(low)});
         EXPECT_GE(get(high), 0);
         EXPECT_LE(get(high), 255);
         EXPECT_GE(get(low), 0);
@@ -21,7 +21,7 @@ protected:
     }
     int checksum(std::string_view data) {
         IntegerRef sum = integer(-1);
-        host.call("CHECKSUM", {A::string(str(data)), A::integer(sum)});
+        host->call("CHECKSUM", {A::string(str(data)), A::integer(sum)});
         return get(sum);
     }
 };
@@ -72,12 +72,12 @@ TEST_F(Checksums, BothCrcsAgreeWithTheDivisionOnRandomTexts) {
 
 TEST_F(Checksums, TextIsNotChanged) {
     StringRef s = str("123456789");
-    StringDescriptor before = s.descriptor(m);
+    StringDescriptor before = s.descriptor(*m);
     IntegerRef h = integer(), l = integer();
-    host.call("CRC1", {A::string(s), A::integer(h), A::integer(l)});
+    host->call("CRC1", {A::string(s), A::integer(h), A::integer(l)});
     EXPECT_EQ(text(s), "123456789");
-    EXPECT_EQ(s.descriptor(m).length, before.length);
-    EXPECT_EQ(s.descriptor(m).text, before.text);
+    EXPECT_EQ(s.descriptor(*m).length, before.length);
+    EXPECT_EQ(s.descriptor(*m).text, before.text);
 }
 
 }  // namespace

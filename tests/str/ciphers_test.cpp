@@ -5,10 +5,10 @@ namespace {
 
 using A = Argument;
 
-class Ciphers : public testing::HostTest {
+class Ciphers : public testing::MachineTest {
 protected:
     std::string run(std::string_view routine, StringRef s, std::string_view key) {
-        host.call(routine, {A::string(s), A::string(str(key))});
+        host->call(routine, {A::string(s), A::string(str(key))});
         return text(s);
     }
 };
@@ -43,7 +43,7 @@ TEST_F(Ciphers, EachIsItsOwnInverse) {
 
 TEST_F(Ciphers, TextAsItsOwnKeyBecomesZeros) {
     StringRef s = str("same");
-    host.call("CIPHER", {A::string(s), A::string(s)});
+    host->call("CIPHER", {A::string(s), A::string(s)});
     EXPECT_EQ(text(s), std::string(4, '\0'));
 }
 

@@ -5,11 +5,11 @@ namespace {
 
 using A = Argument;
 
-class Classes : public testing::HostTest {
+class Classes : public testing::MachineTest {
 protected:
     int tinstr(std::string_view data, std::int16_t classes) {
         IntegerRef position = integer(-7);
-        host.call("TINSTR", {A::string(str(data)), A::integer(integer(classes)), A::integer(position)});
+        host->call("TINSTR", {A::string(str(data)), A::integer(integer(classes)), A::integer(position)});
         return get(position);
     }
 };

@@ -5,24 +5,24 @@ namespace {
 
 using A = Argument;
 
-class Editing : public testing::HostTest {
+class Editing : public testing::MachineTest {
 protected:
     std::string at(std::string_view routine, std::string_view data, std::int16_t position) {
         StringRef s = str(data);
-        host.call(routine, {A::string(s), A::integer(integer(position))});
+        host->call(routine, {A::string(s), A::integer(integer(position))});
         return text(s);
     }
     std::string one(std::string_view routine, std::string_view data) {
         StringRef s = str(data);
-        host.call(routine, {A::string(s)});
+        host->call(routine, {A::string(s)});
         return text(s);
     }
     // The bytes just before and after a string's text, to see that nothing
     // outside it is written.
     std::string around(StringRef s) {
-        TextBlock t = s.text(m);
-        std::uint8_t before = m.memory().read8(t.segment, static_cast<std::uint16_t>(t.offset - 1));
-        std::uint8_t after = m.memory().read8(t.segment, static_cast<std::uint16_t>(t.offset + t.length));
+        TextBlock t = s.text(*m);
+        std::uint8_t before = m->memory().read8(t.segment, static_cast<std::uint16_t>(t.offset - 1));
+        std::uint8_t after = m->memory().read8(t.segment, static_cast<std::uint16_t>(t.offset + t.length));
         return {static_cast<char>(before), static_cast<char>(after)};
     }
 };
@@ -57,7 +57,7 @@ TEST_F(Editing, ReverseAndRotateStayInsideTheText) {
         StringRef s = str(r.in);
         ds().new_string("]");
         const std::string outside = around(s);
-        host.call(r.routine, {A::string(s)});
+        host->call(r.routine, {A::string(s)});
         EXPECT_EQ(text(s), r.out) << r.routine << " " << r.in;
         EXPECT_EQ(around(s), outside) << r.routine << " " << r.in;
     }
@@ -65,11 +65,11 @@ TEST_F(Editing, ReverseAndRotateStayInsideTheText) {
 
 TEST_F(Editing, ReplaceUsesTheFirstCharacters) {
     StringRef s = str("a.b.c");
-    host.call("REPLACE", {A::string(s), A::string(str(".x")), A::string(str("-y"))});
+    host->call("REPLACE", {A::string(s), A::string(str(".x")), A::string(str("-y"))});
     EXPECT_EQ(text(s), "a-b-c");
     // An empty find or replacement string changes nothing.
-    host.call("REPLACE", {A::string(s), A::string(str("")), A::string(str("z"))});
-    host.call("REPLACE", {A::string(s), A::string(str("-")), A::string(str(""))});
+    host->call("REPLACE", {A::string(s), A::string(str("")), A::string(str("z"))});
+    host->call("REPLACE", {A::string(s), A::string(str("-")), A::string(str(""))});
     EXPECT_EQ(text(s), "a-b-c");
 }
 
@@ -77,14 +77,14 @@ TEST_F(Editing, TranslateThroughATable) {
     std::string table(256, '\0');
     for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(255 - i);
     StringRef s = str(std::string("\x00\x01\xFF" "A", 4));
-    host.call("XLATE", {A::string(s), A::string(str(table))});
+    host->call("XLATE", {A::string(s), A::string(str(table))});
     EXPECT_EQ(text(s), std::string("\xFF\xFE\x00\xBE", 4));
     // The table is read as it was before the text changed, even when it is
     // the text itself.
     std::string self(256, '\0');
     for (int i = 0; i < 256; ++i) self[static_cast<std::size_t>(i)] = static_cast<char>((i + 1) & 0xFF);
     StringRef t = str(self);
-    host.call("XLATE", {A::string(t), A::string(t)});
+    host->call("XLATE", {A::string(t), A::string(t)});
     for (int i = 0; i < 256; ++i) EXPECT_EQ(static_cast<unsigned char>(text(t)[static_cast<std::size_t>(i)]), (i + 2) & 0xFF);
 }
 

@@ -15,19 +15,21 @@ const Keystroke kF1 = {0x3B, 0xBB};                   // 00h 3Bh
 const Keystroke kAltQ = {0x38, 0x10, 0x90, 0xB8};     // 00h 10h
 const Keystroke kShiftF6 = {0x2A, 0x40, 0xC0, 0xAA};  // 00h 59h, 'Y'
 
-class Keys : public testing::HostTest {
+class Keys : public testing::MachineTest {
 protected:
     testing::Typist typist;
-    testing::DosSpy& dos = testing::install_dos_spy(m);
+    testing::DosSpy dos;
 
-    void SetUp() override { m.set_input_source(&typist); }
-    void TearDown() override { m.set_input_source(nullptr); }
+    void powered_on() override {
+        dos.install(*m);
+        m->set_input_source(&typist);
+    }
 
     std::string get_valid_key(std::string_view allowed, std::initializer_list<Keystroke> keys,
                               std::string_view key = ".") {
         typist.keys.assign(keys.begin(), keys.end());
         StringRef k = str(key);
-        host.call("GETVALIDKEY", {A::string(str(allowed)), A::string(k)});
+        host->call("GETVALIDKEY", {A::string(str(allowed)), A::string(k)});
         return text(k);
     }
 };
@@ -59,7 +61,7 @@ TEST_F(Keys, EmptyAllowedAcceptsAnyAndEmptyKeyStoresNothing) {
 TEST_F(Keys, SmallLettersInTheAllowedSetCannotMatch) {
     typist.keys.assign({typed('y'), typed('Y')});
     StringRef k = str(".");
-    EXPECT_THROW(host.call("GETVALIDKEY", {A::string(str("y")), A::string(k)}), NoMoreKeys);
+    EXPECT_THROW(host->call("GETVALIDKEY", {A::string(str("y")), A::string(k)}), NoMoreKeys);
     EXPECT_TRUE(typist.keys.empty());
     EXPECT_EQ(text(k), ".");
 }

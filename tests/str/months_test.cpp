@@ -5,7 +5,7 @@ namespace {
 
 using A = Argument;
 
-class Months : public testing::HostTest {};
+class Months : public testing::MachineTest {};
 
 TEST_F(Months, NamesCountModuloSixteen) {
     struct Row {
@@ -16,7 +16,7 @@ TEST_F(Months, NamesCountModuloSixteen) {
     for (const Row& r : rows) {
         StringRef name = str("..........");
         IntegerRef length = integer(-7);
-        host.call("MONTH0", {A::string(name), A::integer(length), A::integer(integer(r.month))});
+        host->call("MONTH0", {A::string(name), A::integer(length), A::integer(integer(r.month))});
         const std::string n = r.name;
         EXPECT_EQ(get(length), static_cast<int>(n.size())) << r.month;
         EXPECT_EQ(text(name), n + std::string(10 - n.size(), '.')) << r.month;
@@ -27,7 +27,7 @@ TEST_F(Months, AShortStringGetsTheStartOfTheName) {
     StringRef name = str("abc");
     StringRef next = str("neighbour");
     IntegerRef length = integer();
-    host.call("MONTH0", {A::string(name), A::integer(length), A::integer(integer(9))});
+    host->call("MONTH0", {A::string(name), A::integer(length), A::integer(integer(9))});
     EXPECT_EQ(text(name), "Sep");
     EXPECT_EQ(get(length), 9);
     EXPECT_EQ(text(next), "neighbour");

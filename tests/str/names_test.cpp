@@ -6,17 +6,17 @@ namespace {
 
 using A = Argument;
 
-class Names : public testing::HostTest {
+class Names : public testing::MachineTest {
 protected:
     std::string soundex(std::string_view name) {
         StringRef code = str(std::string(20, '.'));
         IntegerRef length = integer(-1);
-        host.call("SOUNDEX", {A::string(str(name)), A::string(code), A::integer(length)});
+        host->call("SOUNDEX", {A::string(str(name)), A::string(code), A::integer(length)});
         return text(code).substr(0, static_cast<std::size_t>(get(length)));
     }
     int bickel(std::string_view a, std::string_view b) {
         IntegerRef score = integer(-1);
-        host.call("BICKEL", {A::string(str(a)), A::string(str(b)), A::integer(score)});
+        host->call("BICKEL", {A::string(str(a)), A::string(str(b)), A::integer(score)});
         return get(score);
     }
 };
@@ -39,7 +39,7 @@ TEST_F(Names, SoundexCodesEveryLetter) {
 TEST_F(Names, SoundexWritesOnlyItsDigits) {
     StringRef code = str("xxxxxxxx");
     IntegerRef length = integer();
-    host.call("SOUNDEX", {A::string(str("Robert")), A::string(code), A::integer(length)});
+    host->call("SOUNDEX", {A::string(str("Robert")), A::string(code), A::integer(length)});
     EXPECT_EQ(text(code), "6163xxxx");
     EXPECT_EQ(get(length), 4);
 }
@@ -61,7 +61,7 @@ TEST_F(Names, BickelWeighsSharedLetters) {
 }
 
 TEST_F(Names, BickelKeepsItsFlagsInFilename) {
-    Memory& mem = m.memory();
+    Memory& mem = m->memory();
     mem.fill(ds().segment(), kFilenameOffset, kFilenameSize, 'Z');
     bickel("AB", "BC");
     std::uint8_t flags[27];

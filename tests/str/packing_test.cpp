@@ -8,32 +8,32 @@ namespace {
 
 using A = Argument;
 
-class Packing : public testing::HostTest {
+class Packing : public testing::MachineTest {
 protected:
     // The packed bytes.
     std::string bsq(std::string_view data) {
         testing::Temporaries t(ds());
         StringRef s = t.string(data);
         IntegerRef n = t.integer(-7);
-        host.call("BSQ", {A::string(s), A::integer(n)});
+        host->call("BSQ", {A::string(s), A::integer(n)});
         return text(s).substr(0, static_cast<std::size_t>(static_cast<std::uint16_t>(get(n))));
     }
     int busqlen(std::string_view packed) {
         testing::Temporaries t(ds());
         IntegerRef n = t.integer(-7);
-        host.call("BUSQLEN", {A::string(t.string(packed)), A::integer(n)});
+        host->call("BUSQLEN", {A::string(t.string(packed)), A::integer(n)});
         return get(n);
     }
     std::string busq(std::string_view packed, std::size_t size) {
         testing::Temporaries t(ds());
         StringRef out = t.string(std::string(size, '.'));
-        host.call("BUSQ", {A::string(t.string(packed)), A::string(out)});
+        host->call("BUSQ", {A::string(t.string(packed)), A::string(out)});
         return text(out);
     }
     std::pair<std::string, int> crunch(std::string_view data, std::string_view c) {
         StringRef s = str(data);
         IntegerRef n = integer(-7);
-        host.call("CRUNCH", {A::string(s), A::string(str(c)), A::integer(n)});
+        host->call("CRUNCH", {A::string(s), A::string(str(c)), A::integer(n)});
         return {text(s), get(n)};
     }
 };
@@ -62,7 +62,7 @@ TEST_F(Packing, PackedBytesAreExact) {
 TEST_F(Packing, PackedTailIsLeftFromTheText) {
     StringRef s = str("a   b");
     IntegerRef n = integer();
-    host.call("BSQ", {A::string(s), A::integer(n)});
+    host->call("BSQ", {A::string(s), A::integer(n)});
     EXPECT_EQ(get(n), 4);
     EXPECT_EQ(text(s), "a\x80\x80" "bb");
 }
@@ -77,7 +77,7 @@ TEST_F(Packing, CutRunCode) {
 TEST_F(Packing, UnpackingNeverWritesPastTheString) {
     StringRef out = str("....");
     StringRef next = str("next");
-    host.call("BUSQ", {A::string(str("a\x80\x85z")), A::string(out)});
+    host->call("BUSQ", {A::string(str("a\x80\x85z")), A::string(out)});
     EXPECT_EQ(text(out), "a   ");
     EXPECT_EQ(text(next), "next");
 }

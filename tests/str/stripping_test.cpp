@@ -7,7 +7,7 @@ namespace {
 
 using A = Argument;
 
-class Stripping : public testing::HostTest {
+class Stripping : public testing::MachineTest {
 protected:
     struct Result {
         std::string text;  // the whole text after the call
@@ -16,25 +16,25 @@ protected:
     Result blanks(std::string_view data, std::int16_t flags) {
         StringRef s = str(data);
         IntegerRef n = integer(-7);
-        host.call("STRIPBLANKS", {A::string(s), A::integer(integer(flags)), A::integer(n)});
+        host->call("STRIPBLANKS", {A::string(s), A::integer(integer(flags)), A::integer(n)});
         return {text(s), get(n)};
     }
     Result spaces(std::string_view data, std::uint16_t flags) {
         StringRef s = str(data);
         IntegerRef n = integer(-7);
-        host.call("STRIPSPACES", {A::string(s), A::value(flags), A::integer(n)});
+        host->call("STRIPSPACES", {A::string(s), A::value(flags), A::integer(n)});
         return {text(s), get(n)};
     }
     Result chars(std::string_view data, std::string_view list) {
         StringRef s = str(data);
         IntegerRef n = integer(-7);
-        host.call("STRIPCHAR", {A::string(s), A::string(str(list)), A::integer(n)});
+        host->call("STRIPCHAR", {A::string(s), A::string(str(list)), A::integer(n)});
         return {text(s), get(n)};
     }
     Result range(std::string_view data, std::int16_t low, std::int16_t high) {
         StringRef s = str(data);
         IntegerRef n = integer(-7);
-        host.call("STRIPRANGE", {A::string(s), A::integer(integer(low)), A::integer(integer(high)), A::integer(n)});
+        host->call("STRIPRANGE", {A::string(s), A::integer(integer(low)), A::integer(integer(high)), A::integer(n)});
         return {text(s), get(n)};
     }
 };
@@ -103,7 +103,7 @@ TEST_F(Stripping, CharactersAndRanges) {
 TEST_F(Stripping, CharacterListSharingTheText) {
     StringRef s = str("abcabc");
     IntegerRef n = integer();
-    host.call("STRIPCHAR", {A::string(s), A::string(s), A::integer(n)});
+    host->call("STRIPCHAR", {A::string(s), A::string(s), A::integer(n)});
     EXPECT_EQ(get(n), 0);
 }
 

@@ -6,17 +6,17 @@ namespace {
 
 using A = Argument;
 
-class Wildcards : public testing::HostTest {
+class Wildcards : public testing::MachineTest {
 protected:
     int match(std::string_view pattern, std::string_view name) {
         IntegerRef result = integer(7);
-        host.call("MATCHFILE", {A::string(str(pattern)), A::string(str(name)), A::integer(result)});
+        host->call("MATCHFILE", {A::string(str(pattern)), A::string(str(name)), A::integer(result)});
         return get(result);
     }
     std::string field(std::uint16_t area) {
         std::string f(12, '\0');
         for (std::uint16_t i = 0; i < 12; ++i)
-            f[i] = static_cast<char>(m.memory().read8(ds().segment(), static_cast<std::uint16_t>(area + i)));
+            f[i] = static_cast<char>(m->memory().read8(ds().segment(), static_cast<std::uint16_t>(area + i)));
         return f;
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the BIOS tests: a machine of a chosen adapter, BIOS calls by
-// register values, and data-area reads.
+// Helpers for the BIOS tests: a machine of a chosen adapter, and data-area
+// reads.
 
 #include <cstdint>
 
@@ -18,17 +18,6 @@ inline MachineConfig config_with(Adapter a, bool mono = false) {
     c.video.adapter = a;
     c.video.monochrome = mono;
     return c;
-}
-
-inline Registers call_bios(Machine& m, std::uint8_t vector, std::uint16_t ax, std::uint16_t bx = 0,
-                           std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    m.interrupt(vector, r);
-    return r;
 }
 
 inline std::uint8_t bda8(Machine& m, std::uint16_t off) {

@@ -24,43 +24,38 @@ namespace keel::testing {
 
 // The host's own critical-error handler stands in for QuickBASIC's prompt:
 // it counts the times it is reached and answers fail.
-struct HostCritical {
+struct HostCritical final : NativeCode {
     int calls = 0;
+    void run(Machine&, Registers& r) override {
+        ++calls;
+        r.set_al(3);
+    }
 };
-inline void host_critical_handler(Machine& m, Registers& r) {
-    ++m.state<HostCritical>().calls;
-    r.set_al(3);
-}
 
-class DiskTest : public ::testing::Test {
+class DiskTest : public MachineTest {
 public:
     static constexpr std::uint16_t kFar = 0x5000;  // a far block for DFREAD and the listings
     static constexpr std::uint16_t kPspJft = 0x18;
 
     TempDir c, d;
+    // The test's stand-ins.
+    FakeBios fake_bios;
+    HostCritical host_critical;
+    DosSpy spy;  // installed by the tests that watch int 21h
 
-    MachineConfig config(std::string_view version = "5.00", std::string_view d_options = "") {
+    MachineConfig disk_config(std::string_view version = "5.00", std::string_view d_options = "") {
         MachineConfig cfg = test_config();
         cfg.dos.version = std::string(version);
         cfg.drives[2] = c.path().string();
         cfg.drives[3] = "path=" + d.path().string() + (d_options.empty() ? "" : ";") + std::string(d_options);
         return cfg;
     }
-    void boot(const MachineConfig& cfg) {
-        host.reset();
-        m.reset();
-        m = std::make_unique<Machine>(cfg);
-        install_fake_bios(*m);
-        m->set_vector(0x24, m->install_native(layout::kHostCodeSegment, host_critical_handler, "test: host int 24h"));
-        host = std::make_unique<Host>(*m);
+    MachineConfig config() override { return disk_config(); }
+    void powered_on() override {
+        fake_bios.install(*m);
+        host_critical.calls = 0;
+        m->set_vector(0x24, m->install_native(layout::kHostCodeSegment, host_critical, "test: host int 24h"));
     }
-    void SetUp() override { boot(config()); }
-
-    DataSegment& ds() { return host->data(); }
-    StringRef str(std::string_view text) { return ds().new_string(text); }
-    std::string text(StringRef s) { return ds().text(s); }
-    IntegerRef integer(std::int16_t v = 0) { return ds().new_integer(v); }
-    std::int16_t get(IntegerRef r) { return r.get(*m); }
 
     static Argument I(IntegerRef r) { return Argument::integer(r); }
     static Argument S(StringRef r) { return Argument::string(r); }
@@ -90,10 +85,7 @@ public:
     void fclose(std::int16_t handle) { call("FCLOSE1", {I(integer(handle))}); }
     // The file pointer, asked of DOS (42h, AL = 1, offset 0).
     std::uint32_t position(std::int16_t handle) {
-        Registers r;
-        r.ax = 0x4201;
-        r.bx = static_cast<std::uint16_t>(handle);
-        m->interrupt(0x21, r);
+        Registers r = call_int(0x21, {0x4201, static_cast<std::uint16_t>(handle)});
         EXPECT_FALSE(r.carry());
         return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
     }
@@ -105,9 +97,7 @@ public:
         return t;
     }
     FarAddress dta() {
-        Registers r;
-        r.ax = 0x2F00;
-        m->interrupt(0x21, r);
+        Registers r = call_int(0x21, {0x2F00});
         return FarAddress{r.bx, r.es};
     }
     std::string filename() {
@@ -125,9 +115,6 @@ public:
             s[i] = static_cast<char>(m->memory().read8(seg, static_cast<std::uint16_t>(off + i)));
         return s;
     }
-
-    std::unique_ptr<Machine> m;
-    std::unique_ptr<Host> host;
 };
 
 }  // namespace keel::testing

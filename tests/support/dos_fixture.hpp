@@ -1,7 +1,7 @@
 #pragma once
 // A machine whose drive C: is a fresh temporary folder, with small stand-ins
 // for the BIOS services DOS calls (int 10h teletype and cursor, int 16h
-// keys, int 17h printer), and helpers to call int 21h.
+// keys, int 17h printer), and helpers for int 21h.
 
 #include <gtest/gtest.h>
 
@@ -50,93 +50,114 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// What the stand-in BIOS saw and will answer.
-struct FakeBios {
+// Small stand-ins for the BIOS services DOS calls: what they saw, and what
+// they will answer.
+class FakeBios {
+  public:
     std::string teletype;                // characters of int 10h 0Eh
     std::vector<Registers> video;        // every int 10h call
     std::uint16_t cursor = 0;            // row:column of page 0
     std::deque<std::uint16_t> keys;      // scan code:character, for int 16h
     std::string printer;                 // bytes of int 17h 00h
     std::uint8_t printer_status = 0x90;  // int 17h AH answer: not busy, selected
+
+    FakeBios() = default;
+    FakeBios(const FakeBios&) = delete;
+    FakeBios& operator=(const FakeBios&) = delete;
+
+    // Points int 10h, 16h and 17h of a machine at the stand-ins, with
+    // nothing seen and the answers as at the start.
+    void install(Machine& m) {
+        teletype.clear();
+        video.clear();
+        cursor = 0;
+        keys.clear();
+        printer.clear();
+        printer_status = 0x90;
+        constexpr std::uint16_t kSeg = layout::kBiosSegment;
+        m.set_vector(0x10, m.install_native(kSeg, video_entry_, "test: int 10h"));
+        m.set_vector(0x16, m.install_native(kSeg, keyboard_entry_, "test: int 16h"));
+        m.set_vector(0x17, m.install_native(kSeg, printer_entry_, "test: int 17h"));
+    }
+
+  private:
+    void int10(Registers& r) {
+        video.push_back(r);
+        switch (r.ah()) {
+            case 0x02:
+                cursor = r.dx;
+                break;
+            case 0x03:
+                r.dx = cursor;
+                break;
+            case 0x0E: {
+                teletype += static_cast<char>(r.al());
+                int row = cursor >> 8, col = cursor & 0xFF;
+                if (r.al() == '\r')
+                    col = 0;
+                else if (r.al() == '\n')
+                    ++row;
+                else if (r.al() == '\b')
+                    col = col ? col - 1 : 0;
+                else if (r.al() != 7 && ++col == 80)
+                    col = 0, ++row;
+                if (row > 24) row = 24;
+                cursor = static_cast<std::uint16_t>(row << 8 | col);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    void int16(Registers& r) {
+        if (r.ah() == 0x01) {
+            r.set_zero(keys.empty());
+            if (!keys.empty()) r.ax = keys.front();
+            return;
+        }
+        if (r.ah() == 0x00) {
+            if (keys.empty()) throw std::runtime_error("a test read a key it did not provide");
+            r.ax = keys.front();
+            keys.pop_front();
+        }
+    }
+    void int17(Registers& r) {
+        if (r.ah() == 0x00 && !(printer_status & 0x29)) printer += static_cast<char>(r.al());
+        r.set_ah(printer_status);
+    }
+
+    // One entry point of the stand-in, as native code.
+    class Entry final : public NativeCode {
+      public:
+        Entry(FakeBios& bios, void (FakeBios::*service)(Registers&)) : bios_(bios), service_(service) {}
+        void run(Machine&, Registers& r) override { (bios_.*service_)(r); }
+
+      private:
+        FakeBios& bios_;
+        void (FakeBios::*service_)(Registers&);
+    };
+    Entry video_entry_{*this, &FakeBios::int10};
+    Entry keyboard_entry_{*this, &FakeBios::int16};
+    Entry printer_entry_{*this, &FakeBios::int17};
 };
 
-inline void fake_int10(Machine& m, Registers& r) {
-    FakeBios& b = m.state<FakeBios>();
-    b.video.push_back(r);
-    switch (r.ah()) {
-        case 0x02:
-            b.cursor = r.dx;
-            break;
-        case 0x03:
-            r.dx = b.cursor;
-            break;
-        case 0x0E: {
-            b.teletype += static_cast<char>(r.al());
-            int row = b.cursor >> 8, col = b.cursor & 0xFF;
-            if (r.al() == '\r')
-                col = 0;
-            else if (r.al() == '\n')
-                ++row;
-            else if (r.al() == '\b')
-                col = col ? col - 1 : 0;
-            else if (r.al() != 7 && ++col == 80)
-                col = 0, ++row;
-            if (row > 24) row = 24;
-            b.cursor = static_cast<std::uint16_t>(row << 8 | col);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-inline void fake_int16(Machine& m, Registers& r) {
-    FakeBios& b = m.state<FakeBios>();
-    if (r.ah() == 0x01) {
-        r.set_zero(b.keys.empty());
-        if (!b.keys.empty()) r.ax = b.keys.front();
-        return;
-    }
-    if (r.ah() == 0x00) {
-        if (b.keys.empty()) throw std::runtime_error("a test read a key it did not provide");
-        r.ax = b.keys.front();
-        b.keys.pop_front();
-    }
-}
-
-inline void fake_int17(Machine& m, Registers& r) {
-    FakeBios& b = m.state<FakeBios>();
-    if (r.ah() == 0x00 && !(b.printer_status & 0x29)) b.printer += static_cast<char>(r.al());
-    r.set_ah(b.printer_status);
-}
-
-inline void install_fake_bios(Machine& m) {
-    constexpr std::uint16_t kSeg = layout::kBiosSegment;
-    m.set_vector(0x10, m.install_native(kSeg, fake_int10, "test: int 10h"));
-    m.set_vector(0x16, m.install_native(kSeg, fake_int16, "test: int 16h"));
-    m.set_vector(0x17, m.install_native(kSeg, fake_int17, "test: int 17h"));
-}
-
-class DosTest : public ::testing::Test {
+// A machine whose drive C: is a fresh temporary folder, with the stand-in
+// BIOS in place, and helpers for the int 21h functions the tests call most.
+class DosTest : public MachineTest {
   protected:
     static constexpr std::uint16_t kData = layout::kHostDataSegment;
 
     TempDir c;
+    FakeBios fake_bios;
 
-    MachineConfig config() {
+    MachineConfig config() override {
         MachineConfig cfg = test_config();
         cfg.drives[2] = c.path().string();
         return cfg;
     }
-    void boot(const MachineConfig& cfg) {
-        m.reset();
-        m = std::make_unique<Machine>(cfg);
-        install_fake_bios(*m);
-    }
-    void SetUp() override { boot(config()); }
+    void powered_on() override { fake_bios.install(*m); }
 
-    Machine& machine() { return *m; }
-    FakeBios& bios() { return m->state<FakeBios>(); }
+    FakeBios& bios() { return fake_bios; }
 
     // A zero-terminated text in the data segment; each call gets fresh room.
     std::uint16_t text(std::string_view s) {
@@ -158,20 +179,9 @@ class DosTest : public ::testing::Test {
         return out;
     }
 
-    Registers dos(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        r.ds = kData;
-        r.es = kData;
-        m->interrupt(0x21, r);
-        return r;
-    }
     // A function that takes a name at DS:DX.
     Registers dos_name(std::uint16_t ax, std::string_view name, std::uint16_t cx = 0) {
-        return dos(ax, 0, cx, text(name));
+        return call_int(0x21, {ax, 0, cx, text(name)});
     }
     // Error number of a failed call, 0 on success.
     static std::uint16_t err(const Registers& r) { return r.carry() ? r.ax : 0; }
@@ -188,21 +198,19 @@ class DosTest : public ::testing::Test {
     }
     std::uint16_t write(std::uint16_t handle, std::string_view bytes) {
         std::uint16_t at = text(bytes);
-        Registers r = dos(0x4000, handle, static_cast<std::uint16_t>(bytes.size()), at);
+        Registers r = call_int(0x21, {0x4000, handle, static_cast<std::uint16_t>(bytes.size()), at});
         EXPECT_FALSE(r.carry()) << "write: error " << r.ax;
         return r.ax;
     }
     std::string read(std::uint16_t handle, std::uint16_t count) {
-        Registers r = dos(0x3F00, handle, count, 0xE800);
+        Registers r = call_int(0x21, {0x3F00, handle, count, 0xE800});
         EXPECT_FALSE(r.carry()) << "read: error " << r.ax;
         std::string out;
         for (std::uint16_t i = 0; i < r.ax; ++i)
             out += static_cast<char>(m->memory().read8(kData, static_cast<std::uint16_t>(0xE800 + i)));
         return out;
     }
-    void close(std::uint16_t handle) { EXPECT_FALSE(dos(0x3E00, handle).carry()); }
-
-    std::unique_ptr<Machine> m;
+    void close(std::uint16_t handle) { EXPECT_FALSE(call_int(0x21, {0x3E00, handle}).carry()); }
 
   private:
     std::uint16_t next_text_ = 0x4000;

@@ -1,8 +1,11 @@
 #pragma once
 // A spy on int 21h: records the registers of every call on the way in and on
 // the way out, and passes each call on to the DOS that was there before.
+// The test owns the spy; it must outlive the calls the machine makes
+// through it.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/layout.hpp"
@@ -10,10 +13,19 @@
 
 namespace keel::testing {
 
-struct DosSpy {
-    FarAddress dos{};
+class DosSpy final : public NativeCode {
+  public:
     std::vector<Registers> in, out;
 
+    // Puts the spy in front of the machine's int 21h handler, with nothing
+    // seen yet. Installed again on the same machine, it stays where it is.
+    void install(Machine& m) {
+        clear();
+        const FarAddress at = m.install_native(layout::kDriverSegment, *this, "test: int 21h spy");
+        if (m.vector(0x21) == at) return;
+        dos_ = m.vector(0x21);
+        m.set_vector(0x21, at);
+    }
     void clear() {
         in.clear();
         out.clear();
@@ -31,22 +43,17 @@ struct DosSpy {
             if (in[i].ah() == function) c.emplace_back(in[i], out[i]);
         return c;
     }
+
+    void run(Machine& m, Registers& r) override {
+        const std::size_t at = in.size();
+        in.push_back(r);
+        out.emplace_back();
+        m.execute(dos_, r);
+        out[at] = r;
+    }
+
+  private:
+    FarAddress dos_{};
 };
-
-inline void dos_spy_handler(Machine& m, Registers& r) {
-    DosSpy& s = m.state<DosSpy>();
-    const std::size_t at = s.in.size();
-    s.in.push_back(r);
-    s.out.emplace_back();
-    m.execute(s.dos, r);
-    s.out[at] = r;
-}
-
-inline DosSpy& install_dos_spy(Machine& m) {
-    DosSpy& s = m.state<DosSpy>();
-    s.dos = m.vector(0x21);
-    m.set_vector(0x21, m.install_native(layout::kDriverSegment, dos_spy_handler, "test: int 21h spy"));
-    return s;
-}
 
 }  // namespace keel::testing

@@ -32,13 +32,16 @@ std::uint32_t CrtWatch::changed() const {
     return n;
 }
 
-namespace {
-void video_bios_spy(Machine& m, Registers& r) {
-    VideoBiosCalls& calls = m.state<VideoBiosCalls>();
-    calls.in.push_back(r);
-    m.execute(calls.bios, r);
+void VideoBiosCalls::install(Machine& m) {
+    in.clear();
+    bios_ = m.vector(0x10);
+    m.set_vector(0x10, m.install_native(layout::kDriverSegment, *this, "test: int 10h spy"));
 }
-}  // namespace
+
+void VideoBiosCalls::run(Machine& m, Registers& r) {
+    in.push_back(r);
+    m.execute(bios_, r);
+}
 
 void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
     adapter_ = adapter;
@@ -49,30 +52,25 @@ void VideoTest::power_on_video(Adapter adapter, std::optional<Card> card) {
         !c && (config.video.adapter == Card::kEga || config.video.adapter == Card::kVga);
     if (config.video.adapter == Card::kEga && !c) config.video.memory_kib = 128;
 
-    m.ports().set_observer(nullptr);
-    power_on_with(config);
+    reboot(config);
 
     // The mode set as a program would make it (IBM PC AT Technical
     // Reference, "VIDEO_IO" SET_MODE): it fills the data area and clears
     // the text memory to white-on-black blanks.
-    Registers r = m.cpu();
-    r.ax = c ? 0x0003 : 0x0007;
-    m.interrupt(0x10, r);
-    status.attach(m, m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)));
-    VideoBiosCalls& calls = m.state<VideoBiosCalls>();
-    calls.bios = m.vector(0x10);
-    m.set_vector(0x10, m.install_native(layout::kDriverSegment, video_bios_spy, "test: int 10h spy"));
+    call_int(0x10, {static_cast<std::uint16_t>(c ? 0x0003 : 0x0007)});
+    status.attach(*m, m->memory().read16(layout::kBiosDataSegment, KEEL_BDA(crt_port)));
+    video_bios.install(*m);
 }
 
 void VideoTest::remove_status_port() {
-    m.ports().detach(&devices::video(m));
+    m->ports().detach(&m->video());
 }
 
 void VideoTest::scramble_screen(unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> bytes(colour() ? 0x4000 : 0x1000);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    m.memory().write_block(video_segment(), 0, bytes);
+    m->memory().write_block(video_segment(), 0, bytes);
 }
 
 }  // namespace keel::testing

@@ -18,7 +18,7 @@
 #include "platform/bios/fonts.hpp"
 #include "platform/layout.hpp"
 #include "platform/ports.hpp"
-#include "support/configured_host.hpp"
+#include "support/machine_fixture.hpp"
 
 namespace keel::testing {
 
@@ -41,8 +41,6 @@ class CrtWatch final : public PortObserver {
     // The reads of one wait for the retrace: the bit set or clear, then
     // clear until it is seen set.
     using Wait = std::vector<Read>;
-
-    explicit CrtWatch(Machine& m) : m_(&m) {}
 
     void port_access(const PortAccess& a) override {
         if (a.out) {
@@ -77,7 +75,7 @@ class CrtWatch final : public PortObserver {
   private:
     std::uint32_t changed() const;
 
-    Machine* m_;
+    Machine* m_ = nullptr;
     std::uint16_t base_ = 0x3D4;
     std::vector<Read> reads_;
     std::vector<std::uint8_t> mode_control_writes_;
@@ -85,10 +83,16 @@ class CrtWatch final : public PortObserver {
     std::vector<std::uint8_t> watched_;
 };
 
-// The registers of every int 10h call on its way to the video BIOS.
-struct VideoBiosCalls {
-    FarAddress bios{};
+// A spy in front of the video BIOS: the registers of every int 10h call on
+// its way there.
+class VideoBiosCalls final : public NativeCode {
+  public:
     std::vector<Registers> in;
+
+    // Puts the spy in front of the machine's int 10h handler, with nothing
+    // seen yet.
+    void install(Machine& m);
+    void run(Machine& m, Registers& r) override;
     // The calls of one function (AH), in order.
     std::vector<Registers> of(std::uint8_t function) const {
         std::vector<Registers> c;
@@ -96,13 +100,20 @@ struct VideoBiosCalls {
             if (r.ah() == function) c.push_back(r);
         return c;
     }
+
+  private:
+    FarAddress bios_{};
 };
 
-class VideoTest : public ConfiguredHostTest {
+class VideoTest : public MachineTest {
   protected:
-    CrtWatch status{m};
+    CrtWatch status;
+    VideoBiosCalls video_bios;
 
-    ~VideoTest() override { m.ports().set_observer(nullptr); }
+    void TearDown() override {
+        if (m) m->ports().set_observer(nullptr);
+        MachineTest::TearDown();
+    }
 
     // A machine with this kind of adapter, powered on afresh, in mode 3 or
     // mode 7. Without a card: a VGA for colour, an MDA for monochrome; an
@@ -113,7 +124,7 @@ class VideoTest : public ConfiguredHostTest {
     void remove_status_port();
 
     // Every int 10h call since power_on_video().
-    const VideoBiosCalls& bios_calls() { return m.state<VideoBiosCalls>(); }
+    const VideoBiosCalls& bios_calls() { return video_bios; }
 
     Adapter adapter() const { return adapter_; }
     bool colour() const { return adapter_ == Adapter::kColour; }
@@ -122,7 +133,7 @@ class VideoTest : public ConfiguredHostTest {
     }
     // Row r (0-7) of the ROM's 8x8 pattern of character code c (0-127).
     std::uint8_t font_row(std::uint8_t code, int r) {
-        return m.memory().peek8(bios::kRomFont8Low.linear() + 8u * code + static_cast<std::uint32_t>(r));
+        return m->memory().peek8(bios::kRomFont8Low.linear() + 8u * code + static_cast<std::uint32_t>(r));
     }
 
     // Cells of the screen, 1-based, on a page as a colour adapter lays it
@@ -131,17 +142,17 @@ class VideoTest : public ConfiguredHostTest {
         return static_cast<std::uint16_t>(page * 4096 + ((row - 1) * 80 + (column - 1)) * 2);
     }
     std::uint16_t cell(int row, int column, int page = 0) {
-        return m.memory().peek16(video_segment(), cell_offset(row, column, page));
+        return m->memory().peek16(video_segment(), cell_offset(row, column, page));
     }
     void put_cell(int row, int column, std::uint16_t value, int page = 0) {
-        m.memory().write16(video_segment(), cell_offset(row, column, page), value);
+        m->memory().write16(video_segment(), cell_offset(row, column, page), value);
     }
 
     // The whole 64 KiB from B000:0000, both text segments: what a routine
     // may and may not have changed.
     std::vector<std::uint8_t> video_snapshot() {
         std::vector<std::uint8_t> v(0x10000);
-        m.memory().peek_block(layout::kMonoTextSegment, 0, v);
+        m->memory().peek_block(layout::kMonoTextSegment, 0, v);
         return v;
     }
     // Sets a cell in a snapshot, as video_snapshot() indexes it.

@@ -19,12 +19,12 @@ class DirectPrint : public testing::VideoTest, public ::testing::WithParamInterf
         scramble_screen(7);
     }
     void qprint(std::string_view text, int row, int column, int page, int fast) {
-        host.call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)),
+        host->call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)),
                              i(page), i(fast)});
     }
     void xqprint(const char* routine, std::string_view text, int row, int column, int attribute, int page,
                  int fast) {
-        host.call(routine, {A::string(str(text)), i(row), i(column), i(attribute), i(page), i(fast)});
+        host->call(routine, {A::string(str(text)), i(row), i(column), i(attribute), i(page), i(fast)});
     }
     // Where a page starts on this adapter.
     int page_used(int page) const { return colour() ? page : 0; }
@@ -94,7 +94,7 @@ TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
         reads += waits[k].size();
     }
     EXPECT_EQ(reads, status.reads().size());  // no read outside a wait
-    EXPECT_TRUE(m.interrupts_enabled());
+    EXPECT_TRUE(m->interrupts_enabled());
 
     status.clear();
     xqprint("XQPRINTOVER", "a b c", 6, 1, 0x1F, 0, 0);
@@ -110,35 +110,31 @@ TEST_P(DirectPrint, SlowPathWaitsForRetraceBeforeEveryCell) {
 // after two frames' time and the rest of the text goes out without waiting.
 TEST_P(DirectPrint, SlowPathEndsWhenNoStatusPortAnswers) {
     remove_status_port();
-    const std::uint64_t before = m.clock().now();
+    const std::uint64_t before = m->clock().now();
     xqprint("XQPRINT", std::string(80, 'k'), 1, 1, 0x70, 0, 0);
-    EXPECT_LT(m.clock().now() - before, Clock::kHz / 10);
+    EXPECT_LT(m->clock().now() - before, Clock::kHz / 10);
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(1, c), 0x7000 | 'k');
-    EXPECT_TRUE(m.interrupts_enabled());
+    EXPECT_TRUE(m->interrupts_enabled());
 }
 
 TEST_P(DirectPrint, WhatTheBiosReadsBack) {
     xqprint("XQPRINT", "BIOS", 10, 20, 0x2F, 0, 1);
     for (int k = 0; k < 4; ++k) {
-        Registers r = m.cpu();
-        r.ax = 0x0200;
-        r.dx = static_cast<std::uint16_t>(9 << 8 | (19 + k));
-        m.interrupt(0x10, r);
-        r.ax = 0x0800;
-        m.interrupt(0x10, r);
+        call_int(0x10, {0x0200, 0, 0, static_cast<std::uint16_t>(9 << 8 | (19 + k))});
+        const Registers r = call_int(0x10, {0x0800});
         EXPECT_EQ(r.al(), "BIOS"[k]);
         EXPECT_EQ(r.ah(), 0x2F);
     }
 }
 
 TEST_P(DirectPrint, HiliteSetsAttributesOfTheActivePage) {
-    if (colour()) m.memory().write16(kBda, KEEL_BDA(video_page_start), 4096);  // page 1 shown
+    if (colour()) m->memory().write16(kBda, KEEL_BDA(video_page_start), 4096);  // page 1 shown
     const int page = colour() ? 1 : 0;
     status.watch(video_segment(), cell_offset(8, 1, page), 80);
     std::vector<std::uint8_t> expected = video_snapshot();
     for (int c = 5; c <= 15; ++c)
         expect_byte(expected, static_cast<std::uint16_t>(cell_offset(8, c, page) + 1), 0x5A);
-    host.call("HILITE", {i(8), i(5), i(15), i(0x5A)});
+    host->call("HILITE", {i(8), i(5), i(15), i(0x5A)});
     EXPECT_TRUE(video_snapshot() == expected);
     // On colour each attribute store waits, interrupts going off between the
     // two halves of the wait (after the read that sees the bit clear);
@@ -159,13 +155,13 @@ TEST_P(DirectPrint, HiliteSetsAttributesOfTheActivePage) {
     }
     // Last column before the first: no cells.
     const std::vector<std::uint8_t> before = video_snapshot();
-    host.call("HILITE", {i(8), i(15), i(14), i(0x11)});
+    host->call("HILITE", {i(8), i(15), i(14), i(0x11)});
     EXPECT_TRUE(video_snapshot() == before);
 }
 
 TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
     const std::vector<std::uint8_t> before = video_snapshot();
-    host.call("BIGPRINT", {A::string(str("A\x01")), A::string(str("*#")), i(3), i(5), i(0x1E)});
+    host->call("BIGPRINT", {A::string(str("A\x01")), A::string(str("*#")), i(3), i(5), i(0x1E)});
     std::vector<std::uint8_t> expected = before;
     int last_row = 0, last_column = 0;
     for (int r = 0; r < 8; ++r)
@@ -178,16 +174,16 @@ TEST_P(DirectPrint, BigprintDrawsTheRomPatterns) {
                 }
     EXPECT_TRUE(video_snapshot() == expected);
     // The cursor stays on the last cell drawn.
-    EXPECT_EQ(m.memory().read16(kBda, KEEL_BDA(cursor_position)), (last_row - 1) << 8 | (last_column - 1));
+    EXPECT_EQ(m->memory().read16(kBda, KEEL_BDA(cursor_position)), (last_row - 1) << 8 | (last_column - 1));
 
-    host.call("BIGPRINT", {A::string(str("A")), A::string(str("")), i(3), i(5), i(0x1E)});
+    host->call("BIGPRINT", {A::string(str("A")), A::string(str("")), i(3), i(5), i(0x1E)});
     for (int bit = 0; bit < 8; ++bit)
         if (font_row('A', 0) & (0x80 >> bit)) {
             EXPECT_EQ(cell(3, 5 + bit), 0x1E00 | 0xDB);
         }
 
     const std::vector<std::uint8_t> now = video_snapshot();
-    host.call("BIGPRINT", {A::string(str("")), A::string(str("*")), i(3), i(5), i(0x1E)});
+    host->call("BIGPRINT", {A::string(str("")), A::string(str("*")), i(3), i(5), i(0x1E)});
     EXPECT_TRUE(video_snapshot() == now);
 }
 
@@ -197,11 +193,11 @@ TEST_P(DirectPrint, BkspaceErasesBeforeTheCursor) {
         int row, column;                // reported, 1-based
     } cases[] = {{4, 9, 5, 9}, {4, 0, 4, 80}, {0, 0, 1, 1}, {24, 79, 25, 79}};
     for (const Case& c : cases) {
-        m.memory().write16(kBda, KEEL_BDA(cursor_position),
+        m->memory().write16(kBda, KEEL_BDA(cursor_position),
                            static_cast<std::uint16_t>(c.cursor_row << 8 | c.cursor_column));
         put_cell(c.row, c.column, 0x1741);
         IntegerRef row = integer(-1), column = integer(-1);
-        host.call("BKSPACE", {A::integer(row), A::integer(column)});
+        host->call("BKSPACE", {A::integer(row), A::integer(column)});
         EXPECT_EQ(get(row), c.row);
         EXPECT_EQ(get(column), c.column);
         EXPECT_EQ(cell(c.row, c.column), 0x1720);  // a blank, the attribute kept
@@ -236,7 +232,7 @@ TEST_P(DirectPrint, InschrAndDelchrShiftTheRow) {
             row.push_back(static_cast<std::uint16_t>((original[79] & 0xFF00) | ' '));
         }
         for (int k = 1; k <= 80; ++k) expect_cell(expected, cell_offset(3, k), row[k - 1]);
-        host.call(c.routine, {i(3), i(c.column)});
+        host->call(c.routine, {i(3), i(c.column)});
         EXPECT_TRUE(video_snapshot() == expected) << c.routine << " " << c.column;
     }
 }
@@ -249,13 +245,13 @@ class ScreenDump : public testing::VideoTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(ScreenDump, TheFrontEndShowsWhatTheRoutinesWrote) {
-    host.call("XQPRINT", {A::string(str("Hello, world")), i(1), i(1), i(0x1F), i(0), i(0)});
-    host.call("QPRINT", {A::string(str("\xC4\xC4 QPRINT")), i(2), A::value(5), i(0), i(1)});
-    host.call("XQPRINTOVER", {A::string(str("x  z")), i(2), i(5), i(0x70), i(0), i(0)});
-    host.call("QPRINT", {A::string(str("end")), i(25), A::value(78), i(0), i(0)});
-    host.call("INSCHR", {i(1), i(6)});
+    host->call("XQPRINT", {A::string(str("Hello, world")), i(1), i(1), i(0x1F), i(0), i(0)});
+    host->call("QPRINT", {A::string(str("\xC4\xC4 QPRINT")), i(2), A::value(5), i(0), i(1)});
+    host->call("XQPRINTOVER", {A::string(str("x  z")), i(2), i(5), i(0x70), i(0), i(0)});
+    host->call("QPRINT", {A::string(str("end")), i(25), A::value(78), i(0), i(0)});
+    host->call("INSCHR", {i(1), i(6)});
     // The page as the BIOS data area places it, read without side effects.
-    const Memory& mem = m.memory();
+    const Memory& mem = m->memory();
     const std::uint16_t segment = mem.peek16(0x40, KEEL_BDA(crt_port)) == 0x3B4 ? 0xB000 : 0xB800;
     const std::uint16_t start = mem.peek16(0x40, KEEL_BDA(video_page_start));
     const int columns = mem.peek16(0x40, KEEL_BDA(video_columns));
@@ -275,7 +271,7 @@ TEST_P(ScreenDump, TheFrontEndShowsWhatTheRoutinesWrote) {
     for (int r = 0; r < 25; ++r)
         EXPECT_EQ(bios_rows[static_cast<std::size_t>(r)], expected[static_cast<std::size_t>(r)]) << r + 1;
 
-    const std::string dump = front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{}));
+    const std::string dump = front::screen_text(front::take_snapshot(m->memory(), front::StandardVideo{}));
     std::string lines;
     for (std::string row : expected) {
         while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -315,9 +311,9 @@ class CgaRetrace : public testing::VideoTest {
 };
 
 TEST_F(CgaRetrace, FastFlagZeroTakesOneVisibleLineACell) {
-    const std::uint64_t before = m.clock().now();
-    host.call("XQPRINT", {A::string(str(std::string(80, 'c'))), i(1), i(1), i(0x1E), i(0), i(0)});
-    const std::uint64_t elapsed = m.clock().now() - before;
+    const std::uint64_t before = m->clock().now();
+    host->call("XQPRINT", {A::string(str(std::string(80, 'c'))), i(1), i(1), i(0x1E), i(0), i(0)});
+    const std::uint64_t elapsed = m->clock().now() - before;
     const auto waits = status.waits();
     ASSERT_EQ(waits.size(), 80u);
     std::uint64_t line = 0;
@@ -339,10 +335,10 @@ TEST_F(CgaRetrace, FastFlagZeroTakesOneVisibleLineACell) {
 
     // With the flag set the text goes out at once.
     status.clear();
-    const std::uint64_t fast_start = m.clock().now();
-    host.call("XQPRINT", {A::string(str(std::string(80, 'f'))), i(2), i(1), i(0x1E), i(0), i(1)});
+    const std::uint64_t fast_start = m->clock().now();
+    host->call("XQPRINT", {A::string(str(std::string(80, 'f'))), i(2), i(1), i(0x1E), i(0), i(1)});
     EXPECT_TRUE(status.reads().empty());
-    EXPECT_LT(m.clock().now() - fast_start, line_cycles);
+    EXPECT_LT(m->clock().now() - fast_start, line_cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DirectPrint, ::testing::Values(Adapter::kColour, Adapter::kMono),

@@ -67,33 +67,34 @@ class Scrunch : public testing::VideoTest {
     void SetUp() override { power_on_video(Adapter::kColour); }
 
     void put_screen(std::uint16_t segment, std::uint16_t offset, const Bytes& screen) {
-        m.memory().write_block(segment, offset, screen);
+        m->memory().write_block(segment, offset, screen);
     }
     Bytes read(std::uint16_t segment, std::uint16_t offset, std::size_t n) {
         Bytes b(n);
-        m.memory().peek_block(segment, offset, b);
+        m->memory().peek_block(segment, offset, b);
         return b;
     }
     // Compresses the screen at seg:off; the stream goes to kStreamSegment,
     // which is filled with canary bytes first.
     Bytes scrunch(std::uint16_t segment, std::uint16_t offset) {
-        m.memory().fill(kStreamSegment, 0, 0x10000, kCanaryByte);
+        m->memory().fill(kStreamSegment, 0, 0x10000, kCanaryByte);
         IntegerRef length = integer(-1);
-        host.call("SCRUNCH", {i(static_cast<std::int16_t>(segment)), i(static_cast<std::int16_t>(offset)),
-                              i(static_cast<std::int16_t>(kStreamSegment)), i(0), Argument::integer(length)});
+        host->call("SCRUNCH",
+                   {i(static_cast<std::int16_t>(segment)), i(static_cast<std::int16_t>(offset)),
+                    i(static_cast<std::int16_t>(kStreamSegment)), i(0), Argument::integer(length)});
         const auto n = static_cast<std::uint16_t>(get(length));
         EXPECT_LE(n, 8000);
-        EXPECT_EQ(m.memory().read8(kStreamSegment, n), kCanaryByte) << "written past the reported length";
+        EXPECT_EQ(m->memory().read8(kStreamSegment, n), kCanaryByte) << "written past the reported length";
         return read(kStreamSegment, 0, n);
     }
     // Expands the stream at kStreamSegment:0 into kOutSegment:0100h, with
     // canaries around the 4000 bytes.
     Bytes unscrunch() {
-        m.memory().fill(kOutSegment, 0, 0x10000, kCanaryByte);
-        host.call("UNSCRUNCH", {i(static_cast<std::int16_t>(kOutSegment)), i(0x100),
-                                i(static_cast<std::int16_t>(kStreamSegment)), i(0)});
-        EXPECT_EQ(m.memory().read8(kOutSegment, 0xFF), kCanaryByte);
-        EXPECT_EQ(m.memory().read8(kOutSegment, 0x100 + 4000), kCanaryByte);
+        m->memory().fill(kOutSegment, 0, 0x10000, kCanaryByte);
+        host->call("UNSCRUNCH", {i(static_cast<std::int16_t>(kOutSegment)), i(0x100),
+                                 i(static_cast<std::int16_t>(kStreamSegment)), i(0)});
+        EXPECT_EQ(m->memory().read8(kOutSegment, 0xFF), kCanaryByte);
+        EXPECT_EQ(m->memory().read8(kOutSegment, 0x100 + 4000), kCanaryByte);
         return read(kOutSegment, 0x100, 4000);
     }
 };
@@ -169,8 +170,8 @@ TEST_F(Scrunch, WorksOnAVideoPageDirectly) {
     const Bytes stream = scrunch(video_segment(), 0);
     EXPECT_EQ(stream, reference_stream(page));
     // And back onto page 1.
-    host.call("UNSCRUNCH", {i(static_cast<std::int16_t>(video_segment())), i(4096),
-                            i(static_cast<std::int16_t>(kStreamSegment)), i(0)});
+    host->call("UNSCRUNCH", {i(static_cast<std::int16_t>(video_segment())), i(4096),
+                             i(static_cast<std::int16_t>(kStreamSegment)), i(0)});
     EXPECT_EQ(read(video_segment(), 4096, 4000), page);
 }
 
@@ -178,7 +179,7 @@ TEST_F(Scrunch, RepeatPastTheEndOfAPartStaysInsideTheScreen) {
     // Characters: 'A' and 8 x 255 more copies (2041 values), then the
     // attribute part.
     const Bytes stream = join({{'A'}, repeats(8), {0x07}, repeats(7), {0xFF, 0xD6}});
-    m.memory().write_block(kStreamSegment, 0, stream);
+    m->memory().write_block(kStreamSegment, 0, stream);
     EXPECT_EQ(unscrunch(), screen_of({}, 'A', 0x07));
 }
 

@@ -19,12 +19,12 @@ class Attributes : public testing::VideoTest {
     void SetUp() override { power_on_video(Adapter::kColour); }
     int calcattr(int fg, int bg) {
         IntegerRef a = integer(-1);
-        host.call("CALCATTR", {i(fg), i(bg), A::integer(a)});
+        host->call("CALCATTR", {i(fg), i(bg), A::integer(a)});
         return get(a);
     }
     std::pair<int, int> uncalcattr(int attribute) {
         IntegerRef fg = integer(-1), bg = integer(-1);
-        host.call("UNCALCATTR", {A::integer(fg), A::integer(bg), i(attribute)});
+        host->call("UNCALCATTR", {A::integer(fg), A::integer(bg), i(attribute)});
         return {int{get(fg)}, int{get(bg)}};
     }
 };
@@ -57,7 +57,7 @@ TEST_F(Attributes, CalcsizeIsTheSigned16BitProduct) {
     } cases[] = {{1, 1, 25, 80, 2000}, {5, 10, 5, 10, 1}, {3, 3, 7, 4, 10}, {1, 1, 200, 200, -25536}};
     for (const Case& c : cases) {
         IntegerRef cells = integer(0);
-        host.call("CALCSIZE", {i(c.top), i(c.left), i(c.bottom), i(c.right), A::integer(cells)});
+        host->call("CALCSIZE", {i(c.top), i(c.left), i(c.bottom), i(c.right), A::integer(cells)});
         EXPECT_EQ(get(cells), c.cells);
     }
 }
@@ -72,21 +72,21 @@ TEST_F(Attributes, GetrowsFollowsPageSizeAndColumns) {
         {4096, 0, 0},                                       // no columns: no rows, not a division by zero
     };
     for (const Case& c : cases) {
-        m.memory().write16(kBda, KEEL_BDA(video_page_size), c.page_size);
-        m.memory().write16(kBda, KEEL_BDA(video_columns), c.columns);
+        m->memory().write16(kBda, KEEL_BDA(video_page_size), c.page_size);
+        m->memory().write16(kBda, KEEL_BDA(video_columns), c.columns);
         IntegerRef rows = integer(-1);
-        host.call("GETROWS", {A::integer(rows)});
+        host->call("GETROWS", {A::integer(rows)});
         EXPECT_EQ(get(rows), c.rows) << c.page_size << "/" << c.columns;
     }
 }
 
 TEST_P(VideoState, GetcrtAndGetvidmode) {
     IntegerRef crt = integer(7);
-    host.call("GETCRT", {A::integer(crt)});
+    host->call("GETCRT", {A::integer(crt)});
     EXPECT_EQ(get(crt), colour() ? -1 : 0);
 
     IntegerRef mode = integer(-1), columns = integer(-1), page = integer(-1);
-    host.call("GETVIDMODE", {A::integer(mode), A::integer(columns), A::integer(page)});
+    host->call("GETVIDMODE", {A::integer(mode), A::integer(columns), A::integer(page)});
     EXPECT_EQ(get(mode), colour() ? 3 : 7);
     EXPECT_EQ(get(columns), 80);
     EXPECT_EQ(get(page), 0);
@@ -97,12 +97,12 @@ TEST_P(VideoState, GetcrtAndGetvidmode) {
 TEST_P(VideoState, GetegaAndGetvga) {
     auto ega = [&] {
         IntegerRef kind = integer(-1), memory = integer(-1);
-        host.call("GETEGA", {A::integer(kind), A::integer(memory)});
+        host->call("GETEGA", {A::integer(kind), A::integer(memory)});
         return std::make_pair(int{get(kind)}, int{get(memory)});
     };
     auto vga = [&] {
         IntegerRef present = integer(7);
-        host.call("GETVGA", {A::integer(present)});
+        host->call("GETVGA", {A::integer(present)});
         return get(present);
     };
     struct Case {
@@ -143,13 +143,13 @@ TEST_P(VideoState, Cursorinfo) {
     for (const Case& c : cases) {
         power_on_video(adapter(),
                        c.ega ? testing::Card::kEga : (colour() ? testing::Card::kCga : testing::Card::kMda));
-        m.memory().write8(kBda, KEEL_BDA(ega_info), c.ega_info);
-        m.memory().write16(kBda, KEEL_BDA(char_height), c.char_height);
-        *m.memory().storage(linear(layout::kBiosSegment, 0xFFFE)) = c.model;
-        m.memory().write8(kBda, KEEL_BDA(cursor_start), c.start);
-        m.memory().write8(kBda, KEEL_BDA(cursor_end), c.end);
+        m->memory().write8(kBda, KEEL_BDA(ega_info), c.ega_info);
+        m->memory().write16(kBda, KEEL_BDA(char_height), c.char_height);
+        *m->memory().storage(linear(layout::kBiosSegment, 0xFFFE)) = c.model;
+        m->memory().write8(kBda, KEEL_BDA(cursor_start), c.start);
+        m->memory().write8(kBda, KEEL_BDA(cursor_end), c.end);
         IntegerRef visible = integer(-9), start = integer(-9), end = integer(-9), max = integer(-9);
-        host.call("CURSORINFO", {A::integer(visible), A::integer(start), A::integer(end), A::integer(max)});
+        host->call("CURSORINFO", {A::integer(visible), A::integer(start), A::integer(end), A::integer(max)});
         EXPECT_EQ(get(visible), c.visible) << c.what;
         EXPECT_EQ(get(start), c.start_line) << c.what;
         EXPECT_EQ(get(end), c.end_line) << c.what;
@@ -162,12 +162,12 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
     power_on_video(adapter(), colour() ? testing::Card::kCga : testing::Card::kMda);
     const int cases[][2] = {{0, 0x09}, {1, 0x29}, {256, 0x29}, {-1, 0x29}};  // the whole word is tested
     for (const auto& c : cases) {
-        host.call("BLINK", {i(c[0])});
-        EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), c[1]) << c[0];
+        host->call("BLINK", {i(c[0])});
+        EXPECT_EQ(m->memory().read8(kBda, KEEL_BDA(crt_mode_control)), c[1]) << c[0];
         ASSERT_FALSE(status.mode_control_writes().empty());
         EXPECT_EQ(status.mode_control_writes().back(), c[1]);
-        EXPECT_EQ(devices::video(m).mode_control(), c[1]);
-        EXPECT_TRUE(m.interrupts_enabled());
+        EXPECT_EQ(m->video().mode_control(), c[1]);
+        EXPECT_TRUE(m->interrupts_enabled());
     }
     EXPECT_TRUE(bios_calls().of(0x10).empty());  // the BIOS was not asked
 }
@@ -176,10 +176,10 @@ TEST_P(VideoState, BlinkWithoutEgaWritesTheModeControlRegister) {
 // blink bit; the mode control port is not touched.
 TEST_P(VideoState, BlinkWithEgaAsksTheBios) {
     power_on_video(adapter(), testing::Card::kVga);
-    host.call("BLINK", {i(0)});
-    EXPECT_FALSE(devices::video(m).blink_enabled());
-    host.call("BLINK", {i(256)});
-    EXPECT_TRUE(devices::video(m).blink_enabled());
+    host->call("BLINK", {i(0)});
+    EXPECT_FALSE(m->video().blink_enabled());
+    host->call("BLINK", {i(256)});
+    EXPECT_TRUE(m->video().blink_enabled());
     std::vector<std::uint8_t> blink_requests;  // BL of each 1003h
     for (const Registers& r : bios_calls().of(0x10)) {
         EXPECT_EQ(r.al(), 0x03);
@@ -187,7 +187,7 @@ TEST_P(VideoState, BlinkWithEgaAsksTheBios) {
     }
     EXPECT_EQ(blink_requests, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_TRUE(status.mode_control_writes().empty());
-    EXPECT_EQ(m.memory().read8(kBda, KEEL_BDA(crt_mode_control)), 0x29);
+    EXPECT_EQ(m->memory().read8(kBda, KEEL_BDA(crt_mode_control)), 0x29);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, VideoState, ::testing::Values(Adapter::kColour, Adapter::kMono),

@@ -21,11 +21,11 @@ class VirtualScreen : public testing::VideoTest {
         Bytes noise(0x10000);
         std::mt19937 rng(31);
         for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
-        m.memory().write_block(kSegment, 0, noise);
+        m->memory().write_block(kSegment, 0, noise);
     }
     Bytes segment_bytes() {
         Bytes b(0x10000);
-        m.memory().peek_block(kSegment, 0, b);
+        m->memory().peek_block(kSegment, 0, b);
         return b;
     }
     static void set_cell(Bytes& b, std::size_t cell, std::uint16_t value) {
@@ -33,7 +33,7 @@ class VirtualScreen : public testing::VideoTest {
         b[kOffset + 2 * cell + 1] = static_cast<std::uint8_t>(value >> 8);
     }
     std::uint16_t buffer_cell(std::size_t cell) {
-        return m.memory().peek16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * cell));
+        return m->memory().peek16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * cell));
     }
     Argument seg() { return i(kSegment); }
     Argument off() { return i(kOffset); }
@@ -42,9 +42,9 @@ class VirtualScreen : public testing::VideoTest {
 TEST_F(VirtualScreen, DclearFillsTheScreenAndDscrrestShowsIt) {
     Bytes expected = segment_bytes();
     for (std::size_t k = 0; k < 2000; ++k) set_cell(expected, k, 0x1E20);
-    host.call("DCLEAR", {seg(), off(), i(0x1E + 256)});
+    host->call("DCLEAR", {seg(), off(), i(0x1E + 256)});
     EXPECT_TRUE(segment_bytes() == expected);
-    host.call("DSCRREST", {seg(), off(), i(0), i(1)});
+    host->call("DSCRREST", {seg(), off(), i(0), i(1)});
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(r, c), 0x1E20) << r << "," << c;
 }
@@ -57,7 +57,7 @@ TEST_F(VirtualScreen, DclearssFillsRowsTimesColumnsCells) {
         Bytes expected = segment_bytes();
         for (std::size_t k = 0; k < static_cast<std::size_t>(c.rows * c.columns); ++k)
             set_cell(expected, k, 0x7020);
-        host.call("DCLEARSS", {seg(), off(), i(0x70), i(c.rows), i(c.columns)});
+        host->call("DCLEARSS", {seg(), off(), i(0x70), i(c.rows), i(c.columns)});
         EXPECT_TRUE(segment_bytes() == expected) << c.rows << "x" << c.columns;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(VirtualScreen, DxqprintWritesCellsAcrossRowEnds) {
         for (std::size_t k = 0; k < c.text.size(); ++k)
             set_cell(expected, first + k,
                      static_cast<std::uint16_t>(0x4F00 | static_cast<std::uint8_t>(c.text[k])));
-        host.call("DXQPRINT", {seg(), off(), A::string(str(c.text)), i(c.row), i(c.column), i(0x4F)});
+        host->call("DXQPRINT", {seg(), off(), A::string(str(c.text)), i(c.row), i(c.column), i(0x4F)});
         EXPECT_TRUE(segment_bytes() == expected) << c.text;
     }
     EXPECT_EQ(buffer_cell(80), 0x4F00 | 'i');  // row 2, column 1
@@ -82,11 +82,11 @@ TEST_F(VirtualScreen, DxqprintWritesCellsAcrossRowEnds) {
 TEST_F(VirtualScreen, DrecolorChangesOnlyMatchingAttributeBytes) {
     // Characters equal to the old attribute must stay.
     for (std::size_t k = 0; k < 2000; ++k)
-        m.memory().write16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * k), k % 3 ? 0x1717 : 0x0717);
+        m->memory().write16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * k), k % 3 ? 0x1717 : 0x0717);
     Bytes expected = segment_bytes();
     for (std::size_t k = 0; k < 2000; ++k)
         if (k % 3) set_cell(expected, k, 0x7017);
-    host.call("DRECOLOR", {seg(), off(), i(0x17), i(0x70)});
+    host->call("DRECOLOR", {seg(), off(), i(0x17), i(0x70)});
     EXPECT_TRUE(segment_bytes() == expected);
 }
 
@@ -99,7 +99,7 @@ TEST_F(VirtualScreen, DrecolorareaSetsTheRectanglesAttributes) {
         for (int r = c.r1; r <= c.r2; ++r)
             for (int col = c.c1; col <= c.c2; ++col)
                 expected[kOffset + static_cast<std::size_t>(((r - 1) * 80 + col - 1) * 2 + 1)] = 0x3C;
-        host.call("DRECOLORAREA", {seg(), off(), i(c.r1), i(c.c1), i(c.r2), i(c.c2), i(0x3C)});
+        host->call("DRECOLORAREA", {seg(), off(), i(c.r1), i(c.c1), i(c.r2), i(c.c2), i(0x3C)});
         EXPECT_TRUE(segment_bytes() == expected) << c.r1 << "," << c.c1 << "-" << c.r2 << "," << c.c2;
     }
 }
@@ -123,19 +123,19 @@ TEST_F(VirtualScreen, GetlineCopiesTheRowWithoutTrailingBlanks) {
         const std::size_t start = (static_cast<std::size_t>(c.row) - 1) * c.width;
         for (std::size_t k = 0; k < c.width; ++k) {
             const std::uint8_t ch = k < c.row_text.size() ? static_cast<std::uint8_t>(c.row_text[k]) : ' ';
-            m.memory().write16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * (start + k)),
-                               static_cast<std::uint16_t>(0x2100 | ch));
+            m->memory().write16(kSegment, static_cast<std::uint16_t>(kOffset + 2 * (start + k)),
+                                static_cast<std::uint16_t>(0x2100 | ch));
         }
         const std::string old(c.width, '.');
         StringRef text = str(old);
         IntegerRef length = integer(-1);
-        host.call("GETLINE", {seg(), off(), i(c.row), A::string(text), A::integer(length)});
+        host->call("GETLINE", {seg(), off(), i(c.row), A::string(text), A::integer(length)});
         EXPECT_EQ(get(length), c.length) << c.what;
         const auto n = static_cast<std::size_t>(c.length);
         EXPECT_EQ(this->text(text), c.row_text.substr(0, n) + old.substr(n)) << c.what;
     }
     IntegerRef length = integer(-1);
-    host.call("GETLINE", {seg(), off(), i(1), A::string(str("")), A::integer(length)});
+    host->call("GETLINE", {seg(), off(), i(1), A::string(str("")), A::integer(length)});
     EXPECT_EQ(get(length), 0);
 }
 

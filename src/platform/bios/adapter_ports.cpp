@@ -12,7 +12,7 @@ namespace port = devices::video_port;
 // every mode set, read from the card so that a program's change to the data
 // area does not send the BIOS elsewhere.
 std::uint16_t crtc_base(Machine& m) {
-    return devices::video(m).crtc_base();
+    return m.video().crtc_base();
 }
 
 // A register behind an index port and the data port after it.

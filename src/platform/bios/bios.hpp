@@ -23,19 +23,19 @@ void power_on(Machine& m);
 // at midnight and calls int 1Ch.
 void install_timer(Machine& m);
 
-// The display adapter and the video BIOS (int 10h), in the initial mode.
+// The video BIOS (int 10h), with the adapter in the initial mode.
 void install_video(Machine& m);
 
-// The keyboard controller, int 09h and int 16h, with an empty buffer.
+// Int 09h and int 16h, with an empty buffer.
 void install_keyboard(Machine& m);
-// The CMOS and real-time clock, and int 1Ah.
+// Int 1Ah, the time of day from the tick count and the real-time clock.
 void install_time_of_day(Machine& m);
 
 // Int 11h, 12h and 15h, and the equipment word the configuration gives.
 void install_system_services(Machine& m);
 
-// The serial and parallel ports with their data-area tables, the printer
-// device, int 17h and int 05h.
+// The data-area tables of the serial and parallel ports, int 17h and
+// int 05h.
 void install_ports(Machine& m);
 
 // Puts a key (scan code high, character low) at the buffer's tail as int 09h

@@ -462,10 +462,10 @@ void fn_shift(Machine& m, Registers& r) {
 
 void fn_typematic(Machine& m, Registers& r) {
     if (r.al() == int16::kSetTypematic) {
-        devices::set_keyboard_typematic(
-            m, {static_cast<std::uint8_t>(r.bh() & 3), static_cast<std::uint8_t>(r.bl() & 0x1F)});
+        m.keyboard_controller().set_typematic(
+            {static_cast<std::uint8_t>(r.bh() & 3), static_cast<std::uint8_t>(r.bl() & 0x1F)});
     } else if (r.al() == int16::kGetTypematic) {
-        const devices::Typematic t = devices::keyboard_typematic(m);
+        const devices::Typematic t = m.keyboard_controller().typematic();
         r.set_bh(t.delay);
         r.set_bl(t.rate);
     }
@@ -521,7 +521,6 @@ void keyboard_service(Machine& m, Registers& r) {
 }  // namespace
 
 void install_keyboard(Machine& m) {
-    devices::attach_keyboard_controller(m);
     m.set_vector(int09::kVector,
                  m.install_native(layout::kBiosSegment, keyboard_interrupt, "BIOS: keyboard (int 09h)"));
     m.set_vector(int16::kVector, m.install_native(layout::kBiosSegment, keyboard_service,

@@ -143,14 +143,11 @@ void print_screen(Machine& m, Registers&) {
 }  // namespace
 
 void install_ports(Machine& m) {
-    devices::attach_serial_ports(m);
-    devices::attach_parallel_ports(m);
     Memory& mem = m.memory();
     const MachineConfig& c = m.config();
     int serial = 0, parallel = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint16_t base =
-            devices::serial_port(m, i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
+        const std::uint16_t base = m.serial_ports().port(i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
         set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
         set_bda8(mem, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
         if (base) ++serial;

@@ -36,41 +36,41 @@ void set_ticks(Machine& m, Registers& r) {
 }
 
 void read_time(Machine& m, Registers& r) {
-    const CivilTime t = devices::rtc_time(m);
+    const CivilTime t = m.cmos().time();
     r.set_ch(bcd(t.hour));
     r.set_cl(bcd(t.minute));
     r.set_dh(bcd(t.second));
-    r.set_dl(devices::cmos_read(m, devices::cmos::kStatusB) & devices::cmos::kStatusBDst);
-    r.set_carry(!devices::rtc_running(m));
+    r.set_dl(m.cmos().read(devices::cmos::kStatusB) & devices::cmos::kStatusBDst);
+    r.set_carry(!m.cmos().running());
 }
 
 void set_time(Machine& m, Registers& r) {
-    CivilTime t = devices::rtc_time(m);
+    CivilTime t = m.cmos().time();
     t.hour = unbcd(r.ch());
     t.minute = unbcd(r.cl());
     t.second = unbcd(r.dh());
-    devices::set_rtc_time(m, t);
-    const std::uint8_t b = devices::cmos_read(m, devices::cmos::kStatusB);
-    devices::cmos_write(m, devices::cmos::kStatusB,
-                        static_cast<std::uint8_t>((b & ~devices::cmos::kStatusBDst) | (r.dl() & 1)));
+    m.cmos().set_time(t);
+    const std::uint8_t b = m.cmos().read(devices::cmos::kStatusB);
+    m.cmos().write(devices::cmos::kStatusB,
+                   static_cast<std::uint8_t>((b & ~devices::cmos::kStatusBDst) | (r.dl() & 1)));
     r.set_carry(false);
 }
 
 void read_date(Machine& m, Registers& r) {
-    const CivilTime t = devices::rtc_time(m);
+    const CivilTime t = m.cmos().time();
     r.set_ch(bcd(t.year / 100));
     r.set_cl(bcd(t.year % 100));
     r.set_dh(bcd(t.month));
     r.set_dl(bcd(t.day));
-    r.set_carry(!devices::rtc_running(m));
+    r.set_carry(!m.cmos().running());
 }
 
 void set_date(Machine& m, Registers& r) {
-    CivilTime t = devices::rtc_time(m);
+    CivilTime t = m.cmos().time();
     t.year = unbcd(r.ch()) * 100 + unbcd(r.cl());
     t.month = unbcd(r.dh());
     t.day = unbcd(r.dl());
-    devices::set_rtc_time(m, t);
+    m.cmos().set_time(t);
     r.set_carry(false);
 }
 
@@ -94,7 +94,6 @@ void time_of_day(Machine& m, Registers& r) {
 }  // namespace
 
 void install_time_of_day(Machine& m) {
-    devices::attach_cmos(m);
     m.set_vector(int1a::kVector,
                  m.install_native(layout::kBiosSegment, time_of_day, "BIOS: time of day (int 1Ah)"));
 }

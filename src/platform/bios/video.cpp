@@ -97,7 +97,7 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             break;
         }
         case VideoKind::kPlanar: {
-            devices::VideoDevice& v = devices::video(m);
+            devices::VideoDevice& v = m.video();
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
             const std::uint16_t at = static_cast<std::uint16_t>(off);
@@ -118,7 +118,7 @@ void put_pixel(Machine& m, const Screen& s, int page, int x, int y, std::uint8_t
             if (xor_mode)
                 c = static_cast<std::uint8_t>(mem.read8(layout::kGraphicsSegment, off) ^ (colour & 0x7F));
             // Placed as chain-4 addressing places the window's byte.
-            devices::VideoDevice& v = devices::video(m);
+            devices::VideoDevice& v = m.video();
             v.set_plane_byte(off & 3, static_cast<std::uint16_t>(off & ~3u), c);
             break;
         }
@@ -137,7 +137,7 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
             return static_cast<std::uint8_t>((b >> shift) & ((1 << bits) - 1));
         }
         case VideoKind::kPlanar: {
-            const devices::VideoDevice& v = devices::video(m);
+            const devices::VideoDevice& v = m.video();
             const std::uint32_t off =
                 static_cast<std::uint32_t>(page % s.pages) * s.page_size + y * (s.mode.width / 8) + x / 8;
             std::uint8_t c = 0;
@@ -148,7 +148,7 @@ std::uint8_t get_pixel(Machine& m, const Screen& s, int page, int x, int y) {
         }
         case VideoKind::kLinear256: {
             const std::uint16_t off = static_cast<std::uint16_t>(y * 320 + x);
-            return devices::video(m).plane_byte(off & 3, static_cast<std::uint16_t>(off & ~3u));
+            return m.video().plane_byte(off & 3, static_cast<std::uint16_t>(off & ~3u));
         }
         case VideoKind::kText:
             break;
@@ -634,7 +634,6 @@ void video_interrupt(Machine& m, Registers& r) {
 }  // namespace
 
 void install_video(Machine& m) {
-    devices::attach_video(m);
     install_fonts(m);
     m.set_vector(int10::kVector,
                  m.install_native(layout::kBiosSegment, video_interrupt, "BIOS: video (int 10h)"));

@@ -239,7 +239,7 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     std::optional<VideoMode> found = find_mode(cfg.adapter, cfg.monochrome, number);
     if (!found) return false;
     const VideoMode& mode = *found;
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     Memory& mem = m.memory();
     const std::uint8_t height = mode_char_height(cfg.adapter, mode);
     const bool mono_text = mode.segment == kB000;

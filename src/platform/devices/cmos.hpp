@@ -4,9 +4,12 @@
 // it was written between accesses, as on the chip. Time and date registers
 // follow the machine clock; setting them moves the clock's offset.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/clock.hpp"
+#include "platform/ports.hpp"
 
 namespace keel {
 class Machine;
@@ -25,20 +28,44 @@ constexpr std::uint8_t kStatusB24Hour = 0x02, kStatusBBinary = 0x04, kStatusBDst
 constexpr std::uint8_t kStatusDValid = 0x80;
 }  // namespace cmos
 
-void attach_cmos(Machine& m);
+// The chip: a part of the machine, m.cmos().
+class Cmos final : public PortDevice {
+  public:
+    explicit Cmos(Machine& m);
 
-// The clock chip's date and time now, and setting it.
-CivilTime rtc_time(Machine& m);
-void set_rtc_time(Machine& m, const CivilTime& t);
-bool rtc_running(Machine& m);
+    std::uint8_t in(std::uint16_t port) override;
+    std::uint8_t peek(std::uint16_t port) const override;
+    void out(std::uint16_t port, std::uint8_t value) override;
 
-// A CMOS register, read or written as through ports 70h/71h but without
-// moving the index. The BIOS's int 1Ah reaches the chip through these and
-// the date and time above rather than through the ports: port 70h is
-// write-only, so it could not put back an index a program left there, and
-// the clock registers come in BCD or binary as status B says, while int
-// 1Ah always answers in BCD.
-std::uint8_t cmos_read(Machine& m, std::uint8_t index);
-void cmos_write(Machine& m, std::uint8_t index, std::uint8_t value);
+    // A register, read or written as through ports 70h/71h but without
+    // moving the index. The BIOS's int 1Ah reaches the chip through these
+    // and the date and time below rather than through the ports: port 70h
+    // is write-only, so it could not put back an index a program left
+    // there, and the clock registers come in BCD or binary as status B
+    // says, while int 1Ah always answers in BCD.
+    std::uint8_t read(std::uint8_t index) const;
+    void write(std::uint8_t index, std::uint8_t value);
+    // The clock's date and time now, and setting it.
+    CivilTime time() const;
+    void set_time(CivilTime t);
+    // Whether the clock runs (the configuration may have it stopped).
+    bool running() const;
+
+  private:
+    static bool is_clock(std::uint8_t index);
+    bool binary() const;
+    std::uint8_t encode(int v) const;
+    int decode(std::uint8_t b) const;
+    void put16(std::uint8_t at, std::uint16_t v);
+
+    Machine& m_;
+    std::array<std::uint8_t, 128> ram_{};
+    std::uint8_t index_ = 0;
+    std::int64_t offset_ = 0;  // seconds from the machine's wall clock
+    std::int64_t frozen_ = 0;
+};
+
+// Creates the chip and claims its ports: part of power-on.
+std::unique_ptr<Cmos> attach_cmos(Machine& m);
 
 }  // namespace keel::devices

@@ -27,108 +27,6 @@ constexpr std::uint8_t kCmdTypematic = 0xF3;
 // CPU did not take (interrupts disabled).
 constexpr std::uint64_t kIrqRetryCycles = 100;
 
-class Controller final : public PortDevice {
-  public:
-    explicit Controller(Machine& m) : m_(m) {
-        typematic_ = {static_cast<std::uint8_t>(m.config().keyboard.delay),
-                      static_cast<std::uint8_t>(m.config().keyboard.rate)};
-    }
-
-    std::uint8_t in(std::uint16_t port) override {
-        if (port == kDataPort) {
-            full_ = false;
-            return data_;
-        }
-        return peek(port);
-    }
-    std::uint8_t peek(std::uint16_t port) const override {
-        if (port == kDataPort) return data_;
-        return static_cast<std::uint8_t>(kStatusSystem | kStatusUnlocked | (full_ ? kStatusOutputFull : 0));
-    }
-    void out(std::uint16_t port, std::uint8_t value) override {
-        if (port != kDataPort) return;  // controller commands: nothing a program here relies on
-        if (pending_command_ == kCmdTypematic) {
-            typematic_ = {static_cast<std::uint8_t>((value >> 5) & 3),
-                          static_cast<std::uint8_t>(value & 0x1F)};
-            pending_command_ = 0;
-        } else if (pending_command_ == kCmdLeds) {
-            pending_command_ = 0;
-        } else if (value == kCmdLeds || value == kCmdTypematic) {
-            pending_command_ = value;
-        } else if (value == kEcho) {
-            from_keyboard_.push_back(kEcho);
-            pump();
-            return;
-        }
-        from_keyboard_.push_back(kAck);
-        pump();
-    }
-
-    void receive(std::uint8_t byte) {
-        from_keyboard_.push_back(byte);
-        pump();
-    }
-
-    // Latches the next byte and delivers IRQ 1 while the CPU takes it.
-    void pump() {
-        while (!in_service_) {
-            if (!full_) {
-                if (from_keyboard_.empty()) return;
-                data_ = from_keyboard_.front();
-                from_keyboard_.pop_front();
-                full_ = true;
-            }
-            if (!m_.interrupts_enabled()) {
-                if (!retry_scheduled_) {
-                    retry_scheduled_ = true;
-                    m_.schedule(m_.clock().now() + kIrqRetryCycles, [this](Machine&) {
-                        retry_scheduled_ = false;
-                        pump();
-                    });
-                }
-                return;
-            }
-            in_service_ = true;
-            Registers r = m_.cpu();
-            try {
-                m_.call_as_interrupt(m_.vector(0x09), r);
-            } catch (...) {
-                in_service_ = false;
-                full_ = false;
-                throw;
-            }
-            in_service_ = false;
-            // The handler has taken the byte (or ignored it): the next one
-            // comes after the end of interrupt.
-            full_ = false;
-        }
-    }
-
-    // The typematic setting the keyboard was last given.
-    Typematic typematic() const { return typematic_; }
-    void set_typematic(Typematic t) { typematic_ = t; }
-
-  private:
-    Typematic typematic_{};
-    Machine& m_;
-    std::deque<std::uint8_t> from_keyboard_;
-    std::uint8_t data_ = 0;
-    bool full_ = false;
-    bool in_service_ = false;
-    bool retry_scheduled_ = false;
-    std::uint8_t pending_command_ = 0;
-};
-
-struct ControllerSlot {
-    std::unique_ptr<Controller> controller;
-};
-
-Controller& controller(Machine& m) {
-    ControllerSlot& slot = m.state<ControllerSlot>();
-    if (!slot.controller) attach_keyboard_controller(m);
-    return *slot.controller;
-}
-
 constexpr std::array<PortRange, 2> kPorts{{{kDataPort, 1}, {kStatusPort, 1}}};
 
 // The US layout by make code: the characters of the four letter rows,
@@ -147,6 +45,81 @@ constexpr std::array<LayoutRow, 4> kLayout{{
 constexpr std::uint8_t kMakeLeftShift = 0x2A, kMakeCtrl = 0x1D, kBreak = 0x80;
 
 }  // namespace
+
+KeyboardController::KeyboardController(Machine& m) : m_(m) {
+    typematic_ = {static_cast<std::uint8_t>(m.config().keyboard.delay),
+                  static_cast<std::uint8_t>(m.config().keyboard.rate)};
+}
+
+std::uint8_t KeyboardController::in(std::uint16_t port) {
+    if (port == kDataPort) {
+        full_ = false;
+        return data_;
+    }
+    return peek(port);
+}
+
+std::uint8_t KeyboardController::peek(std::uint16_t port) const {
+    if (port == kDataPort) return data_;
+    return static_cast<std::uint8_t>(kStatusSystem | kStatusUnlocked | (full_ ? kStatusOutputFull : 0));
+}
+
+void KeyboardController::out(std::uint16_t port, std::uint8_t value) {
+    if (port != kDataPort) return;  // controller commands: nothing a program here relies on
+    if (pending_command_ == kCmdTypematic) {
+        typematic_ = {static_cast<std::uint8_t>((value >> 5) & 3), static_cast<std::uint8_t>(value & 0x1F)};
+        pending_command_ = 0;
+    } else if (pending_command_ == kCmdLeds) {
+        pending_command_ = 0;
+    } else if (value == kCmdLeds || value == kCmdTypematic) {
+        pending_command_ = value;
+    } else if (value == kEcho) {
+        from_keyboard_.push_back(kEcho);
+        pump();
+        return;
+    }
+    from_keyboard_.push_back(kAck);
+    pump();
+}
+
+void KeyboardController::receive(std::uint8_t byte) {
+    from_keyboard_.push_back(byte);
+    pump();
+}
+
+void KeyboardController::pump() {
+    while (!in_service_) {
+        if (!full_) {
+            if (from_keyboard_.empty()) return;
+            data_ = from_keyboard_.front();
+            from_keyboard_.pop_front();
+            full_ = true;
+        }
+        if (!m_.interrupts_enabled()) {
+            if (!retry_scheduled_) {
+                retry_scheduled_ = true;
+                m_.schedule(m_.clock().now() + kIrqRetryCycles, [this](Machine&) {
+                    retry_scheduled_ = false;
+                    pump();
+                });
+            }
+            return;
+        }
+        in_service_ = true;
+        Registers r = m_.cpu();
+        try {
+            m_.call_as_interrupt(m_.vector(0x09), r);
+        } catch (...) {
+            in_service_ = false;
+            full_ = false;
+            throw;
+        }
+        in_service_ = false;
+        // The handler has taken the byte (or ignored it): the next one
+        // comes after the end of interrupt.
+        full_ = false;
+    }
+}
 
 std::vector<std::uint8_t> keystroke_bytes(char c) {
     auto tap = [](std::uint8_t make, std::uint8_t modifier) {
@@ -185,22 +158,14 @@ std::vector<std::uint8_t> keystroke_bytes(char c) {
     return {};
 }
 
-void attach_keyboard_controller(Machine& m) {
-    ControllerSlot& slot = m.state<ControllerSlot>();
-    if (slot.controller) return;
-    slot.controller = std::make_unique<Controller>(m);
-    m.ports().attach(slot.controller.get(), kPorts);
+std::unique_ptr<KeyboardController> attach_keyboard_controller(Machine& m) {
+    auto controller = std::make_unique<KeyboardController>(m);
+    m.ports().attach(controller.get(), kPorts);
+    return controller;
 }
 
 void keyboard_send(Machine& m, std::uint8_t scan_byte) {
-    controller(m).receive(scan_byte);
-}
-
-Typematic keyboard_typematic(Machine& m) {
-    return controller(m).typematic();
-}
-void set_keyboard_typematic(Machine& m, Typematic t) {
-    controller(m).set_typematic(t);
+    m.keyboard_controller().receive(scan_byte);
 }
 
 }  // namespace keel::devices

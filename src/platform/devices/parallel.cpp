@@ -15,6 +15,8 @@ constexpr std::uint8_t kStatusReady =
     lpt::kStatusNotBusy | lpt::kStatusAck | lpt::kStatusSelected | lpt::kStatusNoError | 0x07;
 constexpr std::uint8_t kControlIdle = 0xC0 | lpt::kControlInit | lpt::kControlSelect;
 
+}  // namespace
+
 class ParallelPort final : public PortDevice {
   public:
     explicit ParallelPort(std::uint16_t base) : base_(base) {}
@@ -59,33 +61,29 @@ class ParallelPort final : public PortDevice {
     std::uint8_t control_ = kControlIdle & 0x1F;
 };
 
-struct ParallelPorts {
-    std::array<std::unique_ptr<ParallelPort>, 3> port{};
-};
+ParallelPorts::ParallelPorts() = default;
+ParallelPorts::~ParallelPorts() = default;
 
-}  // namespace
-
-void attach_parallel_ports(Machine& m) {
-    ParallelPorts& ports = m.state<ParallelPorts>();
+std::unique_ptr<ParallelPorts> attach_parallel_ports(Machine& m) {
+    auto ports = std::make_unique<ParallelPorts>();
     for (int i = 0; i < 3; ++i) {
         const int base = m.config().parallel.lpt[i];
-        if (base == 0 || ports.port[i]) continue;
-        ports.port[i] = std::make_unique<ParallelPort>(static_cast<std::uint16_t>(base));
+        if (base == 0) continue;
+        ports->port_[i] = std::make_unique<ParallelPort>(static_cast<std::uint16_t>(base));
         const std::array<PortRange, 1> range{{{static_cast<std::uint16_t>(base), 3}}};
-        m.ports().attach(ports.port[i].get(), range);
+        m.ports().attach(ports->port_[i].get(), range);
     }
+    return ports;
 }
 
-const std::vector<std::uint8_t>* printer_output(Machine& m, int lpt) {
+const std::vector<std::uint8_t>* ParallelPorts::printer_output(int lpt) const {
     if (lpt < 0 || lpt > 2) return nullptr;
-    auto& p = m.state<ParallelPorts>().port[lpt];
-    return p ? &p->received : nullptr;
+    return port_[lpt] ? &port_[lpt]->received : nullptr;
 }
 
-int printer_resets(Machine& m, int lpt) {
+int ParallelPorts::printer_resets(int lpt) const {
     if (lpt < 0 || lpt > 2) return 0;
-    auto& p = m.state<ParallelPorts>().port[lpt];
-    return p ? p->resets : 0;
+    return port_[lpt] ? port_[lpt]->resets : 0;
 }
 
 }  // namespace keel::devices

@@ -5,7 +5,9 @@
 // strobe pulse and keeps all it received, for the DOS printer device and
 // the front ends.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace keel {
@@ -21,10 +23,29 @@ constexpr std::uint8_t kControlStrobe = 0x01, kControlAutoFeed = 0x02, kControlI
                        kControlSelect = 0x08, kControlIrq = 0x10;
 }  // namespace lpt
 
-void attach_parallel_ports(Machine& m);
-// What the printer on LPT n (0-2) has received, or null when there is no port.
-const std::vector<std::uint8_t>* printer_output(Machine& m, int lpt);
-// How many times the printer on LPT n was initialised (control bit 2 low).
-int printer_resets(Machine& m, int lpt);
+class ParallelPort;
+
+// The machine's LPT ports: a part of the machine, m.parallel_ports().
+class ParallelPorts {
+  public:
+    ParallelPorts();
+    ~ParallelPorts();
+    ParallelPorts(const ParallelPorts&) = delete;
+    ParallelPorts& operator=(const ParallelPorts&) = delete;
+
+    // What the printer on LPT n (0-2) has received, or null when there is
+    // no port.
+    const std::vector<std::uint8_t>* printer_output(int lpt) const;
+    // How many times the printer on LPT n was initialised (control bit 2 low).
+    int printer_resets(int lpt) const;
+
+  private:
+    friend std::unique_ptr<ParallelPorts> attach_parallel_ports(Machine& m);
+    std::array<std::unique_ptr<ParallelPort>, 3> port_{};
+};
+
+// Creates a port with its printer for every LPT base of the configuration
+// and claims its ports: part of power-on.
+std::unique_ptr<ParallelPorts> attach_parallel_ports(Machine& m);
 
 }  // namespace keel::devices

@@ -13,6 +13,8 @@ constexpr std::uint8_t kLsrIdle = 0x60;   // transmitter holding and shift regis
 constexpr std::uint8_t kIirNone = 0x01;   // no interrupt pending
 constexpr std::uint8_t kIirFifos = 0xC0;  // 16550A with FIFOs enabled
 
+}  // namespace
+
 class Uart final : public PortDevice {
   public:
     Uart(UartState& s, bool fifo) : s_(s), fifo_(fifo) {}
@@ -104,39 +106,35 @@ class Uart final : public PortDevice {
     bool fifo_;
 };
 
-struct SerialPorts {
-    std::array<UartState, 4> state{};
-    std::array<std::unique_ptr<Uart>, 4> uart{};
-};
+SerialPorts::SerialPorts() = default;
+SerialPorts::~SerialPorts() = default;
 
-}  // namespace
-
-void attach_serial_ports(Machine& m) {
-    SerialPorts& ports = m.state<SerialPorts>();
+std::unique_ptr<SerialPorts> attach_serial_ports(Machine& m) {
+    auto ports = std::make_unique<SerialPorts>();
     const MachineConfig::SerialSettings& c = m.config().serial;
     for (int i = 0; i < c.ports && i < 4; ++i) {
-        if (c.com[i] == 0 || ports.uart[i]) continue;
-        UartState& s = ports.state[i];
+        if (c.com[i] == 0) continue;
+        UartState& s = ports->state_[i];
         s.base = static_cast<std::uint16_t>(c.com[i]);
         s.carrier = c.carrier[i];
-        ports.uart[i] = std::make_unique<Uart>(s, c.uart_16550);
+        ports->uart_[i] = std::make_unique<Uart>(s, c.uart_16550);
         const std::array<PortRange, 1> range{{{s.base, 8}}};
-        m.ports().attach(ports.uart[i].get(), range);
+        m.ports().attach(ports->uart_[i].get(), range);
     }
+    return ports;
 }
 
-const UartState* serial_port(Machine& m, int com) {
+const UartState* SerialPorts::port(int com) const {
     if (com < 0 || com > 3) return nullptr;
-    SerialPorts& ports = m.state<SerialPorts>();
-    return ports.uart[com] ? &ports.state[com] : nullptr;
+    return uart_[com] ? &state_[com] : nullptr;
 }
 
-void set_carrier(Machine& m, int com, bool on) {
-    if (!serial_port(m, com)) return;
-    SerialPorts& ports = m.state<SerialPorts>();
-    Uart& u = *ports.uart[com];
+void SerialPorts::set_carrier(int com, bool on) {
+    if (!port(com)) return;
+    UartState& s = state_[static_cast<std::size_t>(com)];
+    Uart& u = *uart_[static_cast<std::size_t>(com)];
     const std::uint8_t before = u.msr();
-    ports.state[com].carrier = on;
+    s.carrier = on;
     u.note_changes(before);
 }
 

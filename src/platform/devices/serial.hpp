@@ -5,7 +5,9 @@
 // detect input, and the rest as plain registers. No data moves yet: bytes
 // written to the transmitter are dropped, the receiver stays empty.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 namespace keel {
 class Machine;
@@ -30,12 +32,30 @@ struct UartState {
     std::uint8_t deltas = 0;      // MSR bits 0-3, cleared when MSR is read
 };
 
-// Claims the ports of every COM port the BIOS lists.
-void attach_serial_ports(Machine& m);
-// The UART of COM n (0-3) as it stands, for inspection, or null when there
-// is none; programs, the BIOS and DOS reach it through its ports.
-const UartState* serial_port(Machine& m, int com);
-// Raises or drops the carrier detect line of COM n.
-void set_carrier(Machine& m, int com, bool on);
+class Uart;
+
+// The machine's COM ports: a part of the machine, m.serial_ports().
+class SerialPorts {
+  public:
+    SerialPorts();
+    ~SerialPorts();
+    SerialPorts(const SerialPorts&) = delete;
+    SerialPorts& operator=(const SerialPorts&) = delete;
+
+    // The UART of COM n (0-3) as it stands, for inspection, or null when
+    // there is none; programs, the BIOS and DOS reach it through its ports.
+    const UartState* port(int com) const;
+    // Raises or drops the carrier detect line of COM n.
+    void set_carrier(int com, bool on);
+
+  private:
+    friend std::unique_ptr<SerialPorts> attach_serial_ports(Machine& m);
+    std::array<UartState, 4> state_{};
+    std::array<std::unique_ptr<Uart>, 4> uart_{};
+};
+
+// Creates a UART for every COM port of the configuration and claims its
+// ports: part of power-on.
+std::unique_ptr<SerialPorts> attach_serial_ports(Machine& m);
 
 }  // namespace keel::devices

@@ -1,7 +1,6 @@
 #include "platform/devices/video.hpp"
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/layout.hpp"
@@ -9,10 +8,6 @@
 
 namespace keel::devices {
 namespace {
-
-struct VideoSlot {
-    std::unique_ptr<VideoDevice> device;
-};
 
 // Scanning of each adapter's display (dot clock, dots per line, lines per
 // frame): the CGA at 15.7 kHz and 60 Hz, the MDA and Hercules at 18.4 kHz
@@ -325,17 +320,10 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
     }
 }
 
-VideoDevice& video(Machine& m) {
-    VideoSlot& slot = m.state<VideoSlot>();
-    if (!slot.device) throw std::logic_error("the display adapter is not attached");
-    return *slot.device;
-}
-
-void attach_video(Machine& m) {
-    VideoSlot& slot = m.state<VideoSlot>();
+std::unique_ptr<VideoDevice> attach_video(Machine& m) {
     const Adapter a = m.config().video.adapter;
-    slot.device = std::make_unique<VideoDevice>(m, a);
-    VideoDevice& v = *slot.device;
+    auto device = std::make_unique<VideoDevice>(m, a);
+    VideoDevice& v = *device;
     Memory& mem = m.memory();
     const std::uint32_t mono = linear(layout::kMonoTextSegment, 0);
     const std::uint32_t colour = linear(layout::kColourTextSegment, 0);
@@ -359,6 +347,7 @@ void attach_video(Machine& m) {
     }
     auto ranges = port_ranges(a);
     m.ports().attach(&v, ranges);
+    return device;
 }
 
 }  // namespace keel::devices

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/config.hpp"
 #include "platform/devices/video_ports.hpp"
@@ -100,7 +101,7 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     void select_timing(int visible_lines);
 
   private:
-    friend void attach_video(Machine& m);
+    friend std::unique_ptr<VideoDevice> attach_video(Machine& m);
 
     std::uint32_t plane_offset(std::uint32_t address) const;
     std::uint8_t alu(std::uint8_t value, std::uint8_t latched) const;
@@ -132,9 +133,8 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     Planes planes_{};
 };
 
-// The machine's adapter, created at power-on.
-VideoDevice& video(Machine& m);
-// Creates the adapter, maps its memory and claims its ports.
-void attach_video(Machine& m);
+// Creates the configured adapter, a part of the machine (m.video()), maps
+// its memory and claims its ports: part of power-on.
+std::unique_ptr<VideoDevice> attach_video(Machine& m);
 
 }  // namespace keel::devices

@@ -4,6 +4,7 @@
 // Reference, "Program Segment Prefix" and "Device Drivers").
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/dos/dos.hpp"
@@ -183,10 +184,9 @@ void setup_environment(Machine& m, DosState& s) {
 
 }  // namespace
 
-void boot(Machine& m) {
-    DosState& s = state(m);
-    // A restart: DOS starts over, and what the last run left open is closed.
-    if (s.booted) s = DosState{};
+std::unique_ptr<DosState> boot(Machine& m) {
+    auto state = std::make_unique<DosState>();
+    DosState& s = *state;
     const MachineConfig& c = m.config();
     s.version = parse_version(c.dos.version);
     s.printer_fault = parse_fault(c.dos.printer_fault);
@@ -237,7 +237,7 @@ void boot(Machine& m) {
     std::memcpy(bytes, &psp, sizeof psp);
     m.memory().write_block(layout::kPspSegment, 0, bytes);
     setup_environment(m, s);
-    s.booted = true;
+    return state;
 }
 
 }  // namespace keel::dos

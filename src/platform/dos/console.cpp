@@ -3,8 +3,12 @@
 // LPT1-3 (the printer through int 17h, with its faults as critical
 // errors), AUX, COM1-4, NUL and CLOCK$; and the console functions of int 21h.
 
+#include "platform/dos/console.hpp"
+
 #include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
+#include "platform/dos/critical.hpp"
+#include "platform/dos/files.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -152,7 +156,7 @@ void execute(Machine& m, AnsiState& a, char final) {
 }
 
 void put_visible(Machine& m, std::uint8_t c) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (c != kBell && c != kBackspace && c != kLineFeed && c != kReturn)
         video(m, bios::int10::kWriteCharAttr, c,
               static_cast<std::uint16_t>(active_page(m) << 8 | s.ansi.attribute), 1);
@@ -171,7 +175,7 @@ std::uint8_t printer_status(Machine& m, int lpt, std::uint8_t c) {
 // One byte of a key read through int 16h; extended keys come as 0, then
 // their scan code on the next read.
 std::uint8_t read_key(Machine& m) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (s.pending_key) {
         std::uint8_t c = *s.pending_key;
         s.pending_key.reset();
@@ -185,17 +189,16 @@ std::uint8_t read_key(Machine& m) {
 }
 
 bool key_waiting(Machine& m) {
-    if (state(m).pending_key) return true;
+    if (m.dos().pending_key) return true;
     Registers r = m.cpu();
     r.ax = bios::int16::kStatus << 8;
     m.interrupt(bios::int16::kVector, r);
     return !r.zero();
 }
 
-}  // namespace
-
+// A character to CON: through ANSI.SYS's escape sequences when it is loaded.
 void console_output(Machine& m, std::uint8_t c) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (!m.config().dos.ansi) return teletype(m, c);
     AnsiState& a = s.ansi;
     switch (a.phase) {
@@ -225,6 +228,8 @@ void console_output(Machine& m, std::uint8_t c) {
     }
 }
 
+}  // namespace
+
 std::uint16_t device_info(Device d) {
     switch (d) {
         case Device::kCon:
@@ -245,7 +250,7 @@ std::uint16_t device_info(Device d) {
 
 std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f, const std::uint8_t* data,
                                           std::uint16_t count, std::uint16_t& error) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     switch (f.device) {
         case Device::kCon:
             for (std::uint16_t i = 0; i < count; ++i) console_output(m, data[i]);
@@ -294,7 +299,7 @@ std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f,
 
 std::uint16_t device_read(Machine& m, OpenFile& f, std::uint8_t* data, std::uint16_t count) {
     if (f.device != Device::kCon || count == 0) return 0;
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (s.console_line.empty()) {
         // A line with echo and backspace, ended by Enter, as DOS reads CON.
         std::string line;
@@ -331,6 +336,8 @@ std::uint16_t device_read(Machine& m, OpenFile& f, std::uint8_t* data, std::uint
     return n;
 }
 
+namespace {
+
 // A character to standard output, handle 1, wherever it leads.
 void standard_output(Machine& m, Registers& r, std::uint8_t c) {
     OpenFile* f = file_of_handle(m, 1);
@@ -343,6 +350,8 @@ void standard_output(Machine& m, Registers& r, std::uint8_t c) {
         f->written = f->kind == StreamKind::kFile;
     }
 }
+
+}  // namespace
 
 void fn_01_input_echo(Machine& m, Registers& r) {
     std::uint8_t c = read_key(m);

@@ -4,6 +4,9 @@
 // the disk area and the answers allowed; AL the drive; DI's low byte the
 // error code; BP:SI the device header.
 
+#include "platform/dos/critical.hpp"
+
+#include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
@@ -20,7 +23,7 @@ constexpr std::uint8_t kAnswerIgnore = 0, kAnswerRetry = 1, kAnswerAbort = 2, kA
 }  // namespace
 
 Answer critical_error(Machine& m, const Registers& caller, const CriticalRequest& q) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     Registers r = caller;
     std::uint8_t ah = static_cast<std::uint8_t>(static_cast<std::uint8_t>(q.area) << 1);
     if (q.character) ah |= kCharacterDevice;
@@ -67,7 +70,7 @@ std::uint16_t check_drive(Machine& m, const Registers& r, int drive, bool write,
         q.fault = *fault;
         // MS-DOS does not accept ignore for the system areas of a disk.
         q.ignore_allowed = area == Area::kData;
-        q.header = state(m).disk_header;
+        q.header = m.dos().disk_header;
         switch (critical_error(m, r, q)) {
             case Answer::kRetry:
                 continue;

@@ -2,11 +2,16 @@
 // and change directories, the current directory, delete, rename (by name
 // and by extended FCB) and attributes.
 
+#include "platform/dos/critical.hpp"
+#include "platform/dos/files.hpp"
+#include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::dos {
 namespace {
+
+constexpr std::size_t kMaxCurrentDirectory = 63;  // 47h's 64-byte buffer with its 0
 
 constexpr int kLastDriveDefault = 5;  // LASTDRIVE=E
 constexpr std::uint8_t kExtendedFcb = 0xFF;
@@ -29,7 +34,7 @@ bool inside(const std::string& cwd, const std::string& dir) {
 }  // namespace
 
 void fn_0e_select_disk(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (drive_at(m, r.dl())) s.current_drive = r.dl();
     int last = kLastDriveDefault;
     for (int i = 0; i < kDriveCount; ++i)
@@ -38,7 +43,7 @@ void fn_0e_select_disk(Machine& m, Registers& r) {
 }
 
 void fn_19_current_disk(Machine& m, Registers& r) {
-    r.set_al(static_cast<std::uint8_t>(state(m).current_drive));
+    r.set_al(static_cast<std::uint8_t>(m.dos().current_drive));
 }
 
 void fn_39_make_directory(Machine& m, Registers& r) {
@@ -95,7 +100,7 @@ void fn_3b_change_directory(Machine& m, Registers& r) {
 }
 
 void fn_47_current_directory(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     const int drive = r.dl() == 0 ? s.current_drive : r.dl() - 1;
     if (!drive_at(m, drive)) return fail(r, error::kInvalidDrive);
     if (std::uint16_t e = check_drive(m, r, drive, false, Area::kDirectory)) return fail(r, e);
@@ -207,7 +212,7 @@ void fn_17_fcb_rename(Machine& m, Registers& r) {
         where += static_cast<char>('A' + drive_byte - 1);
         where += ':';
     } else {
-        where = std::string(1, static_cast<char>('A' + state(m).current_drive)) + ":";
+        where = std::string(1, static_cast<char>('A' + m.dos().current_drive)) + ":";
     }
     PathResult res = resolve(m, r, where, false);
     if (res.error) {

@@ -6,16 +6,13 @@
 #include <array>
 
 #include "platform/dos/dos.hpp"
+#include "platform/dos/files.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"
 
 namespace keel::dos {
-
-DosState& state(Machine& m) {
-    return m.state<DosState>();
-}
 
 std::string read_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::size_t limit) {
     std::string out;
@@ -34,25 +31,25 @@ void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_v
 }
 
 void terminate_program(Machine& m, std::uint8_t code) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     s.exit_code = code;
     close_all_handles(m);
     throw ProgramExit(code);
 }
 
 std::optional<std::uint8_t> exit_code(Machine& m) {
-    return state(m).exit_code;
+    return m.dos().exit_code;
 }
 
 void set_drive_fault(Machine& m, int drive, std::optional<Fault> fault) {
-    if (drive >= 0 && drive < kDriveCount) state(m).drives[static_cast<std::size_t>(drive)].fault = fault;
+    if (drive >= 0 && drive < kDriveCount) m.dos().drives[static_cast<std::size_t>(drive)].fault = fault;
 }
 void set_printer_fault(Machine& m, std::optional<Fault> fault) {
-    state(m).printer_fault = fault;
+    m.dos().printer_fault = fault;
 }
 
 std::int64_t machine_now(Machine& m) {
-    return seconds_from_civil(m.clock().wall_time()) + state(m).clock_offset;
+    return seconds_from_civil(m.clock().wall_time()) + m.dos().clock_offset;
 }
 
 namespace {
@@ -68,11 +65,11 @@ void fn_31_keep(Machine& m, Registers& r) {
 }
 
 void fn_1a_set_dta(Machine& m, Registers& r) {
-    state(m).dta = FarAddress{r.dx, r.ds};
+    m.dos().dta = FarAddress{r.dx, r.ds};
 }
 void fn_2f_get_dta(Machine& m, Registers& r) {
-    r.es = state(m).dta.segment;
-    r.bx = state(m).dta.offset;
+    r.es = m.dos().dta.segment;
+    r.bx = m.dos().dta.offset;
 }
 
 void fn_25_set_vector(Machine& m, Registers& r) {
@@ -108,7 +105,7 @@ void fn_2b_set_date(Machine& m, Registers& r) {
     t.year = year;
     t.month = month;
     t.day = day;
-    state(m).clock_offset += seconds_from_civil(t) - now;
+    m.dos().clock_offset += seconds_from_civil(t) - now;
     r.set_al(0);
 }
 
@@ -130,19 +127,19 @@ void fn_2d_set_time(Machine& m, Registers& r) {
     t.hour = r.ch();
     t.minute = r.cl();
     t.second = r.dh();
-    state(m).clock_offset += seconds_from_civil(t) - now;
+    m.dos().clock_offset += seconds_from_civil(t) - now;
     r.set_al(0);
 }
 
 void fn_2e_set_verify(Machine& m, Registers& r) {
-    state(m).verify = r.al() != 0;
+    m.dos().verify = r.al() != 0;
 }
 void fn_54_get_verify(Machine& m, Registers& r) {
-    r.set_al(state(m).verify ? 1 : 0);
+    r.set_al(m.dos().verify ? 1 : 0);
 }
 
 void fn_30_version(Machine& m, Registers& r) {
-    const Version ver = state(m).version;
+    const Version ver = m.dos().version;
     r.set_al(ver.major);
     r.set_ah(ver.minor);
     if (ver.major == 0) return;                             // DOS 1 has no function 30h: AL stays 0
@@ -152,7 +149,7 @@ void fn_30_version(Machine& m, Registers& r) {
 }
 
 void fn_33_control(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     switch (r.al()) {
         case 0x00:
             r.set_dl(s.break_check ? 1 : 0);
@@ -182,7 +179,7 @@ void fn_33_control(Machine& m, Registers& r) {
 }
 
 void fn_37_switch_char(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     switch (r.al()) {
         case 0x00:
             r.set_al(0);
@@ -232,7 +229,7 @@ std::uint8_t country_upper(std::uint8_t c) {
 }
 
 void fn_65_country(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     Memory& mem = m.memory();
     if (s.version.word() < version_word(4, 0) || (r.al() != 0x20 && r.al() != 0x21 && r.al() != 0x22)) {
         fail(r, error::kInvalidFunction);
@@ -318,7 +315,7 @@ constexpr ServiceTable kServices{
 }  // namespace
 
 void int21(Machine& m, Registers& r) {
-    kServices.dispatch(m, r, r.ah(), state(m).version.word());
+    kServices.dispatch(m, r, r.ah(), m.dos().version.word());
 }
 
 }  // namespace keel::dos

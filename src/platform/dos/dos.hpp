@@ -4,6 +4,7 @@
 // character devices CON, PRN, AUX and NUL.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -16,10 +17,13 @@ struct MachineConfig;
 
 namespace keel::dos {
 
+struct DosState;
+
 // DOS boots after the BIOS: points int 20h-2Fh at DOS, sets up the PSP at
 // layout::kPspSegment with its job file table and its environment, opens
-// the drives of the configuration and the standard handles.
-void boot(Machine& m);
+// the drives of the configuration and the standard handles. What it
+// returns is the DOS's own state, a part of the machine (m.dos()).
+std::unique_ptr<DosState> boot(Machine& m);
 
 // The exit code that reached DOS through function 4Ch (or an abort), once
 // the program has ended.

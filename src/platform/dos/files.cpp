@@ -9,6 +9,10 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/dos/console.hpp"
+#include "platform/dos/critical.hpp"
+#include "platform/dos/files.hpp"
+#include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -79,6 +83,16 @@ bool modes_conflict(std::uint8_t a, std::uint8_t b) {
            (reads(aa) && denies_read(bs)) || (writes(aa) && denies_write(bs));
 }
 
+// Whether opening f would break the sharing mode of a file already open.
+bool shared_conflict(Machine& m, const OpenFile& f) {
+    if (!m.config().dos.share) return false;
+    for (const OpenFile& o : m.dos().files)
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == f.dev && o.ino == f.ino &&
+            modes_conflict(o.mode, f.mode))
+            return true;
+    return false;
+}
+
 std::uint16_t errno_to_dos(int e) {
     switch (e) {
         case ENOENT:
@@ -96,7 +110,7 @@ std::uint16_t errno_to_dos(int e) {
 // Enters an open stream in the tables; the error on failure (the host
 // file, if any, closes with f).
 std::uint16_t install(Machine& m, Registers& r, OpenFile f) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     int h = free_handle(m);
     int e = free_entry(s);
     if (h < 0 || e < 0) return error::kTooManyOpenFiles;
@@ -122,6 +136,20 @@ void fill_identity(OpenFile& f) {
     f.ino = ino;
 }
 
+// Seconds of local DOS time and the host's seconds since 1970 UTC.
+std::int64_t local_to_epoch(std::int64_t local) {
+    CivilTime c = civil_from_seconds(local);
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
 void finish_writes(Machine& m, OpenFile& f) {
     if (f.kind != StreamKind::kFile || !(f.written || f.stamp_fixed)) return;
     Drive* d = drive_at(m, f.drive);
@@ -136,19 +164,6 @@ void finish_writes(Machine& m, OpenFile& f) {
 
 }  // namespace
 
-// Seconds of local DOS time and the host's seconds since 1970 UTC.
-std::int64_t local_to_epoch(std::int64_t local) {
-    CivilTime c = civil_from_seconds(local);
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
 std::int64_t epoch_to_local(std::int64_t epoch) {
     std::time_t t = static_cast<std::time_t>(epoch);
     std::tm tm{};
@@ -158,7 +173,7 @@ std::int64_t epoch_to_local(std::int64_t epoch) {
 }
 
 OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     if (handle >= jft_size(m)) return nullptr;
     std::uint8_t e = jft_get(m, handle);
     if (e == kFreeHandle || e >= s.files.size() || s.files[e].refs == 0) return nullptr;
@@ -166,20 +181,13 @@ OpenFile* file_of_handle(Machine& m, std::uint16_t handle, int* index) {
     return &s.files[e];
 }
 
-bool shared_conflict(Machine& m, const OpenFile& f) {
-    if (!m.config().dos.share) return false;
-    for (const OpenFile& o : state(m).files)
-        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == f.dev && o.ino == f.ino &&
-            modes_conflict(o.mode, f.mode))
-            return true;
-    return false;
-}
-
 bool file_is_open(Machine& m, int, std::uint64_t dev, std::uint64_t ino) {
-    for (const OpenFile& o : state(m).files)
+    for (const OpenFile& o : m.dos().files)
         if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == dev && o.ino == ino) return true;
     return false;
 }
+
+namespace {
 
 std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
     CivilTime c{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
@@ -191,6 +199,8 @@ std::int64_t packed_to_time(std::uint16_t date, std::uint16_t time) {
     return days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
 }
 
+}  // namespace
+
 void time_to_packed(std::int64_t t, std::uint16_t& date, std::uint16_t& time) {
     CivilTime c = civil_from_seconds(t);
     int year = c.year < 1980 ? 1980 : (c.year > 2107 ? 2107 : c.year);
@@ -200,7 +210,7 @@ void time_to_packed(std::int64_t t, std::uint16_t& date, std::uint16_t& time) {
 }
 
 void fn_3d_open(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     std::uint8_t mode = r.al();
     if (s.version.word() < open_mode::kFirstSharingDos) mode &= open_mode::kAccessMask;
     const std::uint8_t access = mode & open_mode::kAccessMask;
@@ -578,7 +588,7 @@ void fn_57_timestamp(Machine& m, Registers& r) {
 }
 
 void fn_44_ioctl(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     const std::uint16_t ver = s.version.word();
     auto drive_of_bl = [&](int& drive) -> Drive* {
         drive = r.bl() == 0 ? s.current_drive : r.bl() - 1;

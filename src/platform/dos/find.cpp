@@ -22,6 +22,9 @@
 
 #include <algorithm>
 
+#include "platform/dos/critical.hpp"
+#include "platform/dos/files.hpp"
+#include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
@@ -138,7 +141,7 @@ void write_found(Machine& m, FarAddress dta, const SearchEntry& f) {
 // and the position after it.
 void continue_search(Machine& m, Registers& r, SearchWalk& walk, const Fcb11& pattern, std::uint8_t search,
                      std::size_t position, std::uint16_t error_when_none) {
-    FarAddress dta = state(m).dta;
+    FarAddress dta = m.dos().dta;
     const std::uint16_t at = static_cast<std::uint16_t>(dta.offset + kPosition);
     while (position < walk.entries.size() && !wanted(walk.entries[position], pattern, search)) ++position;
     if (position >= walk.entries.size()) {
@@ -160,7 +163,7 @@ std::string search_directory(const Resolved& p) {
 }  // namespace
 
 void fn_4e_find_first(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     const std::uint8_t search = static_cast<std::uint8_t>(r.cx);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), true);
     if (res.error) return fail(r, res.error);
@@ -191,7 +194,7 @@ void fn_4e_find_first(Machine& m, Registers& r) {
 }
 
 void fn_4f_find_next(Machine& m, Registers& r) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     FarAddress dta = s.dta;
     Memory& mem = m.memory();
     const std::uint8_t drive = mem.read8(dta.segment, dta.offset);

@@ -45,13 +45,13 @@ void share_check(Machine& m, Registers& r) {
 
 void ansi_check(Machine& m, Registers& r) {
     if (r.al() != kInstallationCheck) return not_installed(m, r);
-    r.set_al(m.config().dos.ansi && state(m).version.major >= 4 ? kInstalled : 0x00);
+    r.set_al(m.config().dos.ansi && m.dos().version.major >= 4 ? kInstalled : 0x00);
 }
 
 // MSCDEX: BX the number of CD-ROM drives, CX the first of them.
 void cdrom_check(Machine& m, Registers& r) {
     if (r.al() != kInstallationCheck) return not_installed(m, r);
-    const DosState& s = state(m);
+    const DosState& s = m.dos();
     int count = 0, first = -1;
     for (int i = 0; i < kDriveCount; ++i) {
         const Drive& d = s.drives[static_cast<std::size_t>(i)];

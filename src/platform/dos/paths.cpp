@@ -3,9 +3,12 @@
 // root), then each directory is looked up in the DOS view of its host
 // directory, which the host folder resolves strictly beneath the drive.
 
+#include "platform/dos/paths.hpp"
+
 #include <algorithm>
 #include <set>
 
+#include "platform/dos/critical.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 
@@ -35,7 +38,7 @@ std::vector<std::string> split(std::string_view text) {
 
 Drive* drive_at(Machine& m, int drive) {
     if (drive < 0 || drive >= kDriveCount) return nullptr;
-    Drive& d = state(m).drives[static_cast<std::size_t>(drive)];
+    Drive& d = m.dos().drives[static_cast<std::size_t>(drive)];
     return d.present ? &d : nullptr;
 }
 
@@ -87,7 +90,7 @@ std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::s
 }
 
 PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow_wildcards) {
-    DosState& s = state(m);
+    DosState& s = m.dos();
     PathResult out;
     Resolved& p = out.path;
     std::string_view rest = text;

@@ -1,13 +1,45 @@
 #pragma once
-// The int 21h services, one function per DOS function, and the table that
-// dispatches to them.
+// The int 21h services, one function per DOS function, the entry points
+// that dispatch to them, and what every service uses.
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/codes.hpp"
 #include "platform/dos/state.hpp"
+#include "platform/registers.hpp"
+
+namespace keel {
+class Machine;
+}
 
 namespace keel::dos {
 
+// Results of a service: carry and AX.
+inline void fail(Registers& r, std::uint16_t code) {
+    r.ax = code;
+    r.set_carry(true);
+}
+inline void succeed(Registers& r) {
+    r.set_carry(false);
+}
+
+// The ASCIZ text at seg:off (at most limit bytes).
+std::string read_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::size_t limit = 128);
+void write_asciz(Machine& m, std::uint16_t seg, std::uint16_t off, std::string_view text);
+
+// The entry points: int 21h through its service table (dispatch.cpp), and
+// int 2Fh (multiplex.cpp).
+void int21(Machine& m, Registers& r);
+void int2f(Machine& m, Registers& r);
+
 // dispatch.cpp: system services.
 [[noreturn]] void terminate_program(Machine& m, std::uint8_t code);
+// DOS's clock: the machine's wall clock moved by functions 2Bh and 2Dh, in
+// local seconds since 1970.
+std::int64_t machine_now(Machine& m);
 
 // console.cpp
 void fn_01_input_echo(Machine& m, Registers& r);
@@ -20,8 +52,6 @@ void fn_0b_input_status(Machine& m, Registers& r);
 void int29_fast_output(Machine& m, Registers& r);
 
 // files.cpp
-// What DOS does when a program ends: every handle it holds is closed.
-void close_all_handles(Machine& m);
 void fn_3c_create(Machine& m, Registers& r);
 void fn_3d_open(Machine& m, Registers& r);
 void fn_3e_close(Machine& m, Registers& r);

@@ -5,6 +5,7 @@
 // present or absent by the machine's configuration, as on a real machine.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,18 @@ class Machine;
 
 namespace keel::drivers {
 
+// What the machine keeps of each driver it loads (m.mouse(), m.ems(),
+// m.multitasker()), declared in the driver's own state header.
+namespace mouse {
+struct State;
+}
+namespace ems {
+struct State;
+}
+namespace multitasker {
+struct State;
+}
+
 // Where the drivers live, in the resident-driver region of the layout.
 constexpr std::uint16_t kMouseSegment = layout::kDriverSegment;  // 0C00h
 constexpr std::uint16_t kEmmSegment = 0x0C80;
@@ -27,16 +40,14 @@ constexpr std::uint16_t kMultitaskerSegment = 0x0D00;
 constexpr std::uint16_t kShadowSegment = 0x0D10;
 constexpr std::uint16_t kShadowSize = 0x2F00;
 
-// Loads every configured driver after the BIOS and DOS: points int 33h at
-// the mouse driver (or leaves its segment 0) and hooks int 10h for it, puts the manager's device
-// header and int 67h in place, hooks int 21h, 15h and 10h for a multitasker
-// and installs the restart at FFFF:0000.
-void load(Machine& m);
-
-// The expanded memory manager's loading (part of load()).
-void load_ems(Machine& m);
-void load_mouse(Machine& m);
-void load_multitasker(Machine& m);
+// The drivers load after the BIOS and DOS, in this order, each only when
+// the configuration has it (null otherwise). The mouse driver points int 33h at itself
+// (or leaves its vector 0) and hooks int 10h; the expanded memory manager
+// puts its device header and int 67h in place; a multitasker hooks
+// int 21h, 15h and 10h. The restart at FFFF:0000 is always there.
+std::unique_ptr<mouse::State> load_mouse(Machine& m);
+std::unique_ptr<ems::State> load_ems(Machine& m);
+std::unique_ptr<multitasker::State> load_multitasker(Machine& m);
 void load_restart(Machine& m);
 
 // --- mouse input ---------------------------------------------------------

@@ -13,11 +13,19 @@
 #include <vector>
 
 #include "platform/drivers/drivers.hpp"
+#include "platform/drivers/ems_state.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"
 
 namespace keel::drivers {
 namespace {
+
+using ems::Handle;
+using ems::kPageBytes;
+using ems::kPhysicalPages;
+using ems::Mapping;
+using ems::PageStorage;
+using ems::State;
 
 constexpr std::uint8_t kEmmVector = 0x67;
 
@@ -32,8 +40,6 @@ constexpr std::uint8_t kZeroPagesRequested = 0x89;
 constexpr std::uint8_t kInvalidLogicalPage = 0x8A;
 constexpr std::uint8_t kInvalidPhysicalPage = 0x8B;
 
-constexpr std::uint32_t kPageBytes = 16384;
-constexpr int kPhysicalPages = 4;
 constexpr std::uint16_t kUnmap = 0xFFFF;  // function 44h, version 4.0
 constexpr std::uint8_t kVersion32 = 0x32;
 
@@ -59,58 +65,37 @@ constexpr std::uint16_t kIoctlSupported = 0x4000;
 // the header.
 constexpr std::uint16_t kEmmCodeParagraphs = 0x10;
 
-using PageStorage = std::array<std::uint8_t, kPageBytes>;
+using Function = std::uint8_t (*)(Machine&, State&, Registers&);
 
-struct Handle {
-    bool open = false;
-    std::vector<std::unique_ptr<PageStorage>> pages;
-};
-
-struct Mapping {
-    int handle = -1;  // -1: unmapped
-    std::uint16_t page = 0;
-};
-
-struct Emm {
-    std::uint8_t version = 0x40;
-    std::uint16_t frame = 0xE000;
-    std::uint16_t total_pages = 0;
-    std::uint16_t free_pages = 0;
-    std::vector<Handle> handles;
-    std::array<Mapping, kPhysicalPages> mapped{};
-};
-
-using Function = std::uint8_t (*)(Machine&, Emm&, Registers&);
-
-std::uint32_t physical_address(const Emm& emm, int physical) {
+std::uint32_t physical_address(const State& emm, int physical) {
     return linear(emm.frame, 0) + static_cast<std::uint32_t>(physical) * kPageBytes;
 }
 
-void unmap(Machine& m, Emm& emm, int physical) {
+void unmap(Machine& m, State& emm, int physical) {
     m.memory().map_empty(physical_address(emm, physical), kPageBytes);
     emm.mapped[physical] = Mapping{};
 }
 
-bool valid_handle(const Emm& emm, std::uint16_t handle) {
+bool valid_handle(const State& emm, std::uint16_t handle) {
     return handle < emm.handles.size() && emm.handles[handle].open;
 }
 
-std::uint8_t get_status(Machine&, Emm&, Registers&) {
+std::uint8_t get_status(Machine&, State&, Registers&) {
     return kOk;
 }
 
-std::uint8_t get_page_frame(Machine&, Emm& emm, Registers& r) {
+std::uint8_t get_page_frame(Machine&, State& emm, Registers& r) {
     r.bx = emm.frame;
     return kOk;
 }
 
-std::uint8_t get_page_counts(Machine&, Emm& emm, Registers& r) {
+std::uint8_t get_page_counts(Machine&, State& emm, Registers& r) {
     r.bx = emm.free_pages;
     r.dx = emm.total_pages;
     return kOk;
 }
 
-std::uint8_t allocate_pages(Machine&, Emm& emm, Registers& r) {
+std::uint8_t allocate_pages(Machine&, State& emm, Registers& r) {
     const std::uint16_t count = r.bx;
     if (count == 0 && emm.version == kVersion32) return kZeroPagesRequested;
     if (count > emm.total_pages) return kNotEnoughPagesInSystem;
@@ -128,7 +113,7 @@ std::uint8_t allocate_pages(Machine&, Emm& emm, Registers& r) {
     return kNoMoreHandles;
 }
 
-std::uint8_t map_page(Machine& m, Emm& emm, Registers& r) {
+std::uint8_t map_page(Machine& m, State& emm, Registers& r) {
     const std::uint16_t handle = r.dx;
     const std::uint8_t physical = r.al();
     const std::uint16_t logical = r.bx;
@@ -145,7 +130,7 @@ std::uint8_t map_page(Machine& m, Emm& emm, Registers& r) {
     return kOk;
 }
 
-std::uint8_t deallocate_pages(Machine& m, Emm& emm, Registers& r) {
+std::uint8_t deallocate_pages(Machine& m, State& emm, Registers& r) {
     const std::uint16_t handle = r.dx;
     if (!valid_handle(emm, handle)) return kInvalidHandle;
     for (int p = 0; p < kPhysicalPages; ++p)
@@ -158,12 +143,12 @@ std::uint8_t deallocate_pages(Machine& m, Emm& emm, Registers& r) {
     return kOk;
 }
 
-std::uint8_t get_version(Machine&, Emm& emm, Registers& r) {
+std::uint8_t get_version(Machine&, State& emm, Registers& r) {
     r.set_al(emm.version);
     return kOk;
 }
 
-std::uint8_t get_handle_count(Machine&, Emm& emm, Registers& r) {
+std::uint8_t get_handle_count(Machine&, State& emm, Registers& r) {
     std::uint16_t open = 0;
     for (const Handle& h : emm.handles) open = static_cast<std::uint16_t>(open + (h.open ? 1 : 0));
     r.bx = open;
@@ -174,7 +159,7 @@ std::uint8_t get_handle_count(Machine&, Emm& emm, Registers& r) {
 // to AH.
 template <Function F>
 void with_status(Machine& m, Registers& r) {
-    r.set_ah(F(m, m.state<Emm>(), r));
+    r.set_ah(F(m, *m.ems(), r));
 }
 
 // A function the manager does not have: status 84h, and nothing else changes.
@@ -209,10 +194,11 @@ void device_strategy(Machine&, Registers&) {}
 
 }  // namespace
 
-void load_ems(Machine& m) {
+std::unique_ptr<ems::State> load_ems(Machine& m) {
     const MachineConfig::EmsSettings& config = m.config().ems;
-    if (!config.present) return;
-    Emm& emm = m.state<Emm>();
+    if (!config.present) return nullptr;
+    auto manager = std::make_unique<State>();
+    State& emm = *manager;
     emm.version = static_cast<std::uint8_t>(config.version);
     emm.frame = static_cast<std::uint16_t>(config.frame);
     emm.total_pages = static_cast<std::uint16_t>(config.size_kib / (kPageBytes / 1024));
@@ -241,6 +227,7 @@ void load_ems(Machine& m) {
     std::memcpy(bytes, &header, sizeof header);
     m.memory().write_block(kEmmSegment, 0, bytes);
     m.set_vector(kEmmVector, FarAddress{relative(entry), kEmmSegment});
+    return manager;
 }
 
 }  // namespace keel::drivers

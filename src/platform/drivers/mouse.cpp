@@ -189,7 +189,7 @@ void version(Machine&, State& st, Registers& r) {
 using Function = void (*)(Machine&, State&, Registers&);
 template <Function F>
 void with_state(Machine& m, Registers& r) {
-    F(m, m.state<State>(), r);
+    F(m, *m.mouse(), r);
 }
 
 // Functions the driver does not have return with every register as it was.
@@ -227,11 +227,11 @@ void mouse_interrupt(Machine& m, Registers& r) {
 // it back, in the new mode or page, afterwards. Every other function goes
 // straight on to the handler the driver replaced.
 void pass_on(Machine& m, Registers& r) {
-    m.execute(m.state<State>().previous_10h, r);
+    m.execute(m.mouse()->previous_10h, r);
 }
 
 void follow_the_screen(Machine& m, Registers& r) {
-    State& st = m.state<State>();
+    State& st = *m.mouse();
     mouse::erase_pointer(m, st);
     m.execute(st.previous_10h, r);
     if (st.s.show_counter == 0) mouse::draw_pointer(m, st);
@@ -250,14 +250,14 @@ void video_hook(Machine& m, Registers& r) {
 
 }  // namespace
 
-void load_mouse(Machine& m) {
+std::unique_ptr<mouse::State> load_mouse(Machine& m) {
     const MachineConfig::MouseSettings& config = m.config().mouse;
     if (!config.present) {
         m.set_vector(kMouseVector, FarAddress{});
-        return;
+        return nullptr;
     }
-    State& st = m.state<State>();
-    st.present = true;
+    auto state = std::make_unique<State>();
+    State& st = *state;
     st.buttons = config.buttons;
     st.version_bcd = version_bcd(config.version);
     st.type = static_cast<std::uint8_t>(config.type);
@@ -269,20 +269,22 @@ void load_mouse(Machine& m) {
         st.previous_10h = m.vector(bios::int10::kVector);
         m.set_vector(bios::int10::kVector, hook);
     }
+    return state;
 }
 
 void mouse_move(Machine& m, int x, int y) {
-    State& st = m.state<State>();
-    if (!st.present) return;
-    st.s.x = clamp16(x, st.s.min_x, st.s.max_x);
-    st.s.y = clamp16(y, st.s.min_y, st.s.max_y);
-    mouse::redraw_pointer(m, st);
+    State* st = m.mouse();
+    if (!st) return;
+    st->s.x = clamp16(x, st->s.min_x, st->s.max_x);
+    st->s.y = clamp16(y, st->s.min_y, st->s.max_y);
+    mouse::redraw_pointer(m, *st);
 }
 
 void mouse_button(Machine& m, MouseButton button, bool down) {
-    State& st = m.state<State>();
+    State* driver = m.mouse();
     const int b = static_cast<int>(button);
-    if (!st.present || b >= st.buttons) return;
+    if (!driver || b >= driver->buttons) return;
+    State& st = *driver;
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << b);
     const bool was_down = (st.buttons_down & bit) != 0;
     if (down && !was_down) {
@@ -296,9 +298,9 @@ void mouse_button(Machine& m, MouseButton button, bool down) {
 }
 
 MousePointer mouse_pointer(Machine& m) {
-    State& st = m.state<State>();
-    if (!st.present) return MousePointer{};
-    return MousePointer{true, st.s.show_counter == 0, st.s.x, st.s.y, st.buttons_down};
+    const State* st = m.mouse();
+    if (!st) return MousePointer{};
+    return MousePointer{true, st->s.show_counter == 0, st->s.x, st->s.y, st->buttons_down};
 }
 
 }  // namespace keel::drivers

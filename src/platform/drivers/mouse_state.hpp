@@ -1,6 +1,7 @@
 #pragma once
 // The mouse driver's state, shared by its interrupt functions and its
-// pointer drawing. Private to the driver.
+// pointer drawing: a part of the machine, m.mouse(), present when the
+// configuration loads the driver. Private to the driver.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,6 @@ struct Patch {
 };
 
 struct State {
-    bool present = false;
     int buttons = 2;
     std::uint16_t version_bcd = 0x0820;
     std::uint8_t type = 2;

@@ -13,6 +13,7 @@
 #include "platform/devices/video_ports.hpp"
 #include "platform/dos/codes.hpp"
 #include "platform/drivers/drivers.hpp"
+#include "platform/drivers/multitasker_state.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"
 
@@ -38,13 +39,7 @@ constexpr std::uint16_t kDesqviewTopviewVersion = 0x0A01;
 constexpr std::uint16_t kMonochromeCrtPort = devices::video_port::kMonoCrtc;
 constexpr std::uint16_t kDefaultPageBytes = 4000;
 
-struct Multitasker {
-    Kind kind = Kind::kNone;
-    int major = 0, minor = 0;
-    FarAddress previous_21h{}, previous_15h{}, previous_10h{};
-    bool shadow_given = false;
-    std::uint16_t shadow_bytes = 0;
-};
+using Multitasker = multitasker::State;
 
 std::uint16_t video_segment(Machine& m) {
     return bios::bda16(m, KEEL_BDA(crt_port)) == kMonochromeCrtPort ? layout::kMonoTextSegment
@@ -57,18 +52,18 @@ std::uint16_t page_start(Machine& m) {
 // Each hook answers its own calls through a table and passes every other
 // one on to the handler it replaced.
 void pass_on_21h(Machine& m, Registers& r) {
-    m.execute(m.state<Multitasker>().previous_21h, r);
+    m.execute((*m.multitasker()).previous_21h, r);
 }
 void pass_on_15h(Machine& m, Registers& r) {
-    m.execute(m.state<Multitasker>().previous_15h, r);
+    m.execute((*m.multitasker()).previous_15h, r);
 }
 void pass_on_10h(Machine& m, Registers& r) {
-    m.execute(m.state<Multitasker>().previous_10h, r);
+    m.execute((*m.multitasker()).previous_10h, r);
 }
 
 void desqview_version(Machine& m, Registers& r) {
     if (r.al() != kDesqviewAl || r.cx != kDesqviewCx || r.dx != kDesqviewDx) return pass_on_21h(m, r);
-    const Multitasker& mt = m.state<Multitasker>();
+    const Multitasker& mt = (*m.multitasker());
     r.bx = (mt.major == 2 && mt.minor == 0) ? kDesqview200Answer
                                             : static_cast<std::uint16_t>(mt.major << 8 | mt.minor);
     r.set_al(0);
@@ -76,7 +71,7 @@ void desqview_version(Machine& m, Registers& r) {
 
 void topview_version(Machine& m, Registers& r) {
     if (r.al() != kTopviewVersionAl || r.bx != 0) return pass_on_15h(m, r);
-    const Multitasker& mt = m.state<Multitasker>();
+    const Multitasker& mt = (*m.multitasker());
     r.bx = mt.kind == Kind::kDesqview ? kDesqviewTopviewVersion
                                       : static_cast<std::uint16_t>(mt.minor << 8 | mt.major);
 }
@@ -84,7 +79,7 @@ void topview_version(Machine& m, Registers& r) {
 // AH = FEh: the program's window, a copy of the screen it had, in the
 // multitasker's shadow buffer.
 void give_shadow_buffer(Machine& m, Registers& r) {
-    Multitasker& mt = m.state<Multitasker>();
+    Multitasker& mt = (*m.multitasker());
     if (!mt.shadow_given) {
         std::uint16_t bytes = bios::bda16(m, KEEL_BDA(video_page_size));
         if (bytes == 0) bytes = kDefaultPageBytes;
@@ -99,7 +94,7 @@ void give_shadow_buffer(Machine& m, Registers& r) {
 // AH = FFh: CX cells of the shadow buffer from ES:DI on have changed; the
 // multitasker shows them, which full-screen means the video memory.
 void update_from_shadow(Machine& m, Registers& r) {
-    const Multitasker& mt = m.state<Multitasker>();
+    const Multitasker& mt = (*m.multitasker());
     const std::uint32_t from = linear(r.es, r.di);
     const std::uint32_t shadow = linear(kShadowSegment, 0);
     if (!mt.shadow_given || from < shadow || from >= shadow + mt.shadow_bytes) return;
@@ -138,10 +133,11 @@ void hook(Machine& m, std::uint8_t n, NativeHandler handler, const char* name, F
 
 }  // namespace
 
-void load_multitasker(Machine& m) {
+std::unique_ptr<multitasker::State> load_multitasker(Machine& m) {
     const MachineConfig::MultitaskerSettings& config = m.config().multitasker;
-    if (config.kind == Kind::kNone) return;
-    Multitasker& mt = m.state<Multitasker>();
+    if (config.kind == Kind::kNone) return nullptr;
+    auto state = std::make_unique<Multitasker>();
+    Multitasker& mt = *state;
     mt.kind = config.kind;
     const std::string& v = config.version;
     const std::size_t point = v.find('.');
@@ -151,11 +147,12 @@ void load_multitasker(Machine& m) {
         hook(m, dos::kServicesVector, dos_hook, "DESQview (int 21h)", mt.previous_21h);
     hook(m, bios::int15::kVector, system_services_hook, "TopView interface (int 15h)", mt.previous_15h);
     hook(m, bios::int10::kVector, video_hook, "TopView shadow video (int 10h)", mt.previous_10h);
+    return state;
 }
 
 std::optional<FarAddress> shadow_video(Machine& m) {
-    const Multitasker& mt = m.state<Multitasker>();
-    if (!mt.shadow_given) return std::nullopt;
+    const Multitasker* mt = m.multitasker();
+    if (!mt || !mt->shadow_given) return std::nullopt;
     return FarAddress{0, kShadowSegment};
 }
 

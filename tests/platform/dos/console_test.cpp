@@ -8,7 +8,7 @@ namespace {
 class ConsoleTest : public DosTest {
   protected:
     void out(std::string_view s) {
-        for (char ch : s) dos(0x0600, 0, 0, static_cast<std::uint8_t>(ch));
+        for (char ch : s) call_int(0x21, {0x0600, 0, 0, static_cast<std::uint8_t>(ch)});
     }
     // The int 10h calls of one function, without the cursor reads.
     std::vector<Registers> calls(std::uint8_t ah) {
@@ -26,7 +26,7 @@ TEST_F(ConsoleTest, OutputReachesTheTeletype) {
     write(2, "!");
     EXPECT_EQ(bios().teletype, "Hi\r\nthere!");
     std::uint16_t at = text("dollar$ignored");
-    dos(0x0900, 0, 0, at);
+    call_int(0x21, {0x0900, 0, 0, at});
     EXPECT_EQ(bios().teletype, "Hi\r\nthere!dollar");
 }
 
@@ -75,27 +75,27 @@ TEST_F(ConsoleTest, AnsiRendition) {
 TEST_F(ConsoleTest, WithoutAnsiEscapesArePrinted) {
     MachineConfig cfg = config();
     cfg.dos.ansi = false;
-    boot(cfg);
+    reboot(cfg);
     out("\x1b[2J");
     EXPECT_EQ(bios().teletype, "\x1b[2J");
     EXPECT_TRUE(calls(0x06).empty());
 }
 
 TEST_F(ConsoleTest, DirectInputNeverPrints) {
-    Registers r = dos(0x06FF, 0, 0, 0xFF);
+    Registers r = call_int(0x21, {0x06FF, 0, 0, 0xFF});
     EXPECT_TRUE(r.zero());
     EXPECT_EQ(r.al(), 0);
-    EXPECT_EQ(dos(0x0B00).al(), 0);
+    EXPECT_EQ(call_int(0x21, {0x0B00}).al(), 0);
     bios().keys = {0x1E61, 0x3B00};  // 'a', then F1
-    EXPECT_EQ(dos(0x0B00).al(), 0xFF);
-    r = dos(0x0600, 0, 0, 0xFF);
+    EXPECT_EQ(call_int(0x21, {0x0B00}).al(), 0xFF);
+    r = call_int(0x21, {0x0600, 0, 0, 0xFF});
     EXPECT_FALSE(r.zero());
     EXPECT_EQ(r.al(), 'a');
-    r = dos(0x0600, 0, 0, 0xFF);
+    r = call_int(0x21, {0x0600, 0, 0, 0xFF});
     EXPECT_EQ(r.al(), 0);  // an extended key: 0, then the scan code
     EXPECT_FALSE(r.zero());
-    EXPECT_EQ(dos(0x0B00).al(), 0xFF);
-    EXPECT_EQ(dos(0x0700).al(), 0x3B);
+    EXPECT_EQ(call_int(0x21, {0x0B00}).al(), 0xFF);
+    EXPECT_EQ(call_int(0x21, {0x0700}).al(), 0x3B);
     EXPECT_EQ(bios().teletype, "");
 }
 
@@ -109,15 +109,15 @@ TEST_F(ConsoleTest, ReadingConsoleGivesALine) {
 TEST_F(ConsoleTest, StandardOutputRedirectedToAHostFile) {
     MachineConfig cfg = config();
     cfg.dos.stdout_file = (c / "out.txt").string();
-    boot(cfg);
+    reboot(cfg);
     write(1, "handle ");
     out("direct ");
-    dos(0x0200, 0, 0, 'x');
+    call_int(0x21, {0x0200, 0, 0, 'x'});
     write(2, "error");  // standard error stays on the console
     close(1);
     EXPECT_EQ(c.read("out.txt"), "handle direct x");
     EXPECT_EQ(bios().teletype, "error");
-    EXPECT_EQ(dos(0x4400, 0).dx & 0x80, 0x80);
+    EXPECT_EQ(call_int(0x21, {0x4400, 0}).dx & 0x80, 0x80);
 }
 
 TEST_F(ConsoleTest, PrinterHandleReachesTheBiosPrinter) {

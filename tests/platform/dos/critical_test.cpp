@@ -8,28 +8,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A critical-error handler that records what DOS passed and answers from a
-// script; on a retry it may clear the fault, as swapping the disk would.
-struct Handler {
-    std::vector<Registers> calls;
+// What a critical-error handler answers: each answer in turn, the last one
+// from then on (fail when there is none); on a retry it may clear the
+// fault, as swapping the disk would.
+struct Script {
     std::vector<std::uint8_t> answers;
     bool clear_on_retry = false;
     int drive = -1;  // the drive to clear; -1 the printer
 };
 
-void critical_handler(Machine& m, Registers& r) {
-    Handler& h = m.state<Handler>();
-    h.calls.push_back(r);
-    std::uint8_t a = h.answers.empty() ? 3 : h.answers.front();
-    if (h.answers.size() > 1) h.answers.erase(h.answers.begin());
-    if (a == 1 && h.clear_on_retry) {
-        if (h.drive >= 0)
-            dos::set_drive_fault(m, h.drive, std::nullopt);
-        else
-            dos::set_printer_fault(m, std::nullopt);
+// A critical-error handler that records what DOS passed and answers from a
+// script.
+class CriticalHandler final : public NativeCode {
+  public:
+    std::vector<Registers> calls;
+
+    // A new script, and no calls seen yet.
+    void answer(Script script) {
+        script_ = std::move(script);
+        calls.clear();
     }
-    r.set_al(a);
-}
+    void run(Machine& m, Registers& r) override {
+        calls.push_back(r);
+        const std::uint8_t a = script_.answers.empty() ? 3 : script_.answers.front();
+        if (script_.answers.size() > 1) script_.answers.erase(script_.answers.begin());
+        if (a == 1 && script_.clear_on_retry) {
+            if (script_.drive >= 0)
+                dos::set_drive_fault(m, script_.drive, std::nullopt);
+            else
+                dos::set_printer_fault(m, std::nullopt);
+        }
+        r.set_al(a);
+    }
+
+  private:
+    Script script_;
+};
 
 class CriticalTest : public DosTest {
   protected:
@@ -39,10 +53,10 @@ class CriticalTest : public DosTest {
         cfg.drives[3] = "path=" + d_dir.path().string() + ";write_protected=true";
         cfg.drives[4] = "path=" + d_dir.path().string() + ";fault=general_failure";
         d_dir.write("OLD.TXT", "old");
-        boot(cfg);
-        m->set_vector(0x24, m->install_native(layout::kLibraryCodeSegment, critical_handler, "test int 24h"));
+        reboot(cfg);
+        m->set_vector(0x24, m->install_native(layout::kLibraryCodeSegment, handler, "test int 24h"));
     }
-    Handler& handler() { return m->state<Handler>(); }
+    CriticalHandler handler;
     std::string device_name(const Registers& r) {
         std::string s;
         for (int i = 0; i < 8; ++i)
@@ -58,10 +72,10 @@ TEST_F(CriticalTest, DriveNotReadyWithEachAnswer) {
     };
     // Opening reads the directory, where DOS refuses ignore: it fails with 83.
     for (Case k : {Case{3, 21}, Case{0, 83}}) {
-        handler() = Handler{{}, {k.answer}};
+        handler.answer({{k.answer}});
         EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), k.error) << int(k.answer);
-        ASSERT_EQ(handler().calls.size(), 1u);
-        const Registers& r = handler().calls[0];
+        ASSERT_EQ(handler.calls.size(), 1u);
+        const Registers& r = handler.calls[0];
         EXPECT_EQ(r.ah() & 0x80, 0);      // a disk
         EXPECT_EQ(r.ah() & 0x01, 0);      // reading
         EXPECT_EQ((r.ah() >> 1) & 3, 2);  // the directory
@@ -70,46 +84,46 @@ TEST_F(CriticalTest, DriveNotReadyWithEachAnswer) {
         EXPECT_EQ(r.di & 0xFF, 2);        // drive not ready
     }
     // Retry asks again; the fault stays, so the second answer decides.
-    handler() = Handler{{}, {1, 1, 3}};
+    handler.answer({{1, 1, 3}});
     EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), 21);
-    EXPECT_EQ(handler().calls.size(), 3u);
+    EXPECT_EQ(handler.calls.size(), 3u);
     // Abort ends the program through DOS.
-    handler() = Handler{{}, {2}};
+    handler.answer({{2}});
     EXPECT_THROW(dos_name(0x3D00, "A:\\FILE.TXT"), ProgramExit);
     EXPECT_EQ(dos::exit_code(*m), 0);
 }
 
 TEST_F(CriticalTest, RetrySucceedsOnceTheFaultIsGone) {
-    handler() = Handler{{}, {1}, true, 4};
+    handler.answer({{1}, true, 4});
     Registers r = dos_name(0x3D00, "E:\\OLD.TXT");
     EXPECT_FALSE(r.carry());
-    EXPECT_EQ(handler().calls.size(), 1u);
-    EXPECT_EQ(handler().calls[0].di & 0xFF, 0x0C);  // general failure
-    EXPECT_EQ(handler().calls[0].al(), 4);
+    EXPECT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].di & 0xFF, 0x0C);  // general failure
+    EXPECT_EQ(handler.calls[0].al(), 4);
     EXPECT_EQ(read(r.ax, 10), "old");
 }
 
 TEST_F(CriticalTest, WriteProtected) {
     // Creating writes the directory: fail gives 19, ignore 83.
-    handler() = Handler{{}, {3}};
+    handler.answer({{3}});
     EXPECT_EQ(err(dos_name(0x3C00, "D:\\NEW.TXT")), 19);
-    EXPECT_EQ(handler().calls.at(0).ah() & 0x07, 0x05);  // writing, directory area
-    EXPECT_EQ(handler().calls.at(0).di & 0xFF, 0);
-    handler() = Handler{{}, {0}};
+    EXPECT_EQ(handler.calls.at(0).ah() & 0x07, 0x05);  // writing, directory area
+    EXPECT_EQ(handler.calls.at(0).di & 0xFF, 0);
+    handler.answer({{0}});
     EXPECT_EQ(err(dos_name(0x4100, "D:\\OLD.TXT")), 83);
     EXPECT_TRUE(fs::exists(d_dir / "OLD.TXT"));
     // Reading is fine; writing file data allows ignore, which DOS takes as done.
     std::uint16_t h = open("D:\\OLD.TXT");
     EXPECT_EQ(read(h, 10), "old");
-    EXPECT_TRUE(handler().calls.empty() || handler().calls.size() == 1u);
-    handler() = Handler{{}, {0}};
+    EXPECT_TRUE(handler.calls.empty() || handler.calls.size() == 1u);
+    handler.answer({{0}});
     std::uint16_t at = text("new");
-    Registers r = dos(0x4000, h, 3, at);
+    Registers r = call_int(0x21, {0x4000, h, 3, at});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(r.ax, 3);
-    EXPECT_EQ(handler().calls.at(0).ah() & 0x3F, 0x3F);  // writing, data area, all answers allowed
-    handler() = Handler{{}, {3}};
-    EXPECT_EQ(err(dos(0x4000, h, 3, at)), 19);
+    EXPECT_EQ(handler.calls.at(0).ah() & 0x3F, 0x3F);  // writing, data area, all answers allowed
+    handler.answer({{3}});
+    EXPECT_EQ(err(call_int(0x21, {0x4000, h, 3, at})), 19);
     close(h);
     EXPECT_EQ(d_dir.read("OLD.TXT"), "old");
 }
@@ -124,17 +138,17 @@ TEST_F(CriticalTest, PrinterFaults) {
                    Case{std::nullopt, 0x18, 10}, Case{std::nullopt, 0x11, 2}}) {
         dos::set_printer_fault(*m, k.fault);
         bios().printer_status = k.status;
-        handler() = Handler{{}, {3}};
+        handler.answer({{3}});
         std::uint16_t at = text("AB");
-        EXPECT_EQ(err(dos(0x4000, 4, 2, at)), 19 + k.code);
-        ASSERT_EQ(handler().calls.size(), 1u);
-        const Registers& r = handler().calls[0];
+        EXPECT_EQ(err(call_int(0x21, {0x4000, 4, 2, at})), 19 + k.code);
+        ASSERT_EQ(handler.calls.size(), 1u);
+        const Registers& r = handler.calls[0];
         EXPECT_EQ(r.ah() & 0x81, 0x81);  // a character device, writing
         EXPECT_EQ(r.di & 0xFF, k.code);
         EXPECT_EQ(device_name(r), "PRN     ");
         // Ignore takes the bytes as printed.
-        handler() = Handler{{}, {0}};
-        Registers w = dos(0x4000, 4, 2, at);
+        handler.answer({{0}});
+        Registers w = call_int(0x21, {0x4000, 4, 2, at});
         EXPECT_FALSE(w.carry());
         EXPECT_EQ(w.ax, 2);
     }
@@ -142,7 +156,7 @@ TEST_F(CriticalTest, PrinterFaults) {
     bios().printer_status = 0x90;
     bios().printer.clear();
     dos::set_printer_fault(*m, dos::Fault::kOutOfPaper);
-    handler() = Handler{{}, {1}, true, -1};
+    handler.answer({{1}, true, -1});
     EXPECT_EQ(write(4, "XYZ"), 3);
     EXPECT_EQ(bios().printer, "XYZ");
 }
@@ -157,36 +171,30 @@ TEST_F(CriticalTest, ClosingAWrittenFileWritesItsEntryOnTheFailedDrive) {
     };
     dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
     for (Case k : {Case{3, 31}, Case{0, 83}, Case{1, 0}}) {
-        handler() = Handler{{}, {k.answer}, true, 2};
-        const std::uint16_t dup = dos(0x4500, h).ax;
-        Registers r = dos(0x3E00, dup);
+        handler.answer({{k.answer}, true, 2});
+        const std::uint16_t dup = call_int(0x21, {0x4500, h}).ax;
+        Registers r = call_int(0x21, {0x3E00, dup});
         EXPECT_EQ(r.carry() ? r.ax : 0, k.error) << int(k.answer);
-        ASSERT_EQ(handler().calls.size(), 1u);
-        EXPECT_EQ(handler().calls[0].ah() & 0x3F, 0x1D);  // writing the directory; retry and fail, no ignore
-        EXPECT_EQ(err(dos(0x3E00, dup)), 6);               // released whatever the answer
+        ASSERT_EQ(handler.calls.size(), 1u);
+        EXPECT_EQ(handler.calls[0].ah() & 0x3F, 0x1D);  // writing the directory; retry and fail, no ignore
+        EXPECT_EQ(err(call_int(0x21, {0x3E00, dup})), 6);               // released whatever the answer
         dos::set_drive_fault(*m, 2, dos::Fault::kGeneralFailure);
     }
     // A handle of a file that was not written leaves the directory alone.
-    handler() = Handler{};
-    EXPECT_FALSE(dos(0x3E00, quiet).carry());
-    EXPECT_TRUE(handler().calls.empty());
+    handler.answer({});
+    EXPECT_FALSE(call_int(0x21, {0x3E00, quiet}).carry());
+    EXPECT_TRUE(handler.calls.empty());
     // Abort ends the program, whose handles then close without asking again.
-    handler() = Handler{{}, {2}};
-    EXPECT_THROW(dos(0x3E00, h), ProgramExit);
-    EXPECT_EQ(handler().calls.size(), 1u);
+    handler.answer({{2}});
+    EXPECT_THROW(call_int(0x21, {0x3E00, h}), ProgramExit);
+    EXPECT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(c.read("NEW.DAT"), "new");
 }
 
 TEST_F(CriticalTest, TheHostsHandlerAnswersFail) {
-    boot(config());
+    reboot(config());
     EXPECT_EQ(err(dos_name(0x3D00, "A:\\FILE.TXT")), 21);
-    Registers r;
-    r.ax = 0x4700;
-    r.dx = 1;
-    r.ds = kData;
-    r.si = text(std::string(64, ' '));
-    m->interrupt(0x21, r);
-    EXPECT_EQ(err(r), 21);  // the probe of an empty diskette drive
+    EXPECT_EQ(err(call_int(0x21, {.ax = 0x4700, .dx = 1, .si = text(std::string(64, ' '))})), 21);  // the probe of an empty diskette drive
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ TEST_F(FilesTest, CreateWriteSeekReadClose) {
     std::uint16_t h = create("c:\\data.txt");
     EXPECT_GE(h, 5);
     EXPECT_EQ(write(h, "hello world"), 11);
-    Registers r = dos(0x4200, h, 0, 6);  // from the start
+    Registers r = call_int(0x21, {0x4200, h, 0, 6});  // from the start
     EXPECT_EQ(r.ax, 6);
     EXPECT_EQ(read(h, 100), "world");
-    r = dos(0x4202, h, 0xFFFF, 0xFFFB);  // 5 back from the end
+    r = call_int(0x21, {0x4202, h, 0xFFFF, 0xFFFB});  // 5 back from the end
     EXPECT_EQ(r.ax, 6);
     EXPECT_EQ(r.dx, 0);
     EXPECT_EQ(read(h, 2), "wo");
-    r = dos(0x4201, h, 0, 1);
+    r = call_int(0x21, {0x4201, h, 0, 1});
     EXPECT_EQ(r.ax, 9);
     close(h);
     // Names created from DOS are upper-case on the host.
@@ -60,13 +60,7 @@ TEST_F(FilesTest, ReadAndWriteBlocksThatWrapOrTouchDevicePages) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::uint16_t h = open("SOURCE.DAT", 0);
-        Registers r;
-        r.ax = 0x3F00;
-        r.bx = h;
-        r.cx = k.count;
-        r.ds = k.seg;
-        r.dx = k.off;
-        m->interrupt(0x21, r);
+        Registers r = call_int(0x21, {.ax = 0x3F00, .bx = h, .cx = k.count, .dx = k.off, .ds = k.seg});
         ASSERT_FALSE(r.carry());
         EXPECT_EQ(r.ax, k.count);
         close(h);
@@ -75,9 +69,7 @@ TEST_F(FilesTest, ReadAndWriteBlocksThatWrapOrTouchDevicePages) {
             seen += static_cast<char>(m->memory().read8(k.seg, static_cast<std::uint16_t>(k.off + i)));
         EXPECT_EQ(seen, bytes);
         h = create("COPY.DAT");
-        r.ax = 0x4000;
-        r.bx = h;
-        m->interrupt(0x21, r);
+        r = call_int(0x21, {.ax = 0x4000, .bx = h, .cx = k.count, .dx = k.off, .ds = k.seg});
         ASSERT_FALSE(r.carry());
         EXPECT_EQ(r.ax, k.count);
         close(h);
@@ -90,19 +82,13 @@ TEST_F(FilesTest, ReadAndWriteBlocksThatWrapOrTouchDevicePages) {
     for (std::uint16_t i = 0; i < 16; ++i)
         top += static_cast<char>(m->memory().read8(0xFFFF, static_cast<std::uint16_t>(0x0008 + i)));
     std::uint16_t out = create("TOP.DAT");
-    Registers w;
-    w.ax = 0x4000;
-    w.bx = out;
-    w.cx = 16;
-    w.ds = 0xFFFF;
-    w.dx = 0x0008;
-    m->interrupt(0x21, w);
+    Registers w = call_int(0x21, {.ax = 0x4000, .bx = out, .cx = 16, .dx = 0x0008, .ds = 0xFFFF});
     EXPECT_EQ(w.ax, 16);
     close(out);
     EXPECT_EQ(c.read("TOP.DAT"), top);
     // A read that meets the end of the file stops there.
     std::uint16_t h = open("SOURCE.DAT", 0);
-    dos(0x4200, h, 0, 290);
+    call_int(0x21, {0x4200, h, 0, 290});
     EXPECT_EQ(read(h, 0xFFFF), bytes.substr(290));
     close(h);
     m->memory().map_ram(kDevice, Memory::kPageSize, m->memory().storage(kDevice));
@@ -111,8 +97,8 @@ TEST_F(FilesTest, ReadAndWriteBlocksThatWrapOrTouchDevicePages) {
 TEST_F(FilesTest, WriteOfNoBytesSetsTheLength) {
     c.write("F.DAT", "0123456789");
     std::uint16_t h = open("F.DAT");
-    dos(0x4200, h, 0, 4);
-    EXPECT_EQ(dos(0x4000, h, 0, 0).ax, 0);
+    call_int(0x21, {0x4200, h, 0, 4});
+    EXPECT_EQ(call_int(0x21, {0x4000, h, 0, 0}).ax, 0);
     close(h);
     EXPECT_EQ(c.read("F.DAT"), "0123");
 }
@@ -175,11 +161,11 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
          }) {
         EXPECT_EQ(err(dos_name(k.ax, k.name)), k.error) << k.what;
     }
-    EXPECT_EQ(err(dos(0x3E00, 19)), 6);
-    EXPECT_EQ(err(dos(0x3F00, 200, 1, 0)), 6);
+    EXPECT_EQ(err(call_int(0x21, {0x3E00, 19})), 6);
+    EXPECT_EQ(err(call_int(0x21, {0x3F00, 200, 1, 0})), 6);
     std::uint16_t h = open("RO.TXT", 0);
-    EXPECT_EQ(err(dos(0x4000, h, 1, text("y"))), 5);  // written through a read-only handle
-    EXPECT_EQ(err(dos(0x4203, h)), 1);
+    EXPECT_EQ(err(call_int(0x21, {0x4000, h, 1, text("y")})), 5);  // written through a read-only handle
+    EXPECT_EQ(err(call_int(0x21, {0x4203, h})), 1);
 }
 
 TEST_F(FilesTest, ComponentsAreCutTo83) {
@@ -200,13 +186,13 @@ TEST_F(FilesTest, JobFileTableAndSystemLimits) {
         handles.push_back(r.ax);
     }
     EXPECT_EQ(handles.size(), 15u);  // 20 handles, 5 standard
-    EXPECT_EQ(err(dos(0x4500, handles[0])), 4);
+    EXPECT_EQ(err(call_int(0x21, {0x4500, handles[0]})), 4);
     close(handles.back());
-    EXPECT_FALSE(dos(0x4500, handles[0]).carry());
+    EXPECT_FALSE(call_int(0x21, {0x4500, handles[0]}).carry());
 
     MachineConfig cfg = config();
     cfg.dos.files = 8;  // three entries hold CON, AUX and PRN
-    boot(cfg);
+    reboot(cfg);
     int opened = 0;
     while (!dos_name(0x3D00, "A.TXT").carry()) ++opened;
     EXPECT_EQ(opened, 5);
@@ -215,13 +201,13 @@ TEST_F(FilesTest, JobFileTableAndSystemLimits) {
 TEST_F(FilesTest, DuplicateSharesThePointer) {
     c.write("A.TXT", "abcdef");
     std::uint16_t h = open("A.TXT", 0);
-    std::uint16_t d = dos(0x4500, h).ax;
+    std::uint16_t d = call_int(0x21, {0x4500, h}).ax;
     EXPECT_EQ(read(h, 2), "ab");
     EXPECT_EQ(read(d, 2), "cd");
     close(h);
     EXPECT_EQ(read(d, 2), "ef");
     close(d);
-    EXPECT_EQ(err(dos(0x3E00, d)), 6);
+    EXPECT_EQ(err(call_int(0x21, {0x3E00, d})), 6);
 }
 
 TEST_F(FilesTest, SharingRulesWithShare) {
@@ -244,7 +230,7 @@ TEST_F(FilesTest, SharingRulesWithShare) {
     for (bool share : {true, false}) {
         MachineConfig cfg = config();
         cfg.dos.share = share;
-        boot(cfg);
+        reboot(cfg);
         for (const Case& k : cases) {
             std::uint16_t h = open("S.TXT", k.first);
             Registers r = dos_name(static_cast<std::uint16_t>(0x3D00 | k.second), "S.TXT");
@@ -257,7 +243,7 @@ TEST_F(FilesTest, SharingRulesWithShare) {
     // Under DOS 2 the sharing bits do not exist: only the access counts.
     MachineConfig cfg = config();
     cfg.dos.version = "2.11";
-    boot(cfg);
+    reboot(cfg);
     std::uint16_t h = open("S.TXT", 0x12);
     close(h);
 }
@@ -267,13 +253,13 @@ TEST_F(FilesTest, DiskFullStoresWhatFits) {
     cfg.drives[3] = "path=" + (c / "D").string() + ";capacity=100";
     fs::create_directory(c / "D");
     c.write("D/OLD.DAT", std::string(60, 'o'));
-    boot(cfg);
+    reboot(cfg);
     std::uint16_t h = create("D:NEW.DAT");
     EXPECT_EQ(write(h, std::string(30, 'n')), 30);
     EXPECT_EQ(write(h, std::string(30, 'n')), 10);
     EXPECT_EQ(write(h, "x"), 0);
     // Overwriting what is already there needs no room.
-    dos(0x4200, h, 0, 0);
+    call_int(0x21, {0x4200, h, 0, 0});
     EXPECT_EQ(write(h, std::string(40, 'w')), 40);
     close(h);
     EXPECT_EQ(fs::file_size(c / "D" / "NEW.DAT"), 40u);
@@ -282,9 +268,9 @@ TEST_F(FilesTest, DiskFullStoresWhatFits) {
 TEST_F(FilesTest, CommitReachesTheHost) {
     std::uint16_t h = create("C.DAT");
     write(h, "abc");
-    EXPECT_FALSE(dos(0x6800, h).carry());
+    EXPECT_FALSE(call_int(0x21, {0x6800, h}).carry());
     EXPECT_EQ(c.read("C.DAT"), "abc");
-    EXPECT_EQ(err(dos(0x6800, 77)), 6);
+    EXPECT_EQ(err(call_int(0x21, {0x6800, 77})), 6);
     close(h);
 }
 
@@ -292,14 +278,14 @@ TEST_F(FilesTest, StampsAndAttributesSurviveANewMachine) {
     std::uint16_t h = create("K.TXT", 0x02);  // hidden
     write(h, "k");
     // 1995-03-01 15:17:58
-    EXPECT_FALSE(dos(0x5701, h, 0x7A3D, 0x1E61).carry());
+    EXPECT_FALSE(call_int(0x21, {0x5701, h, 0x7A3D, 0x1E61}).carry());
     write(h, "more");  // a later write keeps the stamp that was set
     close(h);
     close(create("PLAIN.TXT"));
     EXPECT_FALSE(dos_name(0x4301, "PLAIN.TXT", 0x05).carry());  // read-only, system
-    boot(config());
+    reboot(config());
     h = open("K.TXT", 0);
-    Registers r = dos(0x5700, h);
+    Registers r = call_int(0x21, {0x5700, h});
     EXPECT_EQ(r.cx, 0x7A3D);
     EXPECT_EQ(r.dx, 0x1E61);
     close(h);
@@ -327,7 +313,7 @@ TEST_F(FilesTest, AttributeConventionOfTheHostFile) {
 TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
     close(create("NEW.TXT"));
     std::uint16_t h = open("NEW.TXT", 0);
-    Registers r = dos(0x5700, h);
+    Registers r = call_int(0x21, {0x5700, h});
     close(h);
     // 1994-03-15 10:30:00 in DOS's packed form.
     EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
@@ -337,11 +323,11 @@ TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
 TEST_F(FilesTest, EndingTheProgramClosesItsFiles) {
     std::uint16_t h = create("LEFT.TXT");
     write(h, "open");
-    EXPECT_THROW(dos(0x4C00), ProgramExit);
+    EXPECT_THROW(call_int(0x21, {0x4C00}), ProgramExit);
     EXPECT_EQ(c.read("LEFT.TXT"), "open");
     // Closed by DOS: stamped with the machine's clock, not the host's.
-    boot(config());
-    Registers r = dos(0x5700, open("LEFT.TXT", 0));
+    reboot(config());
+    Registers r = call_int(0x21, {0x5700, open("LEFT.TXT", 0)});
     EXPECT_EQ(r.dx, static_cast<std::uint16_t>((1994 - 1980) << 9 | 3 << 5 | 15));
 }
 
@@ -351,12 +337,7 @@ TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
     EXPECT_FALSE(dos_name(0x3900, "SUB\\DEEP").carry());
     EXPECT_FALSE(dos_name(0x3B00, "\\SUB/deep").carry());
     std::uint16_t buf = text(std::string(64, '?'));
-    Registers r = dos(0x4700, 0, 0, 0);
-    r.ax = 0x4700;
-    r.dx = 0;
-    r.si = buf;
-    r.ds = kData;
-    m->interrupt(0x21, r);
+    Registers r = call_int(0x21, {.ax = 0x4700, .dx = 0, .si = buf});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(read_text(kData, buf), "SUB\\DEEP");
     close(create("IN.TXT"));
@@ -368,35 +349,25 @@ TEST_F(FilesTest, DirectoriesAndTheCurrentDirectory) {
     EXPECT_FALSE(dos_name(0x4100, "SUB\\DEEP\\IN.TXT").carry());
     EXPECT_FALSE(dos_name(0x3A00, "SUB\\DEEP").carry());
     // 47h of a missing drive; 0Eh/19h.
-    r.ax = 0x4700;
-    r.dx = 17;
-    m->interrupt(0x21, r);
-    EXPECT_EQ(err(r), 15);
-    EXPECT_EQ(dos(0x1900).al(), 2);
-    EXPECT_EQ(dos(0x0E00, 0, 0, 0).al(), 5);  // A: exists (an empty diskette drive)
-    EXPECT_EQ(dos(0x1900).al(), 0);
-    dos(0x0E00, 0, 0, 16);  // Q: does not: nothing changes
-    EXPECT_EQ(dos(0x1900).al(), 0);
+    EXPECT_EQ(err(call_int(0x21, {.ax = 0x4700, .dx = 17, .si = buf})), 15);
+    EXPECT_EQ(call_int(0x21, {0x1900}).al(), 2);
+    EXPECT_EQ(call_int(0x21, {0x0E00, 0, 0, 0}).al(), 5);  // A: exists (an empty diskette drive)
+    EXPECT_EQ(call_int(0x21, {0x1900}).al(), 0);
+    call_int(0x21, {0x0E00, 0, 0, 16});  // Q: does not: nothing changes
+    EXPECT_EQ(call_int(0x21, {0x1900}).al(), 0);
 }
 
 TEST_F(FilesTest, RenameAndMove) {
     TempDir other;
     MachineConfig cfg = config();
     cfg.drives[3] = other.path().string();
-    boot(cfg);
+    reboot(cfg);
     c.write("A.TXT", "a");
     fs::create_directory(c / "SUB");
     Registers r;
     auto rename = [&](std::string_view from, std::string_view to) {
         std::uint16_t f = text(from), t = text(to);
-        Registers x;
-        x.ax = 0x5600;
-        x.ds = kData;
-        x.dx = f;
-        x.es = kData;
-        x.di = t;
-        m->interrupt(0x21, x);
-        return x;
+        return call_int(0x21, {.ax = 0x5600, .dx = f, .di = t});
     };
     EXPECT_FALSE(rename("a.txt", "sub\\b.txt").carry());
     EXPECT_TRUE(fs::exists(c / "SUB" / "B.TXT"));
@@ -419,7 +390,7 @@ TEST_F(FilesTest, FcbRenameOfADirectory) {
         std::memcpy(fcb + 8, from, std::strlen(from));
         std::memcpy(fcb + 24, to, std::strlen(to));
         m->memory().write_block(kData, 0x3000, fcb);
-        return dos(0x1700, 0, 0, 0x3000).al();
+        return call_int(0x21, {0x1700, 0, 0, 0x3000}).al();
     };
     EXPECT_EQ(fill("OLD", "NEW"), 0);
     EXPECT_TRUE(fs::is_directory(c / "NEW"));
@@ -430,20 +401,21 @@ TEST_F(FilesTest, FcbRenameOfADirectory) {
 TEST_F(FilesTest, IoctlDeviceInformationAndDrives) {
     MachineConfig cfg = config();
     cfg.drives[3] = "path=" + c.path().string() + ";kind=remote";
-    boot(cfg);
-    EXPECT_EQ(dos(0x4400, 0).dx & 0x83, 0x83);  // CON: a character device, standard input and output
-    EXPECT_EQ(dos(0x4400, 1).dx & 0x83, 0x83);
-    EXPECT_EQ(dos(0x4400, 4).dx & 0x80, 0x80);  // PRN
+    reboot(cfg);
+    EXPECT_EQ(call_int(0x21, {0x4400, 0}).dx & 0x83,
+              0x83);  // CON: a character device, standard input and output
+    EXPECT_EQ(call_int(0x21, {0x4400, 1}).dx & 0x83, 0x83);
+    EXPECT_EQ(call_int(0x21, {0x4400, 4}).dx & 0x80, 0x80);  // PRN
     std::uint16_t h = create("F.TXT");
-    EXPECT_EQ(dos(0x4400, h).dx & 0xBF, 2);  // a file on C:, bit 7 clear
+    EXPECT_EQ(call_int(0x21, {0x4400, h}).dx & 0xBF, 2);  // a file on C:, bit 7 clear
     close(h);
-    EXPECT_EQ(err(dos(0x4400, 33)), 6);
-    EXPECT_EQ(dos(0x4408, 1).ax, 0);  // A: removable
-    EXPECT_EQ(dos(0x4408, 3).ax, 1);  // C: fixed
-    EXPECT_EQ(err(dos(0x4408, 17)), 15);
-    EXPECT_EQ(dos(0x4409, 4).dx & 0x1000, 0x1000);  // D: remote
-    EXPECT_EQ(dos(0x4409, 3).dx & 0x1000, 0);
-    EXPECT_FALSE(dos(0x440B, 0, 1, 5).carry());
+    EXPECT_EQ(err(call_int(0x21, {0x4400, 33})), 6);
+    EXPECT_EQ(call_int(0x21, {0x4408, 1}).ax, 0);  // A: removable
+    EXPECT_EQ(call_int(0x21, {0x4408, 3}).ax, 1);  // C: fixed
+    EXPECT_EQ(err(call_int(0x21, {0x4408, 17})), 15);
+    EXPECT_EQ(call_int(0x21, {0x4409, 4}).dx & 0x1000, 0x1000);  // D: remote
+    EXPECT_EQ(call_int(0x21, {0x4409, 3}).dx & 0x1000, 0);
+    EXPECT_FALSE(call_int(0x21, {0x440B, 0, 1, 5}).carry());
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ class FindTest : public DosTest {
         c.write("SUB/INNER.TXT", "i");
         MachineConfig cfg = config();
         cfg.drives[2] = "path=" + c.path().string() + ";label=ABCDEFGHIJK";
-        boot(cfg);
+        reboot(cfg);
         dos_name(0x4301, "HIDDEN.TXT", 0x22);
         dos_name(0x4301, "SYSTEM.SYS", 0x24);
-        dos(0x1A00, 0, 0, kDta);
+        call_int(0x21, {0x1A00, 0, 0, kDta});
     }
     std::vector<std::string> find(std::string_view spec, std::uint16_t attributes,
                                   std::uint16_t* first_error = nullptr) {
@@ -31,7 +31,7 @@ class FindTest : public DosTest {
         if (first_error) *first_error = err(r);
         while (!r.carry()) {
             out.push_back(read_text(kData, kDta + 30));
-            r = dos(0x4F00);
+            r = call_int(0x21, {0x4F00});
         }
         EXPECT_TRUE(out.empty() || r.ax == 18) << "a walk ends with 18, not " << r.ax;
         return out;
@@ -77,12 +77,12 @@ TEST_F(FindTest, Errors) {
     find("SUB\\", 0x10, &e);
     EXPECT_NE(e, 0);
     // A DTA that holds no search.
-    dos(0x1A00, 0, 0, 0x3800);
-    EXPECT_EQ(err(dos(0x4F00)), 18);
+    call_int(0x21, {0x1A00, 0, 0, 0x3800});
+    EXPECT_EQ(err(call_int(0x21, {0x4F00})), 18);
 }
 
 TEST_F(FindTest, FindDataLayout) {
-    Registers r = dos(0x5700, open("PLAIN.TXT", 0));
+    Registers r = call_int(0x21, {0x5700, open("PLAIN.TXT", 0)});
     ASSERT_FALSE(dos_name(0x4E00, "PLAIN.TXT", 0).carry());
     Memory& mem = m->memory();
     EXPECT_EQ(mem.read8(kData, kDta + 21), 0x20);
@@ -98,12 +98,12 @@ TEST_F(FindTest, SearchesInTwoBlocksDoNotDisturbEachOther) {
     Registers r = dos_name(0x4E00, "*.*", 0x16);
     EXPECT_EQ(read_text(kData, kDta + 30), "HIDDEN.TXT");
     // A whole second walk with its own DTA in between.
-    dos(0x1A00, 0, 0, 0x3400);
+    call_int(0x21, {0x1A00, 0, 0, 0x3400});
     EXPECT_EQ(find("SUB\\*.*", 0x10).size(), 3u);
-    dos(0x1A00, 0, 0, kDta);
-    r = dos(0x4F00);
+    call_int(0x21, {0x1A00, 0, 0, kDta});
+    r = call_int(0x21, {0x4F00});
     EXPECT_EQ(read_text(kData, kDta + 30), "PLAIN.TXT");
-    r = dos(0x2F00);
+    r = call_int(0x21, {0x2F00});
     EXPECT_EQ(r.es, kData);
     EXPECT_EQ(r.bx, kDta);
 }
@@ -115,7 +115,7 @@ TEST_F(FindTest, DeletingWhatIsFoundSkipsNothing) {
     while (!r.carry()) {
         ++seen;
         EXPECT_FALSE(dos_name(0x4100, read_text(kData, kDta + 30)).carry());
-        r = dos(0x4F00);
+        r = call_int(0x21, {0x4F00});
     }
     EXPECT_EQ(seen, 4);
     EXPECT_EQ(find("*.TMP", 0), Names{});
@@ -128,13 +128,13 @@ TEST_F(FindTest, EachWalkKeepsTheViewItsFindFirstTook) {
     EXPECT_FALSE(dos_name(0x4100, "T1.TMP").carry());
     // A second walk of the same directory, from another block, sees the
     // deletion; the first goes on from its own view.
-    dos(0x1A00, 0, 0, 0x3400);
+    call_int(0x21, {0x1A00, 0, 0, 0x3400});
     Names second;
-    for (Registers r = dos_name(0x4E00, "*.TMP", 0); !r.carry(); r = dos(0x4F00))
+    for (Registers r = dos_name(0x4E00, "*.TMP", 0); !r.carry(); r = call_int(0x21, {0x4F00}))
         second.push_back(read_text(kData, 0x3400 + 30));
     EXPECT_EQ(second, (Names{"T2.TMP", "T3.TMP"}));
-    dos(0x1A00, 0, 0, kDta);
-    EXPECT_FALSE(dos(0x4F00).carry());
+    call_int(0x21, {0x1A00, 0, 0, kDta});
+    EXPECT_FALSE(call_int(0x21, {0x4F00}).carry());
     EXPECT_EQ(read_text(kData, kDta + 30), "T2.TMP");
 }
 
@@ -143,12 +143,13 @@ TEST_F(FindTest, AWalkOutlivesManyAbandonedOnes) {
     ASSERT_FALSE(dos_name(0x4E00, "*.TMP", 0).carry());
     // Walks begun and abandoned in other blocks, far more than DOS keeps.
     for (std::uint16_t i = 0; i < 40; ++i) {
-        dos(0x1A00, 0, 0, static_cast<std::uint16_t>(0x4000 + 0x40 * i));
+        call_int(0x21, {0x1A00, 0, 0, static_cast<std::uint16_t>(0x4000 + 0x40 * i)});
         ASSERT_FALSE(dos_name(0x4E00, "*.*", 0x16).carry());
     }
-    dos(0x1A00, 0, 0, kDta);
+    call_int(0x21, {0x1A00, 0, 0, kDta});
     Names rest;
-    for (Registers r = dos(0x4F00); !r.carry(); r = dos(0x4F00)) rest.push_back(read_text(kData, kDta + 30));
+    for (Registers r = call_int(0x21, {0x4F00}); !r.carry(); r = call_int(0x21, {0x4F00}))
+        rest.push_back(read_text(kData, kDta + 30));
     EXPECT_EQ(rest, (Names{"T2.TMP", "T3.TMP"}));
 }
 

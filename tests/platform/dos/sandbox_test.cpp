@@ -26,7 +26,7 @@ class SandboxTest : public DosTest {
         outer.write("drive/INSIDE.TXT", "inside");
         MachineConfig cfg = config();
         cfg.drives[2] = drive.string();
-        boot(cfg);
+        reboot(cfg);
     }
     std::string read_file(std::string_view name) {
         Registers r = dos_name(0x3D00, name);
@@ -47,11 +47,7 @@ TEST_F(SandboxTest, DotDotStaysAtTheRoot) {
     EXPECT_EQ(read_file("C:\\..\\.\\INSIDE.TXT"), "inside");
     EXPECT_FALSE(dos_name(0x3B00, "..\\..").carry());
     std::uint16_t buf = text(std::string(64, '?'));
-    Registers r;
-    r.ax = 0x4700;
-    r.ds = kData;
-    r.si = buf;
-    m->interrupt(0x21, r);
+    EXPECT_FALSE(call_int(0x21, {.ax = 0x4700, .si = buf}).carry());
     EXPECT_EQ(read_text(kData, buf), "");
     // Nothing can be created outside either.
     EXPECT_FALSE(dos_name(0x3C00, "..\\OUT.TXT").carry());
@@ -78,7 +74,7 @@ TEST_F(SandboxTest, LinksLeavingTheFolderAreNotFollowed) {
     std::vector<std::string> names;
     while (!r.carry()) {
         names.push_back(read_text(layout::kPspSegment, 0x80 + 30));
-        r = dos(0x4F00);
+        r = call_int(0x21, {0x4F00});
     }
     for (const std::string& n : names) EXPECT_TRUE(n != "UP" && n != "REL.TXT") << n;
 }
@@ -88,7 +84,7 @@ TEST_F(SandboxTest, DeviceNamesOpenDevices) {
          {"CON", "nul", "C:\\NUL.TXT", "INSIDE\\..\\PRN.DAT", "LPT1", "COM1:", "AUX.X", "CLOCK$"}) {
         Registers r = dos_name(0x3D02, name);
         ASSERT_FALSE(r.carry()) << name;
-        EXPECT_EQ(dos(0x4400, r.ax).dx & 0x80, 0x80) << name;
+        EXPECT_EQ(call_int(0x21, {0x4400, r.ax}).dx & 0x80, 0x80) << name;
         close(r.ax);
         r = dos_name(0x3C00, name);
         ASSERT_FALSE(r.carry()) << name;
@@ -146,7 +142,7 @@ TEST_F(SandboxTest, CodePageNamesFromDosComeBack) {
     std::vector<std::string> names;
     while (!r.carry()) {
         names.push_back(read_text(layout::kPspSegment, 0x80 + 30));
-        r = dos(0x4F00);
+        r = call_int(0x21, {0x4F00});
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CAF~1.TXT", "INSIDE.TXT", "\x82T\x82.TXT"}));
 }
@@ -161,7 +157,7 @@ TEST_F(SandboxTest, LongHostNamesGetStableAliases) {
         Registers r = dos_name(0x4E00, "*.*", 0);
         while (!r.carry()) {
             out.push_back(read_text(layout::kPspSegment, 0x80 + 30));
-            r = dos(0x4F00);
+            r = call_int(0x21, {0x4F00});
         }
         return out;
     };
@@ -170,7 +166,7 @@ TEST_F(SandboxTest, LongHostNamesGetStableAliases) {
                                                "MYFILE~1.TXT"}));
     MachineConfig cfg = config();
     cfg.drives[2] = drive.string();
-    boot(cfg);
+    reboot(cfg);
     EXPECT_EQ(names(), first);
     EXPECT_EQ(read_file("LONGNA~2.TEX"), "1");
     EXPECT_EQ(read_file("MYFILE~1.TXT"), "3");

@@ -18,8 +18,8 @@ TEST_F(SystemTest, VersionAnswersTheConfiguredDos) {
                           VersionCase{"1", 0, 0}}) {
         MachineConfig cfg = config();
         cfg.dos.version = v.config;
-        boot(cfg);
-        Registers r = dos(0x3000);
+        reboot(cfg);
+        Registers r = call_int(0x21, {0x3000});
         EXPECT_EQ(r.al(), v.major) << v.config;
         EXPECT_EQ(r.ah(), v.minor) << v.config;
     }
@@ -36,8 +36,8 @@ TEST_F(SystemTest, FunctionsAVersionLacksAnswerAlZero) {
                    Case{"3.00", 0x6201, true}, Case{"1", 0x3E00, false}}) {
         MachineConfig cfg = config();
         cfg.dos.version = k.version;
-        boot(cfg);
-        Registers r = dos(k.ax, 0x0099);
+        reboot(cfg);
+        Registers r = call_int(0x21, {k.ax, 0x0099});
         if (k.present)
             EXPECT_NE(r.al(), 0) << k.version << " " << std::hex << k.ax;
         else
@@ -49,13 +49,9 @@ void target(Machine&, Registers&) {}
 
 TEST_F(SystemTest, SetAndGetVector) {
     FarAddress a = m->install_native(layout::kLibraryCodeSegment, target, "test target");
-    Registers r;
-    r.ax = 0x2560;
-    r.ds = a.segment;
-    r.dx = a.offset;
-    m->interrupt(0x21, r);
+    Registers r = call_int(0x21, {.ax = 0x2560, .dx = a.offset, .ds = a.segment});
     EXPECT_EQ(m->vector(0x60), a);
-    r = dos(0x3560);
+    r = call_int(0x21, {0x3560});
     EXPECT_EQ(r.es, a.segment);
     EXPECT_EQ(r.bx, a.offset);
 }
@@ -65,15 +61,15 @@ TEST_F(SystemTest, DosOwnsVectors20hTo2Fh) {
         EXPECT_EQ(m->vector(static_cast<std::uint8_t>(n)).segment, layout::kDosSegment) << n;
     MachineConfig cfg = config();
     cfg.dos.multiplex = false;
-    boot(cfg);
+    reboot(cfg);
     EXPECT_TRUE(m->vector(0x2F).is_null());
 }
 
 TEST_F(SystemTest, PspAndEnvironmentEndWithTheProgramPath) {
     MachineConfig cfg = config();
     cfg.dos.program = "C:\\UTIL\\PROG.EXE";
-    boot(cfg);
-    Registers r = dos(0x6200);
+    reboot(cfg);
+    Registers r = call_int(0x21, {0x6200});
     ASSERT_EQ(r.bx, layout::kPspSegment);
     Memory& mem = m->memory();
     EXPECT_EQ(mem.read16(r.bx, 0), 0x20CD);
@@ -91,7 +87,7 @@ TEST_F(SystemTest, PspAndEnvironmentEndWithTheProgramPath) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(mem.read8(r.bx, static_cast<std::uint16_t>(0x18 + i)), expected[i]) << i;
     // The DTA starts at PSP:0080h.
-    r = dos(0x2F00);
+    r = call_int(0x21, {0x2F00});
     EXPECT_EQ(r.es, layout::kPspSegment);
     EXPECT_EQ(r.bx, 0x80);
 }
@@ -99,7 +95,7 @@ TEST_F(SystemTest, PspAndEnvironmentEndWithTheProgramPath) {
 TEST_F(SystemTest, EnvironmentUnderDos2HasNoProgramPath) {
     MachineConfig cfg = config();
     cfg.dos.version = "2.11";
-    boot(cfg);
+    reboot(cfg);
     std::uint16_t env = m->memory().read16(layout::kPspSegment, 0x2C);
     std::uint16_t off = 0;
     while (!(m->memory().read8(env, off) == 0 &&
@@ -110,42 +106,40 @@ TEST_F(SystemTest, EnvironmentUnderDos2HasNoProgramPath) {
 
 // A filter on int 21h, as a routine installs one: changes AL of 4Ch and
 // chains to DOS.
-struct Filter {
+struct ExitFilter final : NativeCode {
     FarAddress saved;
+    void run(Machine& m, Registers& r) override {
+        if (r.ah() == 0x4C) r.set_al(42);
+        m.execute(saved, r);
+    }
 };
-void exit_filter(Machine& m, Registers& r) {
-    if (r.ah() == 0x4C) r.set_al(42);
-    m.execute(m.state<Filter>().saved, r);
-}
 
 TEST_F(SystemTest, TerminateThroughTheVectorReachesAFilter) {
-    Registers r;
-    r.ax = 0x4C07;
     try {
-        m->interrupt(0x21, r);
+        call_int(0x21, {0x4C07});
         FAIL() << "4Ch returned";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code(), 7);
     }
-    m->state<Filter>().saved = m->vector(0x21);
-    m->set_vector(0x21, m->install_native(layout::kLibraryCodeSegment, exit_filter, "test filter"));
-    r.ax = 0x4C07;
-    EXPECT_THROW(m->interrupt(0x21, r), ProgramExit);
+    ExitFilter filter;
+    filter.saved = m->vector(0x21);
+    m->set_vector(0x21, m->install_native(layout::kLibraryCodeSegment, filter, "test filter"));
+    EXPECT_THROW(call_int(0x21, {0x4C07}), ProgramExit);
     EXPECT_EQ(dos::exit_code(*m), 42);
 }
 
 TEST_F(SystemTest, DateAndTimeFollowTheMachineClock) {
     // The test clock starts at 1994-03-15 10:30:00, a Tuesday.
-    Registers r = dos(0x2A00);
+    Registers r = call_int(0x21, {0x2A00});
     EXPECT_EQ(r.cx, 1994);
     EXPECT_EQ(r.dh(), 3);
     EXPECT_EQ(r.dl(), 15);
     EXPECT_EQ(r.al(), 2);
-    r = dos(0x2C00);
+    r = call_int(0x21, {0x2C00});
     EXPECT_EQ(r.ch(), 10);
     EXPECT_EQ(r.cl(), 30);
     m->clock().wait_until(m->clock().now() + Clock::kHz * 90 + Clock::kHz / 2);
-    r = dos(0x2C00);
+    r = call_int(0x21, {0x2C00});
     EXPECT_EQ(r.cl(), 31);
     EXPECT_EQ(r.dh(), 30);
     EXPECT_GE(r.dl(), 49);
@@ -160,30 +154,30 @@ TEST_F(SystemTest, SetDateRefusesImpossibleDates) {
     };
     for (Case k : {Case{1996, 2, 29, true}, Case{1995, 2, 29, false}, Case{1979, 12, 31, false},
                    Case{2000, 13, 1, false}, Case{2000, 4, 31, false}, Case{0x4445, 0x53, 0x51, false}}) {
-        Registers r = dos(0x2B00, 0, k.year, static_cast<std::uint16_t>(k.month << 8 | k.day));
+        Registers r = call_int(0x21, {0x2B00, 0, k.year, static_cast<std::uint16_t>(k.month << 8 | k.day)});
         EXPECT_EQ(r.al(), k.ok ? 0 : 0xFF) << k.year << "-" << int(k.month) << "-" << int(k.day);
     }
-    Registers r = dos(0x2A00);
+    Registers r = call_int(0x21, {0x2A00});
     EXPECT_EQ(r.cx, 1996);
     EXPECT_EQ(r.dh(), 2);
     EXPECT_EQ(r.dl(), 29);
-    EXPECT_EQ(dos(0x2C00).ch(), 10);  // the time of day is kept
+    EXPECT_EQ(call_int(0x21, {0x2C00}).ch(), 10);  // the time of day is kept
 }
 
 TEST_F(SystemTest, VerifyBootDriveAndSwitchCharacter) {
-    EXPECT_EQ(dos(0x5400).al(), 0);
-    dos(0x2E01);
-    EXPECT_EQ(dos(0x5400).al(), 1);
-    dos(0x2E00);
-    EXPECT_EQ(dos(0x5400).al(), 0);
-    EXPECT_EQ(dos(0x3305).dl(), 3);  // C:
-    Registers r = dos(0x3700);
+    EXPECT_EQ(call_int(0x21, {0x5400}).al(), 0);
+    call_int(0x21, {0x2E01});
+    EXPECT_EQ(call_int(0x21, {0x5400}).al(), 1);
+    call_int(0x21, {0x2E00});
+    EXPECT_EQ(call_int(0x21, {0x5400}).al(), 0);
+    EXPECT_EQ(call_int(0x21, {0x3305}).dl(), 3);  // C:
+    Registers r = call_int(0x21, {0x3700});
     EXPECT_EQ(r.al(), 0);
     EXPECT_EQ(r.dl(), '/');
     MachineConfig cfg = config();
     cfg.dos.version = "3.30";
-    boot(cfg);
-    EXPECT_EQ(dos(0x3305, 0, 0, 0x0077).al(), 0xFF);  // no boot drive before DOS 4
+    reboot(cfg);
+    EXPECT_EQ(call_int(0x21, {0x3305, 0, 0, 0x0077}).al(), 0xFF);  // no boot drive before DOS 4
 }
 
 TEST_F(SystemTest, CapitaliseUsesTheUnitedStatesTable) {
@@ -192,14 +186,14 @@ TEST_F(SystemTest, CapitaliseUsesTheUnitedStatesTable) {
         "ABC\x90\x80\x9A"
         "A\xA5XYZ{";
     std::uint16_t at = text(in);
-    Registers r = dos(0x6521, 0, static_cast<std::uint16_t>(in.size()), at);
+    Registers r = call_int(0x21, {0x6521, 0, static_cast<std::uint16_t>(in.size()), at});
     EXPECT_FALSE(r.carry());
     EXPECT_EQ(read_text(kData, at), out);
     MachineConfig cfg = config();
     cfg.dos.version = "3.30";
-    boot(cfg);
+    reboot(cfg);
     at = text("abc");
-    r = dos(0x6521, 0, 3, at);
+    r = call_int(0x21, {0x6521, 0, 3, at});
     EXPECT_TRUE(r.carry());
     EXPECT_EQ(read_text(kData, at), "abc");
 }
@@ -247,8 +241,9 @@ TEST_F(SystemTest, FunctionsOnEveryVersion) {
     for (const char* version : {"2.11", "3.00", "3.10", "3.20", "3.30", "4.00", "5.00", "6.22"}) {
         MachineConfig cfg = config();
         cfg.dos.version = version;
-        boot(cfg);
-        const std::uint16_t word = static_cast<std::uint16_t>(dos(0x3000).al() << 8 | dos(0x3000).ah());
+        reboot(cfg);
+        const std::uint16_t word =
+            static_cast<std::uint16_t>(call_int(0x21, {0x3000}).al() << 8 | call_int(0x21, {0x3000}).ah());
         std::uint16_t h = create("V.TXT");
         EXPECT_EQ(write(h, "version"), 7) << version;
         close(h);
@@ -258,14 +253,7 @@ TEST_F(SystemTest, FunctionsOnEveryVersion) {
         EXPECT_FALSE(dos_name(0x4E00, "*.TXT", 0).carry()) << version;
         for (const Probe& p : probes) {
             // Entered with carry set: a function the version lacks leaves it so.
-            Registers r;
-            r.ax = p.ax;
-            r.bx = p.bx;
-            r.cx = 1;
-            r.ds = kData;
-            r.dx = text("x");
-            r.set_carry(true);
-            m->interrupt(0x21, r);
+            Registers r = call_int(0x21, {.ax = p.ax, .bx = p.bx, .cx = 1, .dx = text("x"), .carry = true});
             bool present = p.ax == 0x3305   ? r.dl() == 3
                            : p.ax == 0x6201 ? r.bx == layout::kPspSegment
                                             : !r.carry();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/machine.hpp"
-#include "support/driver_calls.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -28,13 +27,13 @@ std::string name_at_vector(Machine& m) {
 }
 
 std::uint16_t allocate(Machine& m, std::uint16_t pages) {
-    Registers r = call_int(m, kEmm, 0x4300, pages);
+    Registers r = call_int(m, kEmm, {0x4300, pages});
     EXPECT_EQ(r.ah(), 0) << pages;
     return r.dx;
 }
 
 std::uint8_t map(Machine& m, std::uint16_t handle, std::uint8_t physical, std::uint16_t logical) {
-    return call_int(m, kEmm, static_cast<std::uint16_t>(0x4400 | physical), logical, 0, handle).ah();
+    return call_int(m, kEmm, {static_cast<std::uint16_t>(0x4400 | physical), logical, 0, handle}).ah();
 }
 
 TEST(Ems, TheDeviceNameIsInTheVectorsSegmentOnlyWhenPresent) {
@@ -65,7 +64,7 @@ TEST(Ems, StatusFunctionsOfAFreshManager) {
     };
     for (const Case& c : cases) {
         Machine m(ems_config(c.version, c.frame));
-        Registers r = call_int(m, kEmm, c.ax);
+        Registers r = call_int(m, kEmm, {c.ax});
         EXPECT_EQ(r.ax, c.ax_out) << std::hex << c.ax;
         EXPECT_EQ(r.bx, c.bx_out) << std::hex << c.ax;
         EXPECT_EQ(r.dx, c.dx_out) << std::hex << c.ax;
@@ -74,32 +73,32 @@ TEST(Ems, StatusFunctionsOfAFreshManager) {
 
 TEST(Ems, AllocationAndItsRefusals) {
     Machine m(ems_config(0x40, 0xE000, 4));
-    EXPECT_EQ(call_int(m, kEmm, 0x4300, 129).ah(), 0x87);  // more than the machine has
+    EXPECT_EQ(call_int(m, kEmm, {0x4300, 129}).ah(), 0x87);  // more than the machine has
     std::uint16_t a = allocate(m, 100);
     std::uint16_t b = allocate(m, 0);  // 4.0 allows a handle without pages
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
-    EXPECT_EQ(call_int(m, kEmm, 0x4300, 29).ah(), 0x88);  // more than are free
-    Registers counts = call_int(m, kEmm, 0x4200);
+    EXPECT_EQ(call_int(m, kEmm, {0x4300, 29}).ah(), 0x88);  // more than are free
+    Registers counts = call_int(m, kEmm, {0x4200});
     EXPECT_EQ(counts.bx, 28);
     EXPECT_EQ(counts.dx, 128);
     allocate(m, 28);
-    EXPECT_EQ(call_int(m, kEmm, 0x4300, 0).ah(), 0x85);  // handles 0-3 all taken
-    EXPECT_EQ(call_int(m, kEmm, 0x4B00).bx, 4);
+    EXPECT_EQ(call_int(m, kEmm, {0x4300, 0}).ah(), 0x85);  // handles 0-3 all taken
+    EXPECT_EQ(call_int(m, kEmm, {0x4B00}).bx, 4);
 
-    EXPECT_EQ(call_int(m, kEmm, 0x4500, 0, 0, a).ah(), 0);
-    EXPECT_EQ(call_int(m, kEmm, 0x4500, 0, 0, a).ah(), 0x83);  // already released
-    EXPECT_EQ(call_int(m, kEmm, 0x4500, 0, 0, 99).ah(), 0x83);
-    EXPECT_EQ(call_int(m, kEmm, 0x4200).bx, 100);
-    EXPECT_EQ(call_int(m, kEmm, 0x4B00).bx, 3);
+    EXPECT_EQ(call_int(m, kEmm, {0x4500, 0, 0, a}).ah(), 0);
+    EXPECT_EQ(call_int(m, kEmm, {0x4500, 0, 0, a}).ah(), 0x83);  // already released
+    EXPECT_EQ(call_int(m, kEmm, {0x4500, 0, 0, 99}).ah(), 0x83);
+    EXPECT_EQ(call_int(m, kEmm, {0x4200}).bx, 100);
+    EXPECT_EQ(call_int(m, kEmm, {0x4B00}).bx, 3);
     EXPECT_EQ(allocate(m, 1), a);  // the freed handle is used again
 
     // The system's handle 0 can be released but stays open.
-    EXPECT_EQ(call_int(m, kEmm, 0x4500, 0, 0, 0).ah(), 0);
-    EXPECT_EQ(call_int(m, kEmm, 0x4B00).bx, 4);
+    EXPECT_EQ(call_int(m, kEmm, {0x4500, 0, 0, 0}).ah(), 0);
+    EXPECT_EQ(call_int(m, kEmm, {0x4B00}).bx, 4);
 
     Machine old(ems_config(0x32));
-    EXPECT_EQ(call_int(old, kEmm, 0x4300, 0).ah(), 0x89);  // 3.2 refuses zero pages
+    EXPECT_EQ(call_int(old, kEmm, {0x4300, 0}).ah(), 0x89);  // 3.2 refuses zero pages
 }
 
 TEST(Ems, MappingErrors) {
@@ -172,7 +171,7 @@ TEST(Ems, UnmappedAndReleasedPagesShowNothing) {
     ASSERT_EQ(map(m, h, 1, 0), 0);
     EXPECT_EQ(mem.read8(0xE000, 0x4000), 0x12);
     // Releasing a mapped handle takes its pages out of the frame.
-    ASSERT_EQ(call_int(m, kEmm, 0x4500, 0, 0, h).ah(), 0);
+    ASSERT_EQ(call_int(m, kEmm, {0x4500, 0, 0, h}).ah(), 0);
     EXPECT_EQ(mem.read8(0xE000, 0x4000), 0xFF);
     mem.write8(0xE000, 0x4000, 0x34);
     EXPECT_EQ(mem.read8(0xE000, 0x4000), 0xFF);
@@ -227,9 +226,9 @@ TEST(Ems, Configuration) {
         load_config("[ems]\nversion = \"3.2\"\nframe = 0xD000\nsize_kib = 64\nhandles = 2\n", "m.toml");
     EXPECT_EQ(c.ems.version, 0x32);
     Machine m(c);
-    EXPECT_EQ(testing::call_int(m, 0x67, 0x4200).dx, 4);
-    EXPECT_EQ(testing::call_int(m, 0x67, 0x4300, 1).ah(), 0);
-    EXPECT_EQ(testing::call_int(m, 0x67, 0x4300, 1).ah(), 0x85);  // handle 0 and one more
+    EXPECT_EQ(call_int(m, 0x67, {0x4200}).dx, 4);
+    EXPECT_EQ(call_int(m, 0x67, {0x4300, 1}).ah(), 0);
+    EXPECT_EQ(call_int(m, 0x67, {0x4300, 1}).ah(), 0x85);  // handle 0 and one more
     for (const char* bad : {"[ems]\nframe = 0xD800\n", "[ems]\nsize_kib = 1000\n", "[ems]\nhandles = 1\n",
                             "[ems]\nversion = \"4.1\"\n", "[ems]\npresent = 1\n"})
         EXPECT_THROW(load_config(bad, "m.toml"), std::runtime_error) << bad;

@@ -12,7 +12,7 @@
 #include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
-#include "support/driver_calls.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -27,7 +27,7 @@ constexpr std::uint32_t kLastPlaneByte = 0xFFFF;  // where the driver parks the 
 
 Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                 std::uint16_t dx = 0, std::uint16_t es = 0) {
-    return call_int(m, 0x33, ax, bx, cx, dx, es);
+    return call_int(m, 0x33, {.ax = ax, .bx = bx, .cx = cx, .dx = dx, .es = es});
 }
 
 // A pointer of two lines with hot spot (1, 1): line 0 clears its first two
@@ -55,7 +55,7 @@ using Planes = devices::VideoDevice::Planes;
 
 // Paints every pixel of the planes colour 6 (planes 1 and 2).
 void paint(Machine& m) {
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     for (int p = 0; p < 4; ++p)
         for (std::uint32_t i = 0; i < devices::VideoDevice::kPlaneSize; ++i)
             v.set_plane_byte(p, static_cast<std::uint16_t>(i), p == 1 || p == 2 ? 0xFF : 0x00);
@@ -93,12 +93,12 @@ constexpr PlanarMode kPlanarModes[] = {
 class PlanarPointer : public ::testing::TestWithParam<PlanarMode> {
   protected:
     PlanarPointer() {
-        call_int(m, 0x10, GetParam().mode);
+        call_int(m, 0x10, {GetParam().mode});
         mouse(m, 0x0000);
     }
     std::array<std::uint8_t, 4> at(int line, int byte) {
         const std::uint32_t off = static_cast<std::uint32_t>(line * GetParam().row_bytes + byte);
-        const devices::VideoDevice& v = devices::video(m);
+        const devices::VideoDevice& v = m.video();
         const auto at = static_cast<std::uint16_t>(off);
         return {v.plane_byte(0, at), v.plane_byte(1, at), v.plane_byte(2, at), v.plane_byte(3, at)};
     }
@@ -150,15 +150,15 @@ TEST_P(PlanarPointer, IsClippedAtTheRightAndBottomEdges) {
     const PlanarMode& c = GetParam();
     solid_shape(m);
     paint(m);
-    const Planes before = devices::video(m).planes();
+    const Planes before = m.video().planes();
     // At the bottom right corner only the hot spot's pixel is on the screen:
     // nothing wraps into the next line or past the last one.
     mouse(m, 0x0004, 0, 639, static_cast<std::uint16_t>(c.height - 1));
     mouse(m, 0x0001);
     EXPECT_EQ(at(c.height - 1, c.row_bytes - 1), (Bytes{0x01, 0xFE, 0xFE, 0x01}));
-    EXPECT_EQ(changed_bytes(devices::video(m).planes(), before), 4);
+    EXPECT_EQ(changed_bytes(m.video().planes(), before), 4);
     mouse(m, 0x0002);
-    EXPECT_EQ(changed_bytes(devices::video(m).planes(), before), 0);
+    EXPECT_EQ(changed_bytes(m.video().planes(), before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlanarPointer, ::testing::ValuesIn(kPlanarModes),
@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlanarPointer, ::testing::ValuesIn(kPlanarModes)
 
 TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesAsTheyWere) {
     Machine m{testing::test_config()};
-    call_int(m, 0x10, 0x12);
+    call_int(m, 0x10, {0x12});
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     PortBus& io = m.ports();
     // The program's drawing state: latches loaded from a byte of its own,
     // then write mode 2 with read mode 1, XOR through rotate 3, a bit mask,
@@ -222,17 +222,17 @@ TEST(MousePlanarPointer, LeavesTheProgramsGraphicsControllerSequencerAndLatchesA
 
 TEST(MousePlanarPointer, FollowsThePageTheProgramSelectsAndKeepsWhatTheProgramDrewOverIt) {
     Machine m{testing::test_config()};
-    call_int(m, 0x10, 0x0E);
+    call_int(m, 0x10, {0x0E});
     mouse(m, 0x0000);
     small_shape(m);
     paint(m);
-    devices::VideoDevice& v = devices::video(m);
+    devices::VideoDevice& v = m.video();
     mouse(m, 0x0004, 0, 17, 11);
     mouse(m, 0x0001);
     EXPECT_EQ(v.plane_byte(0, 10 * 80 + 2), 0x80);
     // Page 2 of mode 0Eh starts at 8000h: the pointer leaves page 0 as it
     // was and is drawn there.
-    call_int(m, 0x10, 0x0502);
+    call_int(m, 0x10, {0x0502});
     EXPECT_EQ(v.plane_byte(0, 10 * 80 + 2), 0x00);
     EXPECT_EQ(v.plane_byte(0, 0x8000 + 10 * 80 + 2), 0x80);
     EXPECT_EQ(v.plane_byte(1, 0x8000 + 11 * 80 + 2), 0xBF);
@@ -318,7 +318,7 @@ TEST_F(HerculesPointer, IsClippedAtTheRightAndBottomEdges) {
 TEST(MouseHerculesPointer, TheCgaModesOfTheSameNumbersStayCga) {
     // Mode 6 on a colour adapter is the CGA's 640 x 200.
     Machine cga{testing::test_config()};
-    call_int(cga, 0x10, 6);
+    call_int(cga, 0x10, {6});
     mouse(cga, 0x0000);
     mouse(cga, 0x0004, 0, 2000, 2000);
     Registers r = mouse(cga, 0x0003);

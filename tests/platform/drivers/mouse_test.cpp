@@ -7,7 +7,6 @@
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
-#include "support/driver_calls.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -22,12 +21,12 @@ constexpr std::uint16_t kBufferOff = 0x0400;
 
 Registers mouse(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                 std::uint16_t dx = 0, std::uint16_t es = 0) {
-    return call_int(m, kMouse, ax, bx, cx, dx, es);
+    return call_int(m, kMouse, {.ax = ax, .bx = bx, .cx = cx, .dx = dx, .es = es});
 }
 
 // A mode set through int 10h, which reaches the BIOS through the driver's hook.
 void set_mode(Machine& m, std::uint8_t mode) {
-    call_int(m, 0x10, mode);
+    call_int(m, 0x10, {mode});
 }
 
 // The BIOS clears a text screen to blanks of attribute 07h; the pointer over
@@ -218,7 +217,7 @@ TEST(MouseDriver, TheTextPointerIsOnTheAdaptersScreenInEveryTextMode) {
         config.video.monochrome = c.mono;
         Machine m(config);
         if (c.mode != 0xFF) set_mode(m, c.mode);
-        if (c.font_load) call_int(m, 0x10, c.font_load);
+        if (c.font_load) call_int(m, 0x10, {c.font_load});
         const int height = c.rows * 8;
         EXPECT_EQ(where(m), (Position{0, 320, 100})) << c.name << ": as before its reset";
         mouse(m, 0x0000);
@@ -244,10 +243,10 @@ TEST_F(MouseTest, ThePointerFollowsThePageAndTheModeTheProgramSelects) {
     const std::uint16_t centre = (12 * 80 + 40) * 2 + 1;
     ASSERT_EQ(m.memory().read8(0xB800, centre), kBlankUnderPointer);
     // Page 1 through the BIOS: the pointer leaves page 0 and shows on page 1.
-    call_int(m, 0x10, 0x0501);
+    call_int(m, 0x10, {0x0501});
     EXPECT_EQ(m.memory().read8(0xB800, centre), kBlank);
     EXPECT_EQ(m.memory().read8(0xB800, 0x1000 + centre), kBlankUnderPointer);
-    call_int(m, 0x10, 0x0500);
+    call_int(m, 0x10, {0x0500});
     EXPECT_EQ(m.memory().read8(0xB800, 0x1000 + centre), kBlank);
     EXPECT_EQ(m.memory().read8(0xB800, centre), kBlankUnderPointer);
 
@@ -267,7 +266,7 @@ TEST_F(MouseTest, ThePointerFollowsThePageAndTheModeTheProgramSelects) {
     EXPECT_EQ(m.memory().read8(0xB800, centre), kBlank);
     // Under a hidden pointer the hook still passes every call on: the BIOS
     // answers the state of the screen.
-    EXPECT_EQ(call_int(m, 0x10, 0x0F00).ax, 0x5003);
+    EXPECT_EQ(call_int(m, 0x10, {0x0F00}).ax, 0x5003);
 }
 
 TEST_F(MouseTest, TheGraphicsPointerIsDrawnWithItsMasksAndHotSpot) {

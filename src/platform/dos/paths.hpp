@@ -1,0 +1,60 @@
+#pragma once
+// DOS paths: a path resolved against the drive table and the current
+// directories, and the DOS view of the host folders behind the drives
+// (paths.cpp).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/codes.hpp"
+#include "platform/dos/state.hpp"
+#include "platform/registers.hpp"
+
+namespace keel {
+class Machine;
+}
+
+namespace keel::dos {
+
+// A DOS path resolved against the drive table and the current directories.
+struct Resolved {
+    int drive = 0;                  // 0 = A
+    std::vector<std::string> dirs;  // DOS names from the root
+    std::string leaf;               // last component, 8.3; may hold wildcards
+    bool leaf_wild = false;
+    bool leaf_empty = false;  // the path ended in a separator (or is a root)
+    std::optional<Device> device;
+    std::string host_dir;  // host path of the directory holding the leaf
+};
+
+// Errors of resolution: 15, 3 or 2 (a bad last component).
+struct PathResult {
+    std::uint16_t error = 0;
+    Resolved path;
+};
+// Parses and resolves; checks the drive for faults (may raise int 24h).
+// On a critical-error failure the error is 19 + code or 83.
+PathResult resolve(Machine& m, Registers& r, const std::string& dos_path, bool allow_wildcards);
+
+// An entry of a host directory as DOS shows it.
+struct DosEntry {
+    std::string dos;  // NAME.EXT as DOS shows it
+    HostEntry host;
+    std::uint8_t attributes = 0;  // with read-only and directory
+};
+// The DOS view of a host directory: each entry once, sorted by DOS name.
+std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
+std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name);
+std::string join_host(const std::string& dir, const std::string& leaf);
+// The drive, or null when it does not exist.
+Drive* drive_at(Machine& m, int drive);
+
+// DOS's attribute selection of the search functions: hidden, system and
+// directory entries are found only when the search asks for them.
+inline bool selected(std::uint8_t entry, std::uint8_t search) {
+    return (entry & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~search) == 0;
+}
+
+}  // namespace keel::dos
