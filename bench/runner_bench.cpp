@@ -129,7 +129,7 @@ struct LoopEnd {
 
 void timed_exit(Machine& m, Registers& r) {
     if (r.ah() != 0x4C) return;
-    *m.state<LoopEnd>().at = std::chrono::steady_clock::now();
+    *m.module_state<LoopEnd>().at = std::chrono::steady_clock::now();
     throw ProgramExit(r.al());
 }
 
@@ -141,7 +141,7 @@ void run_basic(benchmark::State& state, const Loop& loop) {
     std::chrono::steady_clock::time_point start, stop;
     o.prepare = [&](Machine& m, Host&) {
         m.set_vector(0x21, m.install_native(layout::kDosSegment, timed_exit, "DOS"));
-        m.state<LoopEnd>().at = &stop;
+        m.module_state<LoopEnd>().at = &stop;
         start = std::chrono::steady_clock::now();
     };
     for (auto _ : state) {
