@@ -106,6 +106,7 @@ void Parser::lower(const Expr& e, std::uint32_t at) {
 // integer path computes exactly as the general one does (operands: whether
 // all of its operands do).
 bool Parser::exact_integer(const Expr& e, bool operands) {
+    if (integer_valued(e.op)) return true;
     switch (e.op) {
         case Op::kNumber: {
             const double lo = e.type.ty == Ty::kInt ? -32768 : -2147483648.0;
@@ -119,21 +120,6 @@ bool Parser::exact_integer(const Expr& e, bool operands) {
         case Op::kVar:
         case Op::kElement:
         case Op::kField:
-        case Op::kIDiv:
-        case Op::kMod:
-        case Op::kAnd:
-        case Op::kOr:
-        case Op::kXor:
-        case Op::kEqv:
-        case Op::kImp:
-        case Op::kNot:
-        case Op::kEq:
-        case Op::kNe:
-        case Op::kLt:
-        case Op::kLe:
-        case Op::kGt:
-        case Op::kGe:
-        case Op::kForTest:
         case Op::kBuiltin:
         case Op::kCallFunction:
         case Op::kCallLibrary: return true;

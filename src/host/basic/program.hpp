@@ -94,6 +94,13 @@ enum class Op : std::uint8_t {
     kOmitted,                     // an argument left out
 };
 
+// Operators whose value is always an integer, whatever their operands:
+// integer division and MOD, the logical operators, comparisons, FOR's test.
+inline bool integer_valued(Op op) {
+    return (op >= Op::kIDiv && op <= Op::kMod) || (op >= Op::kEq && op <= Op::kImp) || op == Op::kNot ||
+           op == Op::kForTest;
+}
+
 struct Node {
     static constexpr std::uint8_t kParenthesized = 1;  // (x): passed by value
     static constexpr std::uint8_t kLocal = 2;          // the slot is the procedure's

@@ -125,6 +125,7 @@ bool Interpreter::truth(const Node& e) {
 }
 
 double Interpreter::real(const Node& e) {
+    if (integer_valued(e.op)) return ival_op(e);
     switch (e.op) {
         case Op::kNumber: return e.number;
         case Op::kVar: return read_number(address(e.slot()), e.ty);
@@ -146,21 +147,6 @@ double Interpreter::real(const Node& e) {
             if (std::isnan(r)) fail("Illegal function call");
             return check(e.work, r);
         }
-        case Op::kIDiv:
-        case Op::kMod:
-        case Op::kEq:
-        case Op::kNe:
-        case Op::kLt:
-        case Op::kLe:
-        case Op::kGt:
-        case Op::kGe:
-        case Op::kAnd:
-        case Op::kOr:
-        case Op::kXor:
-        case Op::kEqv:
-        case Op::kImp:
-        case Op::kNot:
-        case Op::kForTest: return ival(e);
         case Op::kBuiltin: return builtin_number(e);
         case Op::kCallFunction: return call_procedure(e.index, &arg(e, 0), e.count, nullptr);
         case Op::kCallLibrary: {
