@@ -275,6 +275,8 @@ std::vector<Field> fields() {
                         [](MachineConfig& c) -> bool& { return c.dos.multiplex; }));
     f.push_back(boolean("dos.print_spooler", "PRINT resident (int 2Fh 0100h answers FFh)",
                         [](MachineConfig& c) -> bool& { return c.dos.print_spooler; }));
+    f.push_back(boolean("dos.high", "DOS=HIGH: the kernel in the high memory area (3001h BH 10h, 3306h DH bit 4)",
+                        [](MachineConfig& c) -> bool& { return c.dos.high; }));
     f.push_back(text(
         "dos.windows",
         "Windows in enhanced mode: \"none\", \"2.x\" (AL FFh), \"2.x-01\" (AL 01h) or \"3.10\"",

@@ -86,6 +86,7 @@ struct MachineConfig {
         bool ansi = true;              // ANSI.SYS console driver
         bool multiplex = true;         // false: int 2Fh vector left at 0000:0000
         bool print_spooler = false;    // PRINT resident
+        bool high = false;             // DOS=HIGH: the kernel in the high memory area
         std::string windows = "none";  // "none", "2.x" (AL FFh), "2.x-01" (AL 01h) or "M.NN"
         std::string fourdos = "none";  // "none" or the 4DOS version "M.NN"
         std::string boot_drive = "C";

@@ -229,6 +229,24 @@ void Machine::wait_for_input() {
     idle();
 }
 
+void Machine::diagnose(std::string_view line) {
+    if (diagnostics_) {
+        diagnostics_->report(line);
+        return;
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void Machine::unimplemented(std::uint8_t vector, std::string_view function) {
+    char head[24];
+    std::snprintf(head, sizeof head, "int %02Xh function ", vector);
+    std::string what = head;
+    what += function;
+    what += " is not implemented";
+    if (strict_) throw MachineFault(what);
+    if (reported_.insert(what).second) diagnose("keel: " + what);
+}
+
 void Machine::schedule(std::uint64_t at, std::function<void(Machine&)> callback) {
     scheduled_.emplace(at, std::move(callback));
     update_next_event();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "frame/address.hpp"
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/memory.hpp"
 #include "platform/ports.hpp"
 #include "platform/registers.hpp"
@@ -212,6 +214,21 @@ public:
         if (input_) input_->polled(*this);
     }
 
+    // Where diagnostics go (standard error when none is set; the sink must
+    // outlive the machine's use of it), and whether a call of a function the
+    // machine does not have is a machine fault rather than a diagnostic.
+    void set_diagnostics(Diagnostics* sink) { diagnostics_ = sink; }
+    void set_strict(bool strict) { strict_ = strict; }
+    bool strict() const { return strict_; }
+    // A program called a service function the machine does not have (the
+    // service's own answer for an unknown function is given by its caller):
+    // "keel: int 21h function 7Fh is not implemented" once per function and
+    // run, or, when strict, a MachineFault. `function` names it as the
+    // documentation does: "7Fh", "4410h", "12h BL=20h".
+    void unimplemented(std::uint8_t vector, std::string_view function);
+    // A line to the diagnostics sink.
+    void diagnose(std::string_view line);
+
     // What a routine module keeps between its calls, private to it (its
     // work buffers, the vector its critical-error bracket saved): one value
     // of each type per machine, created on first use. Only the routine
@@ -272,6 +289,9 @@ private:
     bool timer_in_service_ = false;
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
     InputSource* input_ = nullptr;
+    Diagnostics* diagnostics_ = nullptr;
+    bool strict_ = false;
+    std::set<std::string, std::less<>> reported_;
 
     std::unordered_map<const void*, std::unique_ptr<ModuleStateBase>> module_states_;
 };

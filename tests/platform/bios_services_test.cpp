@@ -153,7 +153,10 @@ TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
 // way: the system services with AH = 86h and carry, the rest by leaving
 // every register as it came (the printer service also for a printer the
 // data area does not list, and the multiplex interrupt for a function other
-// than the installation check of a program it knows).
+// than the installation check of a program it knows). A function that the
+// modelled BIOS has and this one lacks is named to the user, once; the
+// multiplex interrupt's "not installed" and TopView's absence are answers,
+// not gaps.
 TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
     struct Case {
         const char* what;
@@ -161,22 +164,28 @@ TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
         std::uint16_t ax, dx;
         std::uint16_t answer_ax;
         bool carry;
+        const char* report;
     };
     const Case cases[] = {
-        {"int 10h, light pen", 0x10, 0x0400, 0x5678, 0x0400, false},
-        {"int 10h, beyond the table", 0x10, 0x4F00, 0x5678, 0x4F00, false},
-        {"int 15h, configuration", 0x15, 0xC000, 0x5678, 0x8600, true},
-        {"int 16h, function 04h", 0x16, 0x0400, 0x5678, 0x0400, false},
-        {"int 16h, AH = 13h", 0x16, 0x1300, 0x5678, 0x1300, false},
-        {"int 17h, function 03h", 0x17, 0x0341, 0x0000, 0x0341, false},
-        {"int 17h, a printer not listed", 0x17, 0x0041, 0x0001, 0x0041, false},
-        {"int 1Ah, set alarm", 0x1A, 0x0600, 0x5678, 0x0600, false},
-        {"int 2Fh, network redirector", 0x2F, 0x1100, 0x5678, 0x1100, false},
-        {"int 2Fh, PRINT but not its check", 0x2F, 0x0101, 0x5678, 0x0101, false},
-        {"int 2Fh, 4DOS's number with AL = 0", 0x2F, 0xD400, 0x5678, 0xD400, false},
+        {"int 10h, light pen", 0x10, 0x0400, 0x5678, 0x0400, false, "int 10h function 04h"},
+        {"int 10h, beyond the table", 0x10, 0x4F00, 0x5678, 0x4F00, false, "int 10h function 4Fh"},
+        {"int 15h, keyboard intercept", 0x15, 0x4F00, 0x5678, 0x8600, true, "int 15h function 4Fh"},
+        {"int 15h, TopView", 0x15, 0x1022, 0x5678, 0x8622, true, nullptr},
+        {"int 16h, function 04h", 0x16, 0x0400, 0x5678, 0x0400, false, "int 16h function 04h"},
+        {"int 16h, AH = 13h", 0x16, 0x1300, 0x5678, 0x1300, false, "int 16h function 13h"},
+        {"int 17h, function 03h", 0x17, 0x0341, 0x0000, 0x0341, false, "int 17h function 03h"},
+        {"int 17h, a printer not listed", 0x17, 0x0041, 0x0001, 0x0041, false, nullptr},
+        {"int 1Ah, set alarm", 0x1A, 0x0600, 0x5678, 0x0600, false, "int 1Ah function 06h"},
+        {"int 2Fh, network redirector", 0x2F, 0x1100, 0x5678, 0x1100, false, nullptr},
+        {"int 2Fh, PRINT but not its check", 0x2F, 0x0101, 0x5678, 0x0101, false, nullptr},
+        {"int 2Fh, 4DOS's number with AL = 0", 0x2F, 0xD400, 0x5678, 0xD400, false, nullptr},
+        {"int 33h, event handler", 0x33, 0x000C, 0x5678, 0x000C, false, "int 33h function 0Ch"},
+        {"int 67h, page map", 0x67, 0x4E00, 0x5678, 0x8400, false, "int 67h function 4Eh"},
     };
     for (const Case& c : cases) {
         Machine m(testing::test_config());
+        testing::CapturedDiagnostics seen;
+        m.set_diagnostics(&seen);
         Registers r;
         r.ax = c.ax;
         r.bx = 0x1234;
@@ -186,6 +195,7 @@ TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
         r.di = 0x2222;
         r.bp = 0x3333;
         r.es = 0x4444;
+        Registers again = r;
         m.interrupt(c.vector, r);
         EXPECT_EQ(r.ax, c.answer_ax) << c.what;
         EXPECT_EQ(r.carry(), c.carry) << c.what;
@@ -196,7 +206,29 @@ TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
         EXPECT_EQ(r.di, 0x2222) << c.what;
         EXPECT_EQ(r.bp, 0x3333) << c.what;
         EXPECT_EQ(r.es, 0x4444) << c.what;
+        m.interrupt(c.vector, again);  // a second call is not named again
+        if (c.report)
+            EXPECT_EQ(seen.lines, std::vector<std::string>{std::string("keel: ") + c.report + " is not implemented"})
+                << c.what;
+        else
+            EXPECT_TRUE(seen.lines.empty()) << c.what << ": " << seen.lines.front();
     }
+}
+
+// Under --strict a function the machine does not have stops the run.
+TEST(Services, AStrictMachineFaultsOnAFunctionItDoesNotHave) {
+    Machine m(testing::test_config());
+    m.set_strict(true);
+    Registers r;
+    r.ax = 0x7F00;
+    try {
+        m.interrupt(0x21, r);
+        FAIL() << "no fault";
+    } catch (const MachineFault& e) {
+        EXPECT_STREQ(e.what(), "int 21h function 7Fh is not implemented");
+    }
+    r.ax = 0x2F00;  // a function it has goes on as ever
+    EXPECT_NO_THROW(m.interrupt(0x21, r));
 }
 
 // --- Serial ports -----------------------------------------------------------------------

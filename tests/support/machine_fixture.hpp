@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.hpp"
 #include "platform/layout.hpp"
@@ -54,6 +55,13 @@ inline Registers call_int(Machine& m, std::uint8_t n, const IntRegisters& in = {
     return r;
 }
 
+// The machine's diagnostics, kept for the test to read.
+class CapturedDiagnostics final : public Diagnostics {
+  public:
+    void report(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
 // A machine of the test configuration (or the fixture's own, config()) and
 // a host on it, powered on for each test. The test's stand-ins live in the
 // fixture beside the machine that runs them; the machine runs nothing when
@@ -79,6 +87,8 @@ class MachineTest : public ::testing::Test {
         host.reset();
         m.reset();
         m = std::make_unique<Machine>(config);
+        diagnostics.lines.clear();
+        m->set_diagnostics(&diagnostics);
         host = std::make_unique<Host>(*m);
         powered_on();
     }
@@ -92,6 +102,8 @@ class MachineTest : public ::testing::Test {
     IntegerRef integer(std::int16_t v = 0) { return ds().new_integer(v); }
     std::int16_t get(IntegerRef r) { return r.get(*m); }
 
+    // What the machine told its user (the unknown functions called).
+    CapturedDiagnostics diagnostics;
     std::unique_ptr<Machine> m;
     std::unique_ptr<Host> host;
 };

@@ -91,7 +91,9 @@ constexpr std::uint8_t kVector = 0x12;
 // System services.
 namespace int15 {
 constexpr std::uint8_t kVector = 0x15;
+constexpr std::uint8_t kWait = 0x86;  // CX:DX microseconds
 constexpr std::uint8_t kExtendedMemorySize = 0x88;
+constexpr std::uint8_t kConfiguration = 0xC0;  // ES:BX the system configuration table
 // AH of a function the BIOS does not have, with carry set.
 constexpr std::uint8_t kUnsupported = 0x86;
 }  // namespace int15

@@ -500,7 +500,9 @@ void fn_shift_enhanced(Machine& m, Registers& r) {
 
 // A function the keyboard BIOS does not have: the registers come back as
 // they went.
-void fn_unknown(Machine&, Registers&) {}
+void fn_unknown(Machine& m, Registers& r) {
+    report_unknown_function(m, int16::kVector, r.ah());
+}
 
 constexpr ServiceTable kServices{{
                                      {int16::kRead, fn_read},

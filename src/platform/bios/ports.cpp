@@ -71,7 +71,9 @@ void get_status(Machine& m, Registers& r) {
 
 // A function the printer BIOS does not have: the registers come back as
 // they went.
-void unknown_function(Machine&, Registers&) {}
+void unknown_function(Machine& m, Registers& r) {
+    report_unknown_function(m, int17::kVector, r.ah());
+}
 
 constexpr ServiceTable kPrinterServices{{
                                             {int17::kPrint, print_char},

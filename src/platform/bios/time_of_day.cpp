@@ -75,7 +75,9 @@ void set_date(Machine& m, Registers& r) {
 }
 
 // A function this BIOS does not have: the registers come back as they went.
-void unknown_function(Machine&, Registers&) {}
+void unknown_function(Machine& m, Registers& r) {
+    report_unknown_function(m, int1a::kVector, r.ah());
+}
 
 constexpr ServiceTable kServices{{
                                      {int1a::kReadTicks, read_ticks},

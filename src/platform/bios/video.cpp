@@ -600,7 +600,9 @@ void shadow_buffer(Machine&, Registers&) {}
 
 // A function this video BIOS does not have: the registers come back as
 // they went.
-void unknown_function(Machine&, Registers&) {}
+void unknown_function(Machine& m, Registers& r) {
+    report_unknown_function(m, int10::kVector, r.ah());
+}
 
 constexpr ServiceTable kServices{{
                                      {int10::kSetMode, set_mode},
@@ -641,11 +643,11 @@ void install_video(Machine& m) {
     const MachineConfig::VideoSettings& cfg = m.config().video;
     const bool mono = cfg.adapter == Adapter::kMda || cfg.adapter == Adapter::kHercules || cfg.monochrome;
     Memory& mem = m.memory();
-    // Equipment word bits 4-5: 10b 80x25 colour, 11b monochrome; bit 2 is
-    // never set; EGA/VGA report 00b (own BIOS).
+    // Equipment word bits 4-5, the initial video mode: 10b 80x25 colour,
+    // 11b monochrome. The EGA's and VGA's BIOS set them so too, though the
+    // CMOS says 00b (a display with its own BIOS).
     std::uint16_t eq = bda16(mem, KEEL_BDA(equipment));
-    eq = static_cast<std::uint16_t>(eq & ~0x30);
-    if (!ega_class(m)) eq |= mono ? 0x30 : 0x20;
+    eq = static_cast<std::uint16_t>((eq & ~0x30) | (mono ? 0x30 : 0x20));
     set_bda16(mem, KEEL_BDA(equipment), eq);
     if (ega_class(m)) {
         // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.

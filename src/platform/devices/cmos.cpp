@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/cpu_model.hpp"
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
 
@@ -36,6 +37,7 @@ Cmos::Cmos(Machine& m) : m_(m) {
     if (c.video.adapter == A::kCga) equipment |= 0x20;
     if (c.video.adapter == A::kMda || c.video.adapter == A::kHercules) equipment |= 0x30;
     if (drives) equipment |= static_cast<std::uint8_t>(0x01 | ((drives - 1) << 6));
+    if (cpu::fitted_coprocessor(c) != cpu::Coprocessor::kNone) equipment |= cmos::kEquipmentCoprocessor;
     ram_[cmos::kEquipment] = equipment;
     put16(cmos::kBaseLow, static_cast<std::uint16_t>(c.memory.conventional_kib));
     put16(cmos::kExtLow, static_cast<std::uint16_t>(c.memory.extended_kib));

@@ -26,6 +26,10 @@ constexpr std::uint8_t kSeconds = 0x00, kMinutes = 0x02, kHours = 0x04, kWeekday
                        kCentury = 0x32;
 constexpr std::uint8_t kStatusB24Hour = 0x02, kStatusBBinary = 0x04, kStatusBDst = 0x01;
 constexpr std::uint8_t kStatusDValid = 0x80;
+// Byte 14h, the equipment: bit 0 diskettes, bit 1 a coprocessor, bits 4-5
+// the primary display (00 EGA/VGA, 10 CGA 80 columns, 11 monochrome),
+// bits 6-7 the diskette drives less one.
+constexpr std::uint8_t kEquipmentCoprocessor = 0x02;
 }  // namespace cmos
 
 // The chip: a part of the machine, m.cmos().

@@ -72,8 +72,11 @@ void int24_critical(Machine&, Registers& r) {
     r.set_al(3);
 }
 // Absolute disk reads and writes: no sector-level access to host folders.
+// The error is the driver's and the BIOS's (AH 80h: no answer; AL 02h: not
+// ready), not a DOS error number.
 void int25_absolute(Machine&, Registers& r) {
-    fail(r, 0x8002);
+    r.ax = 0x8002;
+    r.set_carry(true);
 }
 void int27_resident(Machine& m, Registers&) {
     terminate_program(m, 0);
@@ -192,6 +195,7 @@ std::unique_ptr<DosState> boot(Machine& m) {
     s.printer_fault = parse_fault(c.dos.printer_fault);
     s.boot_drive = (c.dos.boot_drive[0] & 0x1F);
     s.dta = FarAddress{0x80, layout::kPspSegment};
+    s.current_psp = layout::kPspSegment;
 
     const std::uint16_t seg = layout::kDosSegment;
     m.set_vector(0x20, m.install_native(seg, int20_terminate, "DOS: int 20h terminate"));

@@ -74,8 +74,26 @@ constexpr std::uint16_t kNotSameDevice = 17;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kCriticalBase = 19;  // + the critical-error code
 constexpr std::uint16_t kSharingViolation = 32;
+constexpr std::uint16_t kLockViolation = 33;
+constexpr std::uint16_t kFileExists = 80;
+constexpr std::uint16_t kCannotMake = 82;
 constexpr std::uint16_t kFailOnInt24 = 83;
 }  // namespace error
+
+// What function 59h tells with an error: its class (BH), the suggested
+// action (BL) and the locus (CH).
+namespace error_class {
+constexpr std::uint8_t kOutOfResource = 1, kTemporary = 2, kAuthorization = 3, kInternal = 4, kHardware = 5,
+                       kSystem = 6, kApplication = 7, kNotFound = 8, kBadFormat = 9, kLocked = 10, kMedia = 11,
+                       kAlreadyExists = 12, kUnknown = 13;
+}
+namespace error_action {
+constexpr std::uint8_t kRetry = 1, kDelayRetry = 2, kReenterInput = 3, kAbortCleanly = 4, kAbortAtOnce = 5,
+                       kIgnore = 6, kUserRetry = 7;
+}
+namespace error_locus {
+constexpr std::uint8_t kUnknown = 1, kBlockDevice = 2, kNetwork = 3, kCharacterDevice = 4, kMemory = 5;
+}
 
 // Directory attribute bits.
 namespace attr {

@@ -297,39 +297,47 @@ std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f,
     }
 }
 
+namespace {
+
+// A line typed at the console, with echo and backspace, ended by Enter (its
+// CR LF echoed, not returned), as DOS reads CON: at most max characters,
+// a bell for each one beyond them. Extended keys are read and dropped.
+std::string read_line(Machine& m, std::size_t max) {
+    std::string line;
+    for (;;) {
+        std::uint8_t c = read_key(m);
+        if (c == 0) {
+            read_key(m);
+            continue;
+        }
+        if (c == kReturn) {
+            console_output(m, kReturn);
+            console_output(m, kLineFeed);
+            return line;
+        }
+        if (c == kBackspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace})
+                    console_output(m, e);
+            }
+            continue;
+        }
+        if (line.size() < max) {
+            line += static_cast<char>(c);
+            console_output(m, c);
+        } else {
+            console_output(m, kBell);
+        }
+    }
+}
+
+}  // namespace
+
 std::uint16_t device_read(Machine& m, OpenFile& f, std::uint8_t* data, std::uint16_t count) {
     if (f.device != Device::kCon || count == 0) return 0;
     DosState& s = m.dos();
-    if (s.console_line.empty()) {
-        // A line with echo and backspace, ended by Enter, as DOS reads CON.
-        std::string line;
-        for (;;) {
-            std::uint8_t c = read_key(m);
-            if (c == 0) {
-                read_key(m);
-                continue;
-            }
-            if (c == kReturn) {
-                console_output(m, kReturn);
-                console_output(m, kLineFeed);
-                line += "\r\n";
-                break;
-            }
-            if (c == kBackspace) {
-                if (!line.empty()) {
-                    line.pop_back();
-                    for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace})
-                        console_output(m, e);
-                }
-                continue;
-            }
-            if (line.size() < kMaxLine) {
-                line += static_cast<char>(c);
-                console_output(m, c);
-            }
-        }
-        s.console_line = line;
-    }
+    if (s.console_line.empty()) s.console_line = read_line(m, kMaxLine) + "\r\n";
     std::uint16_t n = static_cast<std::uint16_t>(std::min<std::size_t>(count, s.console_line.size()));
     for (std::uint16_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(s.console_line[i]);
     s.console_line.erase(0, n);
@@ -393,6 +401,48 @@ void fn_09_print_string(Machine& m, Registers& r) {
 }
 void fn_0b_input_status(Machine& m, Registers& r) {
     r.set_al(key_waiting(m) ? 0xFF : 0x00);
+}
+
+// Buffered input into DS:DX: byte 0 the room, characters and the CR
+// included; byte 1 comes back with the characters typed, the CR after them.
+void fn_0a_buffered_input(Machine& m, Registers& r) {
+    Memory& mem = m.memory();
+    const std::uint8_t room = mem.read8(r.ds, r.dx);
+    if (room == 0) return;
+    const std::string line = read_line(m, room - 1u);
+    const std::uint16_t text = static_cast<std::uint16_t>(r.dx + 2);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        mem.write8(r.ds, static_cast<std::uint16_t>(text + i), static_cast<std::uint8_t>(line[i]));
+    mem.write8(r.ds, static_cast<std::uint16_t>(text + line.size()), kReturn);
+    mem.write8(r.ds, static_cast<std::uint16_t>(r.dx + 1), static_cast<std::uint8_t>(line.size()));
+}
+
+// Flushes the type-ahead (the BIOS's buffer and the rest of a line read
+// from CON), then runs the input function in AL: 01h, 06h, 07h, 08h or
+// 0Ah; any other answers AL = 0.
+void fn_0c_flush_and_input(Machine& m, Registers& r) {
+    DosState& s = m.dos();
+    s.pending_key.reset();
+    s.console_line.clear();
+    // However a hook answers int 16h, the flush ends: no buffer holds more.
+    constexpr int kMostKeys = 0x8000;
+    for (int i = 0; i < kMostKeys && key_waiting(m); ++i) read_key(m);
+    s.pending_key.reset();
+    switch (r.al()) {
+        case 0x01:
+            return fn_01_input_echo(m, r);
+        case 0x06:
+            return fn_06_direct_io(m, r);
+        case 0x07:
+            return fn_07_input_raw(m, r);
+        case 0x08:
+            return fn_08_input(m, r);
+        case 0x0A:
+            return fn_0a_buffered_input(m, r);
+        default:
+            r.set_al(0);
+            return;
+    }
 }
 void int29_fast_output(Machine& m, Registers& r) {
     console_output(m, r.al());

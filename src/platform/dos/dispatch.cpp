@@ -138,12 +138,22 @@ void fn_54_get_verify(Machine& m, Registers& r) {
     r.set_al(m.dos().verify ? 1 : 0);
 }
 
+// DOS's version flags (3001h BH, 3306h DH): bit 3 DOS in ROM, bit 4 DOS in
+// the high memory area.
+constexpr std::uint8_t kDosInHma = 0x10;
+std::uint8_t version_flags(Machine& m) {
+    return m.config().dos.high ? kDosInHma : 0;
+}
+
 void fn_30_version(Machine& m, Registers& r) {
     const Version ver = m.dos().version;
+    // From DOS 5 on, AL = 01h asks for the version flags in BH; otherwise
+    // BH is the OEM number, FFh for Microsoft.
+    const bool flags = r.al() == 0x01 && ver.major >= 5;
     r.set_al(ver.major);
     r.set_ah(ver.minor);
-    if (ver.major == 0) return;                             // DOS 1 has no function 30h: AL stays 0
-    r.set_bh(r.al() == 1 && ver.major >= 5 ? 0x00 : 0xFF);  // OEM: Microsoft; AL=1: no flags
+    if (ver.major == 0) return;  // DOS 1 has no function 30h: AL stays 0
+    r.set_bh(flags ? version_flags(m) : 0xFF);
     r.set_bl(0);
     r.cx = 0;
 }
@@ -157,6 +167,14 @@ void fn_33_control(Machine& m, Registers& r) {
         case 0x01:
             s.break_check = r.dl() != 0;
             return;
+        case 0x02:  // swap: the new state from DL, the old one back in DL
+            if (s.version.word() >= version_word(3, 0)) {
+                const bool old = s.break_check;
+                s.break_check = r.dl() != 0;
+                r.set_dl(old ? 1 : 0);
+                return;
+            }
+            break;
         case 0x05:
             if (s.version.word() >= version_word(4, 0)) {
                 r.set_dl(static_cast<std::uint8_t>(s.boot_drive));
@@ -167,8 +185,8 @@ void fn_33_control(Machine& m, Registers& r) {
             if (s.version.word() >= version_word(5, 0)) {
                 r.set_bl(s.version.major);
                 r.set_bh(s.version.minor);
-                r.set_dl(0);
-                r.set_dh(0);
+                r.set_dl(0);  // revision 0
+                r.set_dh(version_flags(m));
                 return;
             }
             break;
@@ -202,8 +220,23 @@ void fn_37_switch_char(Machine& m, Registers& r) {
     }
 }
 
-void fn_62_psp(Machine&, Registers& r) {
-    r.bx = layout::kPspSegment;
+// The current PSP: the program's from boot; the handles are those of its
+// job file table.
+void fn_50_set_psp(Machine& m, Registers& r) {
+    m.dos().current_psp = r.bx;
+}
+void fn_62_psp(Machine& m, Registers& r) {
+    r.bx = m.dos().current_psp;
+}
+
+// The last failing call's error, class, suggested action and locus. CL,
+// DX, SI, DI, BP, DS and ES are the caller's.
+void fn_59_extended_error(Machine& m, Registers& r) {
+    const ExtendedError& e = m.dos().last_error;
+    r.ax = e.code;
+    r.set_bh(e.error_class);
+    r.set_bl(e.action);
+    r.set_ch(e.locus);
 }
 
 // The upper-case table of country 001 (United States) for code page 437,
@@ -232,7 +265,7 @@ void fn_65_country(Machine& m, Registers& r) {
     DosState& s = m.dos();
     Memory& mem = m.memory();
     if (s.version.word() < version_word(4, 0) || (r.al() != 0x20 && r.al() != 0x21 && r.al() != 0x22)) {
-        fail(r, error::kInvalidFunction);
+        fail(m, r, error::kInvalidFunction);
         return;
     }
     succeed(r);
@@ -254,9 +287,20 @@ void fn_65_country(Machine& m, Registers& r) {
     }
 }
 
-// A function this DOS does not have: MS-DOS answers AL = 0.
-void fn_unknown(Machine&, Registers& r) {
-    r.set_al(0);
+// A function this DOS does not have: AL = 0 for the functions of DOS 1's
+// range (00h-2Eh), as MS-DOS answers them; carry with error 1 (invalid
+// function) for the handle-era ones, which is what their callers test.
+constexpr std::uint8_t kFirstHandleEraFunction = 0x2F;
+void fn_absent(Machine& m, Registers& r) {
+    if (r.ah() < kFirstHandleEraFunction)
+        r.set_al(0);
+    else
+        fail(m, r, error::kInvalidFunction);
+}
+// One that no DOS version here has: answered the same, and named to the user.
+void fn_unknown(Machine& m, Registers& r) {
+    report_unknown_function(m, kServicesVector, r.ah());
+    fn_absent(m, r);
 }
 
 constexpr ServiceTable kServices{
@@ -268,7 +312,9 @@ constexpr ServiceTable kServices{
         {0x07, fn_07_input_raw},
         {0x08, fn_08_input},
         {0x09, fn_09_print_string},
+        {0x0A, fn_0a_buffered_input},
         {0x0B, fn_0b_input_status},
+        {0x0C, fn_0c_flush_and_input},
         {0x0E, fn_0e_select_disk},
         {0x17, fn_17_fcb_rename},
         {0x19, fn_19_current_disk},
@@ -284,6 +330,7 @@ constexpr ServiceTable kServices{
         {0x31, fn_31_keep, version_word(2, 0)},
         {0x33, fn_33_control, version_word(2, 0)},
         {0x35, fn_35_get_vector, version_word(2, 0)},
+        {0x36, fn_36_free_space, version_word(2, 0)},
         {0x37, fn_37_switch_char, version_word(2, 0)},
         {0x39, fn_39_make_directory, version_word(2, 0)},
         {0x3A, fn_3a_remove_directory, version_word(2, 0)},
@@ -302,15 +349,17 @@ constexpr ServiceTable kServices{
         {0x4C, fn_4c_exit, version_word(2, 0)},
         {0x4E, fn_4e_find_first, version_word(2, 0)},
         {0x4F, fn_4f_find_next, version_word(2, 0)},
+        {0x50, fn_50_set_psp, version_word(2, 0)},
         {0x51, fn_62_psp, version_word(2, 0)},
         {0x54, fn_54_get_verify, version_word(2, 0)},
         {0x56, fn_56_rename, version_word(2, 0)},
         {0x57, fn_57_timestamp, version_word(2, 0)},
+        {0x59, fn_59_extended_error, version_word(3, 0)},
         {0x62, fn_62_psp, version_word(3, 0)},
         {0x65, fn_65_country, version_word(3, 30)},
         {0x68, fn_68_commit, version_word(3, 30)},
     },
-    fn_unknown};
+    fn_unknown, fn_absent};
 
 }  // namespace
 

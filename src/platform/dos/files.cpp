@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "platform/dos/console.hpp"
@@ -15,6 +16,7 @@
 #include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
+#include "platform/service_table.hpp"
 #include "platform/machine.hpp"
 
 namespace keel::dos {
@@ -30,10 +32,10 @@ constexpr std::uint16_t kNotWritten = 0x40;
 constexpr std::uint16_t kRemoteDrive = 0x1000;
 
 FarAddress jft_address(Machine& m) {
-    return m.memory().read_far(layout::kPspSegment, kPspJftAddress);
+    return m.memory().read_far(m.dos().current_psp, kPspJftAddress);
 }
 std::uint16_t jft_size(Machine& m) {
-    return m.memory().read16(layout::kPspSegment, kPspJftSize);
+    return m.memory().read16(m.dos().current_psp, kPspJftSize);
 }
 
 std::uint8_t jft_get(Machine& m, std::uint16_t handle) {
@@ -216,22 +218,22 @@ void fn_3d_open(Machine& m, Registers& r) {
     const std::uint8_t access = mode & open_mode::kAccessMask;
     const std::uint8_t share = (mode >> open_mode::kShareShift) & open_mode::kShareMask;
     if (access > open_mode::kReadWrite || share > open_mode::kDenyNone || (mode & open_mode::kReserved))
-        return fail(r, error::kInvalidAccess);
+        return fail(m, r, error::kInvalidAccess);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
-    if (res.error) return fail(r, res.error);
+    if (res.error) return fail(m, r, res.error);
     Resolved& p = res.path;
     if (p.device) {
-        if (std::uint16_t e = install(m, r, device_stream(*p.device, mode))) return fail(r, e);
+        if (std::uint16_t e = install(m, r, device_stream(*p.device, mode))) return fail(m, r, e);
         return succeed(r);
     }
     if (p.leaf_empty)
-        return fail(r, p.dirs.empty() && p.leaf.empty() ? error::kAccessDenied : error::kFileNotFound);
+        return fail(m, r, p.dirs.empty() && p.leaf.empty() ? error::kAccessDenied : error::kFileNotFound);
     Drive& d = *drive_at(m, p.drive);
     auto entry = find_entry(d, p.host_dir, p.leaf);
-    if (!entry) return fail(r, error::kFileNotFound);
-    if (entry->host.directory) return fail(r, error::kAccessDenied);
+    if (!entry) return fail(m, r, error::kFileNotFound);
+    if (entry->host.directory) return fail(m, r, error::kAccessDenied);
     if (writes(access) && (entry->host.read_only || d.spec.kind == DriveKind::kCdrom))
-        return fail(r, error::kAccessDenied);
+        return fail(m, r, error::kAccessDenied);
     OpenFile f;
     f.mode = mode;
     f.drive = p.drive;
@@ -242,27 +244,27 @@ void fn_3d_open(Machine& m, Registers& r) {
                             : access == open_mode::kWrite ? O_WRONLY
                                                           : O_RDWR,
                             host_error);
-    if (!f.file) return fail(r, errno_to_dos(host_error));
+    if (!f.file) return fail(m, r, errno_to_dos(host_error));
     fill_identity(f);
-    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(m, r, e);
     succeed(r);
 }
 
 void fn_3c_create(Machine& m, Registers& r) {
     const std::uint16_t attributes = r.cx;
-    if (attributes & (attr::kVolume | attr::kDirectory)) return fail(r, error::kAccessDenied);
+    if (attributes & (attr::kVolume | attr::kDirectory)) return fail(m, r, error::kAccessDenied);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), false);
-    if (res.error) return fail(r, res.error == error::kFileNotFound ? error::kPathNotFound : res.error);
+    if (res.error) return fail(m, r, res.error == error::kFileNotFound ? error::kPathNotFound : res.error);
     Resolved& p = res.path;
     if (p.device) {
         if (std::uint16_t e = install(m, r, device_stream(*p.device, open_mode::kReadWrite)))
-            return fail(r, e);
+            return fail(m, r, e);
         return succeed(r);
     }
-    if (p.leaf_empty) return fail(r, error::kPathNotFound);
+    if (p.leaf_empty) return fail(m, r, error::kPathNotFound);
     Drive& d = *drive_at(m, p.drive);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(r, error::kAccessDenied);
-    if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(r, e);
+    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     auto entry = find_entry(d, p.host_dir, p.leaf);
     OpenFile f;
     f.mode = open_mode::kReadWrite;
@@ -270,25 +272,25 @@ void fn_3c_create(Machine& m, Registers& r) {
     f.written = true;
     int host_error = 0;
     if (entry) {
-        if (entry->host.directory || entry->host.read_only) return fail(r, error::kAccessDenied);
+        if (entry->host.directory || entry->host.read_only) return fail(m, r, error::kAccessDenied);
         f.host = join_host(p.host_dir, entry->host.name);
         f.file = d.folder->open(f.host, O_RDWR, host_error);
         if (f.file) {
             fill_identity(f);
-            if (shared_conflict(m, f)) return fail(r, error::kSharingViolation);
-            if (!f.file->truncate(0)) return fail(r, error::kAccessDenied);
+            if (shared_conflict(m, f)) return fail(m, r, error::kSharingViolation);
+            if (!f.file->truncate(0)) return fail(m, r, error::kAccessDenied);
         }
     } else {
         // Names created from DOS are created upper-case.
         f.host = join_host(p.host_dir, p.leaf);
         f.file = d.folder->open(f.host, O_RDWR | O_CREAT, host_error);
     }
-    if (!f.file) return fail(r, errno_to_dos(host_error));
+    if (!f.file) return fail(m, r, errno_to_dos(host_error));
     fill_identity(f);
     if ((attributes & (attr::kHidden | attr::kSystem)) || entry)
         d.folder->set_attributes(f.host, static_cast<std::uint8_t>((attributes & 0x06) | attr::kArchive));
     if (attributes & attr::kReadOnly) d.folder->set_read_only(f.host, true);
-    if (std::uint16_t e = install(m, r, std::move(f))) return fail(r, e);
+    if (std::uint16_t e = install(m, r, std::move(f))) return fail(m, r, e);
     succeed(r);
 }
 
@@ -395,12 +397,12 @@ namespace {
 void close_handle(Machine& m, Registers& r, bool meet_drive) {
     int index = 0;
     OpenFile* f = file_of_handle(m, r.bx, &index);
-    if (!f) return fail(r, error::kInvalidHandle);
+    if (!f) return fail(m, r, error::kInvalidHandle);
     std::uint16_t e = 0;
     if (meet_drive && f->kind == StreamKind::kFile && (f->written || f->stamp_fixed)) {
         e = check_drive(m, r, f->drive, true, Area::kDirectory);
         f = file_of_handle(m, r.bx, &index);
-        if (!f) return fail(r, error::kInvalidHandle);  // the handler closed it
+        if (!f) return fail(m, r, error::kInvalidHandle);  // the handler closed it
     }
     jft_set(m, r.bx, kFreeHandle);
     if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written && !e) {
@@ -411,7 +413,7 @@ void close_handle(Machine& m, Registers& r, bool meet_drive) {
         if (!e) finish_writes(m, *f);
         *f = OpenFile{};
     }
-    if (e) return fail(r, e);
+    if (e) return fail(m, r, e);
     succeed(r);
 }
 
@@ -433,9 +435,9 @@ void close_all_handles(Machine& m) {
 
 void fn_3f_read(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
+    if (!f) return fail(m, r, error::kInvalidHandle);
     if ((f->mode & open_mode::kAccessMask) == open_mode::kWrite || f->kind == StreamKind::kHostStream)
-        return fail(r, error::kAccessDenied);
+        return fail(m, r, error::kAccessDenied);
     std::uint16_t n = 0;
     if (f->kind == StreamKind::kDevice) {
         std::vector<std::uint8_t> buf(r.cx);
@@ -443,15 +445,15 @@ void fn_3f_read(Machine& m, Registers& r) {
         m.memory().write_block(r.ds, r.dx, std::span<const std::uint8_t>(buf.data(), n));
     } else {
         bool ignored = false;
-        if (std::uint16_t e = check_drive(m, r, f->drive, false, Area::kData, &ignored)) return fail(r, e);
+        if (std::uint16_t e = check_drive(m, r, f->drive, false, Area::kData, &ignored)) return fail(m, r, e);
         f = file_of_handle(m, r.bx);
-        if (!f) return fail(r, error::kInvalidHandle);
+        if (!f) return fail(m, r, error::kInvalidHandle);
         if (ignored) {
             r.ax = r.cx;
             return succeed(r);
         }
         long got = r.cx ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, r.cx) : 0;
-        if (got < 0) return fail(r, error::kAccessDenied);
+        if (got < 0) return fail(m, r, error::kAccessDenied);
         n = static_cast<std::uint16_t>(got);
         f->position += n;
     }
@@ -461,14 +463,14 @@ void fn_3f_read(Machine& m, Registers& r) {
 
 void fn_40_write(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
-    if ((f->mode & open_mode::kAccessMask) == open_mode::kRead) return fail(r, error::kAccessDenied);
+    if (!f) return fail(m, r, error::kInvalidHandle);
+    if ((f->mode & open_mode::kAccessMask) == open_mode::kRead) return fail(m, r, error::kAccessDenied);
     if (f->kind == StreamKind::kDevice) {
         std::vector<std::uint8_t> buf(r.cx);
         m.memory().read_block(r.ds, r.dx, buf);
         std::uint16_t e = 0;
         auto n = device_write(m, r, *f, buf.data(), r.cx, e);
-        if (!n) return fail(r, e);
+        if (!n) return fail(m, r, e, error_locus::kCharacterDevice);
         r.ax = *n;
         return succeed(r);
     }
@@ -480,9 +482,9 @@ void fn_40_write(Machine& m, Registers& r) {
         return succeed(r);
     }
     bool ignored = false;
-    if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData, &ignored)) return fail(r, e);
+    if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData, &ignored)) return fail(m, r, e);
     f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
+    if (!f) return fail(m, r, error::kInvalidHandle);
     if (ignored) {
         r.ax = r.cx;
         return succeed(r);
@@ -491,14 +493,14 @@ void fn_40_write(Machine& m, Registers& r) {
     f->written = true;
     if (r.cx == 0) {
         // A write of no bytes sets the file's length to the pointer.
-        if (!f->file->truncate(f->position)) return fail(r, error::kAccessDenied);
+        if (!f->file->truncate(f->position)) return fail(m, r, error::kAccessDenied);
         r.ax = 0;
         return succeed(r);
     }
     std::uint64_t count = r.cx;
     if (d && d->spec.capacity) {
         auto current = f->file->size();
-        if (!current) return fail(r, error::kAccessDenied);
+        if (!current) return fail(m, r, error::kAccessDenied);
         const std::uint64_t size = *current;
         const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
         const std::uint64_t growth = end > size ? end - size : 0;
@@ -516,8 +518,8 @@ void fn_40_write(Machine& m, Registers& r) {
 
 void fn_42_seek(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
-    if (r.al() > 2) return fail(r, error::kInvalidFunction);
+    if (!f) return fail(m, r, error::kInvalidHandle);
+    if (r.al() > 2) return fail(m, r, error::kInvalidFunction);
     const std::uint32_t offset = static_cast<std::uint32_t>(r.cx) << 16 | r.dx;
     std::uint32_t base = 0;
     if (f->kind != StreamKind::kFile) {
@@ -528,7 +530,7 @@ void fn_42_seek(Machine& m, Registers& r) {
     if (r.al() == 1) base = f->position;
     if (r.al() == 2) {
         auto size = f->file->size();
-        if (!size) return fail(r, error::kAccessDenied);
+        if (!size) return fail(m, r, error::kAccessDenied);
         base = static_cast<std::uint32_t>(*size);
     }
     f->position = base + offset;  // 32 bits, as DOS keeps it
@@ -540,9 +542,9 @@ void fn_42_seek(Machine& m, Registers& r) {
 void fn_45_duplicate(Machine& m, Registers& r) {
     int index = 0;
     OpenFile* f = file_of_handle(m, r.bx, &index);
-    if (!f) return fail(r, error::kInvalidHandle);
+    if (!f) return fail(m, r, error::kInvalidHandle);
     int h = free_handle(m);
-    if (h < 0) return fail(r, error::kTooManyOpenFiles);
+    if (h < 0) return fail(m, r, error::kTooManyOpenFiles);
     ++f->refs;
     jft_set(m, static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(index));
     r.ax = static_cast<std::uint16_t>(h);
@@ -551,22 +553,22 @@ void fn_45_duplicate(Machine& m, Registers& r) {
 
 void fn_68_commit(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
+    if (!f) return fail(m, r, error::kInvalidHandle);
     if (f->kind == StreamKind::kDevice) return succeed(r);
     if (f->kind == StreamKind::kFile) {
-        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData)) return fail(r, e);
+        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kData)) return fail(m, r, e);
         f = file_of_handle(m, r.bx);
-        if (!f) return fail(r, error::kInvalidHandle);
+        if (!f) return fail(m, r, error::kInvalidHandle);
         finish_writes(m, *f);
     }
-    if (!f->file->sync()) return fail(r, error::kAccessDenied);
+    if (!f->file->sync()) return fail(m, r, error::kAccessDenied);
     succeed(r);
 }
 
 void fn_57_timestamp(Machine& m, Registers& r) {
     OpenFile* f = file_of_handle(m, r.bx);
-    if (!f) return fail(r, error::kInvalidHandle);
-    if (r.al() > 1) return fail(r, error::kInvalidFunction);
+    if (!f) return fail(m, r, error::kInvalidHandle);
+    if (r.al() > 1) return fail(m, r, error::kInvalidFunction);
     if (r.al() == 0) {
         std::int64_t t = machine_now(m);
         if (f->kind == StreamKind::kFile) t = f->stamp_fixed ? f->stamp : epoch_to_local(f->file->mtime());
@@ -577,9 +579,9 @@ void fn_57_timestamp(Machine& m, Registers& r) {
         return succeed(r);
     }
     if (f->kind == StreamKind::kFile) {
-        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kDirectory)) return fail(r, e);
+        if (std::uint16_t e = check_drive(m, r, f->drive, true, Area::kDirectory)) return fail(m, r, e);
         f = file_of_handle(m, r.bx);
-        if (!f) return fail(r, error::kInvalidHandle);
+        if (!f) return fail(m, r, error::kInvalidHandle);
         f->stamp = packed_to_time(r.dx, r.cx);
         f->stamp_fixed = true;
         f->file->set_mtime(local_to_epoch(f->stamp));
@@ -597,7 +599,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
     switch (r.al()) {
         case 0x00: {
             OpenFile* f = file_of_handle(m, r.bx);
-            if (!f) return fail(r, error::kInvalidHandle);
+            if (!f) return fail(m, r, error::kInvalidHandle);
             if (f->kind == StreamKind::kDevice) {
                 r.dx = device_info(f->device);
             } else {
@@ -608,14 +610,14 @@ void fn_44_ioctl(Machine& m, Registers& r) {
         }
         case 0x01: {
             OpenFile* f = file_of_handle(m, r.bx);
-            if (!f) return fail(r, error::kInvalidHandle);
-            if (r.dh() != 0 || f->kind != StreamKind::kDevice) return fail(r, error::kInvalidData);
+            if (!f) return fail(m, r, error::kInvalidHandle);
+            if (r.dh() != 0 || f->kind != StreamKind::kDevice) return fail(m, r, error::kInvalidData);
             return succeed(r);
         }
         case 0x06:
         case 0x07: {
             OpenFile* f = file_of_handle(m, r.bx);
-            if (!f) return fail(r, error::kInvalidHandle);
+            if (!f) return fail(m, r, error::kInvalidHandle);
             std::uint8_t ready = 0xFF;
             if (r.al() == 0x06) {
                 if (f->kind == StreamKind::kFile) {
@@ -635,7 +637,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             if (ver < version_word(3, 0)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
-            if (!d) return fail(r, error::kInvalidDrive);
+            if (!d) return fail(m, r, error::kInvalidDrive);
             r.ax = (d->spec.kind == DriveKind::kRemovable || d->spec.kind == DriveKind::kCdrom) ? 0 : 1;
             return succeed(r);
         }
@@ -643,14 +645,14 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             if (ver < version_word(3, 10)) break;
             int drive = 0;
             Drive* d = drive_of_bl(drive);
-            if (!d) return fail(r, error::kInvalidDrive);
+            if (!d) return fail(m, r, error::kInvalidDrive);
             const bool remote = d->spec.kind == DriveKind::kRemote || d->spec.kind == DriveKind::kCdrom;
             r.dx = remote ? kRemoteDrive : 0x0042;
             return succeed(r);
         }
         case 0x0A: {
             if (ver < version_word(3, 10)) break;
-            if (!file_of_handle(m, r.bx)) return fail(r, error::kInvalidHandle);
+            if (!file_of_handle(m, r.bx)) return fail(m, r, error::kInvalidHandle);
             r.dx = 0;
             return succeed(r);
         }
@@ -662,14 +664,20 @@ void fn_44_ioctl(Machine& m, Registers& r) {
         case 0x0E: {
             if (ver < version_word(3, 20)) break;
             int drive = 0;
-            if (!drive_of_bl(drive)) return fail(r, error::kInvalidDrive);
+            if (!drive_of_bl(drive)) return fail(m, r, error::kInvalidDrive);
             r.set_al(0);
             return succeed(r);
         }
         default:
             break;
     }
-    fail(r, error::kInvalidFunction);
+    // The IOCTL requests of MS-DOS 6.22 that this DOS does not serve (device
+    // control strings, generic requests, logical drive maps, queries).
+    constexpr std::uint16_t kSince[] = {0,    0,    0x200, 0x200, 0x200, 0x200, 0,    0,    0,
+                                        0,    0,    0,     0x314, 0x314, 0,     0x314, 0x500, 0x500};
+    if (r.al() < std::size(kSince) && kSince[r.al()] && ver >= kSince[r.al()])
+        m.unimplemented(kServicesVector, function_name(fn::kIoctl, r.al()));
+    fail(m, r, error::kInvalidFunction);
 }
 
 }  // namespace keel::dos

@@ -146,7 +146,7 @@ void continue_search(Machine& m, Registers& r, SearchWalk& walk, const Fcb11& pa
     while (position < walk.entries.size() && !wanted(walk.entries[position], pattern, search)) ++position;
     if (position >= walk.entries.size()) {
         m.memory().write16(dta.segment, at, static_cast<std::uint16_t>(walk.entries.size()));
-        return fail(r, error_when_none);
+        return fail(m, r, error_when_none);
     }
     write_found(m, dta, walk.entries[position]);
     m.memory().write16(dta.segment, at, static_cast<std::uint16_t>(position + 1));
@@ -166,10 +166,10 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     DosState& s = m.dos();
     const std::uint8_t search = static_cast<std::uint8_t>(r.cx);
     PathResult res = resolve(m, r, read_asciz(m, r.ds, r.dx), true);
-    if (res.error) return fail(r, res.error);
+    if (res.error) return fail(m, r, res.error);
     Resolved& p = res.path;
-    if (p.device) return fail(r, error::kFileNotFound);
-    if (p.leaf_empty) return fail(r, error::kPathNotFound);
+    if (p.device) return fail(m, r, error::kFileNotFound);
+    if (p.leaf_empty) return fail(m, r, error::kPathNotFound);
     const Fcb11 pattern = to_fcb(p.leaf);
     std::string dir = search_directory(p);
     std::uint16_t id = 0;
@@ -200,7 +200,7 @@ void fn_4f_find_next(Machine& m, Registers& r) {
     const std::uint8_t drive = mem.read8(dta.segment, dta.offset);
     const std::uint16_t id = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDirectory));
     if (drive == 0 || id >= s.search_dirs.size() || s.search_dirs[id][0] != 'A' + drive - 1)
-        return fail(r, error::kNoMoreFiles);
+        return fail(m, r, error::kNoMoreFiles);
     Fcb11 pattern;
     for (std::uint16_t i = 0; i < 11; ++i)
         pattern[i] =
@@ -211,12 +211,12 @@ void fn_4f_find_next(Machine& m, Registers& r) {
     SearchWalk* walk = walk_of(s, serial);
     if (walk) {
         // The drive may have failed since the walk began.
-        if (std::uint16_t e = check_drive(m, r, drive - 1, false, Area::kDirectory)) return fail(r, e);
+        if (std::uint16_t e = check_drive(m, r, drive - 1, false, Area::kDirectory)) return fail(m, r, e);
         walk = walk_of(s, serial);  // int 24h may have searched too
     }
     if (!walk) {
         PathResult res = resolve(m, r, s.search_dirs[id], false);
-        if (res.error) return fail(r, res.error == error::kPathNotFound ? error::kNoMoreFiles : res.error);
+        if (res.error) return fail(m, r, res.error == error::kPathNotFound ? error::kNoMoreFiles : res.error);
         if (++s.next_walk == 0) ++s.next_walk;
         walk = &keep_walk(s, SearchWalk{s.next_walk, 0, 0, snapshot(*drive_at(m, res.path.drive), res.path)});
         mem.write32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk), walk->serial);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -230,6 +231,13 @@ class LinuxFolder final : public HostFolder {
     std::uint64_t used_bytes() override {
         std::set<Key> seen;
         return used_in("", seen);
+    }
+
+    std::optional<Space> space() override {
+        struct statvfs v {};
+        if (::fstatvfs(root_.get(), &v) != 0 && ::statvfs(root_path_.c_str(), &v) != 0) return std::nullopt;
+        const std::uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
+        return Space{static_cast<std::uint64_t>(v.f_blocks) * unit, static_cast<std::uint64_t>(v.f_bavail) * unit};
     }
 
   private:

@@ -65,6 +65,12 @@ class HostFolder {
     virtual int set_attributes(const std::string& rel, std::uint8_t attributes) = 0;
     // Bytes held by the files beneath the folder.
     virtual std::uint64_t used_bytes() = 0;
+    // The size of the host file system that holds the folder and the bytes
+    // free on it for an ordinary user; nullopt when the host cannot tell.
+    struct Space {
+        std::uint64_t total = 0, free = 0;
+    };
+    virtual std::optional<Space> space() = 0;
 };
 
 // The folder at a host path; throws std::runtime_error when it is not a

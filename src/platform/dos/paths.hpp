@@ -51,6 +51,14 @@ std::string join_host(const std::string& dir, const std::string& leaf);
 // The drive, or null when it does not exist.
 Drive* drive_at(Machine& m, int drive);
 
+// A drive's size and free bytes: its configured capacity less what its
+// files hold, or else the host file system's (space.cpp). Zero for an
+// empty drive or a host that cannot tell.
+struct DriveSpace {
+    std::uint64_t total = 0, free = 0;
+};
+DriveSpace drive_space(Drive& d);
+
 // DOS's attribute selection of the search functions: hidden, system and
 // directory entries are found only when the search asks for them.
 inline bool selected(std::uint8_t entry, std::uint8_t search) {

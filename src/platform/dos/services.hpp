@@ -17,11 +17,17 @@ class Machine;
 
 namespace keel::dos {
 
-// Results of a service: carry and AX.
-inline void fail(Registers& r, std::uint16_t code) {
-    r.ax = code;
-    r.set_carry(true);
-}
+// Results of a service: carry and AX. Every failure is also the last
+// error that function 59h reports, with the class, suggested action and
+// locus of its number (extended_error); a failure on a character device
+// gives its locus.
+void fail(Machine& m, Registers& r, std::uint16_t code);
+void fail(Machine& m, Registers& r, std::uint16_t code, std::uint8_t locus);
+// The last error alone, for the functions that fail without carry (the
+// FCB functions' AL = FFh).
+void record_error(Machine& m, std::uint16_t code, std::uint8_t locus = 0);
+// The class, action and locus MS-DOS gives an error number.
+ExtendedError extended_error(std::uint16_t code);
 inline void succeed(Registers& r) {
     r.set_carry(false);
 }
@@ -48,7 +54,9 @@ void fn_06_direct_io(Machine& m, Registers& r);
 void fn_07_input_raw(Machine& m, Registers& r);
 void fn_08_input(Machine& m, Registers& r);
 void fn_09_print_string(Machine& m, Registers& r);
+void fn_0a_buffered_input(Machine& m, Registers& r);
 void fn_0b_input_status(Machine& m, Registers& r);
+void fn_0c_flush_and_input(Machine& m, Registers& r);
 void int29_fast_output(Machine& m, Registers& r);
 
 // files.cpp
@@ -74,6 +82,9 @@ void fn_41_delete(Machine& m, Registers& r);
 void fn_43_attributes(Machine& m, Registers& r);
 void fn_47_current_directory(Machine& m, Registers& r);
 void fn_56_rename(Machine& m, Registers& r);
+
+// space.cpp
+void fn_36_free_space(Machine& m, Registers& r);
 
 // find.cpp
 void fn_4e_find_first(Machine& m, Registers& r);

@@ -75,6 +75,16 @@ struct AnsiState {
     std::uint16_t saved_cursor = 0;
 };
 
+// What function 59h tells of the last failing call: the error number, its
+// class, the suggested action and where it happened (MS-DOS Programmer's
+// Reference, "Get Extended Error").
+struct ExtendedError {
+    std::uint16_t code = 0;
+    std::uint8_t error_class = 0;
+    std::uint8_t action = 0;
+    std::uint8_t locus = 0;
+};
+
 struct DosState {
     Version version;
     std::array<Drive, kDriveCount> drives;
@@ -83,6 +93,8 @@ struct DosState {
     FarAddress dta{0x80, 0};
     bool verify = false;
     bool break_check = false;
+    ExtendedError last_error;
+    std::uint16_t current_psp = 0;  // the program's from boot; function 50h sets it
     std::uint8_t switch_char = '/';
     std::uint16_t share_retries = 3, share_delay = 1;
     std::int64_t clock_offset = 0;  // seconds added to the machine clock by 2Bh/2Dh

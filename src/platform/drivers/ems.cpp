@@ -163,7 +163,8 @@ void with_status(Machine& m, Registers& r) {
 }
 
 // A function the manager does not have: status 84h, and nothing else changes.
-void undefined_function(Machine&, Registers& r) {
+void undefined_function(Machine& m, Registers& r) {
+    report_unknown_function(m, kEmmVector, r.ah());
     r.set_ah(kUndefinedFunction);
 }
 

@@ -193,7 +193,10 @@ void with_state(Machine& m, Registers& r) {
 }
 
 // Functions the driver does not have return with every register as it was.
-void unknown_function(Machine&, Registers&) {}
+// They are numbered in AX: 0Ch, or 4 digits when AH is not 0.
+void unknown_function(Machine& m, Registers& r) {
+    m.unimplemented(kMouseVector, r.ah() ? function_name(r.ah(), r.al()) : function_name(r.al()));
+}
 
 // The functions are numbered in AX; none has a high byte, so the table goes
 // by AL and a call with AH set is unknown.

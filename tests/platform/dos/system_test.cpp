@@ -25,23 +25,37 @@ TEST_F(SystemTest, VersionAnswersTheConfiguredDos) {
     }
 }
 
-TEST_F(SystemTest, FunctionsAVersionLacksAnswerAlZero) {
+// A function the configured DOS lacks answers as that DOS does, quietly:
+// AL = 0 in DOS 1's range, carry with error 1 for the handle-era ones; one
+// that no DOS here has answers the same and is named to the user.
+TEST_F(SystemTest, FunctionsADosLacksAnswerAsThatDos) {
     struct Case {
         const char* version;
         std::uint16_t ax;
         bool present;
+        bool reported;
     };
-    // 68h came with 3.30, 62h with 3.00, handles with 2.00.
-    for (Case k : {Case{"3.20", 0x6800, false}, Case{"3.30", 0x6800, true}, Case{"2.11", 0x6201, false},
-                   Case{"3.00", 0x6201, true}, Case{"1", 0x3E00, false}}) {
+    // 68h came with 3.30, 62h with 3.00, handles with 2.00; 7Fh never came,
+    // 1Fh is in DOS 1's range and is not here.
+    for (Case k : {Case{"3.20", 0x6800, false, false}, Case{"3.30", 0x6800, true, false},
+                   Case{"2.11", 0x6201, false, false}, Case{"3.00", 0x6201, true, false},
+                   Case{"1", 0x3E00, false, false}, Case{"6.22", 0x7F00, false, true},
+                   Case{"6.22", 0x1F00, false, true}}) {
         MachineConfig cfg = config();
         cfg.dos.version = k.version;
         reboot(cfg);
         Registers r = call_int(0x21, {k.ax, 0x0099});
-        if (k.present)
-            EXPECT_NE(r.al(), 0) << k.version << " " << std::hex << k.ax;
-        else
-            EXPECT_EQ(r.al(), 0) << k.version << " " << std::hex << k.ax;
+        const std::string what = std::string(k.version) + " " + std::to_string(k.ax >> 8);
+        if (k.present) {
+            EXPECT_FALSE(r.carry() && r.ax == 1) << what;  // 68h fails on the bad handle, with 6
+        } else if (k.ax >= 0x2F00) {
+            EXPECT_TRUE(r.carry()) << what;
+            EXPECT_EQ(r.ax, 1) << what;
+        } else {
+            EXPECT_FALSE(r.carry()) << what;
+            EXPECT_EQ(r.ax, k.ax & 0xFF00) << what;
+        }
+        EXPECT_EQ(diagnostics.lines.size(), k.reported ? 1u : 0u) << what;
     }
 }
 
