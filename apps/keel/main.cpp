@@ -211,6 +211,8 @@ Command run_command(RunRequest& q) {
              [&](const std::string& v) { q.live.screenshot_key = key_name(v); }},
             {"--log", "FILE", "live display: diagnostics go here while it runs (otherwise they are shown afterwards)",
              [&](const std::string& v) { q.live.log_file = v; }},
+            {"--strict", "", "a call of a BIOS or DOS function the machine does not have is a machine fault (status 4)",
+             [&](const std::string&) { q.o.strict = true; }},
         },
         [&](const std::string& word) { q.program(read_file(word), word); }};
 }

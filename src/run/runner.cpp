@@ -48,6 +48,17 @@ std::string location(const RunOptions& o, int line) {
 // Keys come from the --keys queue first; once it is used up, from the live
 // display's terminal when there is one. Without a terminal an exhausted
 // queue ends the run.
+// The machine's diagnostics go where the run's messages go, at once: in a
+// live run standard error is the display's log.
+class StreamDiagnostics final : public Diagnostics {
+public:
+    explicit StreamDiagnostics(std::ostream& out) : out_(out) {}
+    void report(std::string_view line) override { out_ << line << '\n' << std::flush; }
+
+private:
+    std::ostream& out_;
+};
+
 class RunInput final : public InputSource {
   public:
     // A program that polls the keyboard in a loop waits at most this long
@@ -187,6 +198,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         return exit_status::kBadOption;
     }
     Machine& m = *machine;
+    StreamDiagnostics diagnostics(err);
+    m.set_diagnostics(&diagnostics);
+    m.set_strict(options.strict);
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);

@@ -52,6 +52,9 @@ struct RunOptions {
     std::string screenshot;
     // Where what the printer on LPT1 received is written when the run ends.
     std::string printer_file;
+    // A call of a BIOS or DOS function the machine does not have is a
+    // machine fault (status 4) rather than a line on standard error.
+    bool strict = false;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };

@@ -87,7 +87,7 @@ TEST(KeelCommands, HelpListsEachOptionAndVersionPrints) {
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--print", "--headless", "--dump-screen", "--keys", "--mouse", "--machine", "--set",
                                "--drive", "--stdout", "--printer", "--screenshot", "--leave-key",
-                               "--screenshot-key", "--log"})
+                               "--screenshot-key", "--log", "--strict"})
         EXPECT_THAT(run.out, ::testing::HasSubstr(option));
     EXPECT_EQ(keel("help run").out, run.out);
     EXPECT_THAT(keel("machine --help").out, ::testing::HasSubstr("--print-default"));

@@ -126,6 +126,22 @@ TEST(RunnerExit, AMachineFaultEndsWithStatus4) {
     EXPECT_EQ(r.err, "T.BAS:2: interrupt 60h reached 0000:0000, where there is no code\n");
 }
 
+// A function the machine does not have is named once on standard error
+// and the run goes on; under --strict it is a machine fault.
+TEST(RunnerExit, AnUnknownFunctionIsNamedOnceOrFaultsWhenStrict) {
+    const char* source = "DIM r AS RegType\nFOR i% = 1 TO 3: r.ax = &H7F00: CALL INTERRUPT(&H21, r, r): NEXT\nPRINT \"on\"";
+    RunResult r = run_basic(source);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "on\n");
+    EXPECT_EQ(r.err, "keel: int 21h function 7Fh is not implemented\n");
+    RunOptions o = runner_options(source);
+    o.strict = true;
+    r = run_with(o);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T.BAS:2: int 21h function 7Fh is not implemented\n");
+}
+
 // ---- calls into the library ----
 
 TEST(RunnerCalls, PassVariablesTemporariesAndFarElements) {
