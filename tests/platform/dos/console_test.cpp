@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dos_fixture.hpp"
+#include "support/typist.hpp"
 
 namespace keel::testing {
 namespace {
@@ -104,6 +105,67 @@ TEST_F(ConsoleTest, ReadingConsoleGivesALine) {
     EXPECT_EQ(read(0, 3), "bc\r");
     EXPECT_EQ(read(0, 10), "\n");
     EXPECT_EQ(bios().teletype, "a\b \bbc\r\n");
+}
+
+// Buffered input (0Ah): the room in byte 0 counts the CR; what does not fit
+// rings the bell and is dropped; byte 1 gets the count without the CR.
+TEST_F(ConsoleTest, BufferedInputKeepsToItsRoom) {
+    struct Case {
+        std::uint8_t room;
+        const char* typed;
+        const char* line;
+    };
+    for (Case k : {Case{10, "hi", "hi"}, Case{4, "abcde", "abc"}, Case{1, "xy", ""}}) {
+        bios().keys.clear();
+        bios().teletype.clear();
+        for (const char* c = k.typed; *c; ++c) bios().keys.push_back(static_cast<std::uint8_t>(*c));
+        bios().keys.push_back(0x1C0D);
+        const std::uint16_t buf = text(std::string(20, '*'));
+        m->memory().write8(kData, buf, k.room);
+        call_int(0x21, {0x0A00, 0, 0, buf});
+        const std::string line = k.line;
+        EXPECT_EQ(m->memory().read8(kData, static_cast<std::uint16_t>(buf + 1)), line.size()) << k.typed;
+        EXPECT_EQ(read_text(kData, static_cast<std::uint16_t>(buf + 2), line.size()), line) << k.typed;
+        EXPECT_EQ(m->memory().read8(kData, static_cast<std::uint16_t>(buf + 2 + line.size())), '\r') << k.typed;
+        const std::size_t bells = std::string(k.typed).size() - line.size();
+        EXPECT_EQ(bios().teletype, line + std::string(bells, '\a') + "\r\n") << k.typed;
+    }
+}
+
+// 0Ch empties the type-ahead, then runs the input function in AL on what
+// is typed after; any other AL only flushes.
+class FlushTest : public MachineTest {
+  protected:
+    Typist typist;
+    void powered_on() override { m->set_input_source(&typist); }
+    void stuff(const char* keys) {
+        for (const char* c = keys; *c; ++c) call_int(0x16, {0x0500, 0, static_cast<std::uint8_t>(*c)});
+    }
+    bool key_waiting() { return !call_int(0x16, {0x0100}).zero(); }
+};
+
+TEST_F(FlushTest, FlushesThenRunsTheInputFunction) {
+    for (std::uint16_t ax : {0x0C01, 0x0C07, 0x0C08}) {
+        stuff("old");
+        typist.keys = {typed('n')};
+        EXPECT_EQ(call_int(0x21, {ax}).al(), 'n') << std::hex << ax;
+        EXPECT_FALSE(key_waiting());
+    }
+    stuff("old");
+    typist.keys = {typed('n')};
+    Registers r = call_int(0x21, {0x0C06, 0, 0, 0x00FF});  // direct input: nothing typed yet
+    EXPECT_TRUE(r.zero());
+    EXPECT_EQ(r.al(), 0);
+    stuff("old");
+    EXPECT_EQ(call_int(0x21, {0x0C00}).al(), 0);
+    EXPECT_FALSE(key_waiting());
+    // The rest of a line read from CON goes too.
+    typist.keys = {typed('a'), typed('b'), typed('\r'), typed('z'), typed('\r')};
+    Registers one = call_int(0x21, {0x3F00, 0, 1, 0xE800});
+    EXPECT_EQ(one.ax, 1);
+    call_int(0x21, {0x0C00});
+    EXPECT_EQ(call_int(0x21, {0x3F00, 0, 10, 0xE800}).ax, 3);  // "z\r\n", not "b\r\n"
+    EXPECT_EQ(m->memory().read8(layout::kHostDataSegment, 0xE800), 'z');
 }
 
 TEST_F(ConsoleTest, StandardOutputRedirectedToAHostFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 #include <cstring>
@@ -9,8 +10,32 @@
 namespace keel::testing {
 namespace {
 
-using FilesTest = DosTest;
 namespace fs = std::filesystem;
+
+// What function 59h tells with each error: class (BH), suggested action
+// (BL) and locus (CH), as the MS-DOS Programmer's Reference lists them.
+struct ErrorClass {
+    std::uint16_t error;
+    std::uint8_t error_class, action, locus;
+};
+constexpr ErrorClass kErrorClasses[] = {
+    {1, 7, 4, 1}, {2, 8, 3, 2}, {3, 8, 3, 2}, {5, 3, 3, 2}, {6, 7, 4, 1}, {12, 7, 4, 1}, {15, 8, 3, 2},
+};
+
+class FilesTest : public DosTest {
+  protected:
+    // Function 59h names this error with its class, action and locus.
+    void expect_extended_error(std::uint16_t error, const char* what) {
+        Registers e = call_int(0x21, {0x5900});
+        EXPECT_EQ(e.ax, error) << what;
+        for (const ErrorClass& k : kErrorClasses)
+            if (k.error == error) {
+                EXPECT_EQ(e.bh(), k.error_class) << what;
+                EXPECT_EQ(e.bl(), k.action) << what;
+                EXPECT_EQ(e.ch(), k.locus) << what;
+            }
+    }
+};
 
 TEST_F(FilesTest, CreateWriteSeekReadClose) {
     std::uint16_t h = create("c:\\data.txt");
@@ -160,12 +185,36 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
              Case{"attributes of a missing file", 0x4300, "NONE.TXT", 2},
          }) {
         EXPECT_EQ(err(dos_name(k.ax, k.name)), k.error) << k.what;
+        expect_extended_error(k.error, k.what);
     }
     EXPECT_EQ(err(call_int(0x21, {0x3E00, 19})), 6);
+    expect_extended_error(6, "close");
     EXPECT_EQ(err(call_int(0x21, {0x3F00, 200, 1, 0})), 6);
+    expect_extended_error(6, "read");
     std::uint16_t h = open("RO.TXT", 0);
     EXPECT_EQ(err(call_int(0x21, {0x4000, h, 1, text("y")})), 5);  // written through a read-only handle
+    expect_extended_error(5, "write");
     EXPECT_EQ(err(call_int(0x21, {0x4203, h})), 1);
+    expect_extended_error(1, "seek");
+    // A call that succeeds leaves the last error as it was.
+    close(h);
+    expect_extended_error(1, "after a close");
+}
+
+// The last error survives the calls that succeed and is the newest one's:
+// an FCB rename's AL = FFh, a printer's fault on its character device.
+TEST_F(FilesTest, ExtendedErrorOfCallsWithoutCarry) {
+    std::uint16_t fcb = text(std::string("\0NONE    TXT") + std::string(5, '\0') + "NEW     TXT");
+    m->memory().write8(kData, fcb, 0);
+    EXPECT_EQ(call_int(0x21, {0x1700, 0, 0, fcb}).al(), 0xFF);
+    expect_extended_error(2, "FCB rename");
+    bios().printer_status = 0x20 | 0x10;  // out of paper
+    EXPECT_EQ(err(call_int(0x21, {0x4000, 4, 1, text("p")})), 28);
+    Registers e = call_int(0x21, {0x5900});
+    EXPECT_EQ(e.ax, 28);
+    EXPECT_EQ(e.bh(), 2);  // temporary
+    EXPECT_EQ(e.bl(), 7);  // retry after the user acts
+    EXPECT_EQ(e.ch(), 4);  // a character device
 }
 
 TEST_F(FilesTest, ComponentsAreCutTo83) {
@@ -263,6 +312,47 @@ TEST_F(FilesTest, DiskFullStoresWhatFits) {
     EXPECT_EQ(write(h, std::string(40, 'w')), 40);
     close(h);
     EXPECT_EQ(fs::file_size(c / "D" / "NEW.DAT"), 40u);
+}
+
+// Free space (36h): AX sectors per cluster, BX free clusters, CX bytes per
+// sector, DX clusters; the smallest cluster that counts the drive in
+// FAT16's 65,524 clusters, a larger drive as 2 GiB.
+TEST_F(FilesTest, FreeSpaceFromTheCapacityOrTheHost) {
+    struct Case {
+        const char* capacity;
+        std::uint16_t per_cluster, free, total;
+    };
+    fs::create_directory(c / "D");
+    c.write("D/HELD.DAT", std::string(102400, 'h'));
+    for (Case k : {Case{"1M", 1, 1848, 2048}, Case{"100M", 4, 51150, 51200},
+                   Case{"4096M", 64, 65524, 65524}, Case{"300", 1, 0, 0}}) {
+        MachineConfig cfg = config();
+        cfg.drives[3] = "path=" + (c / "D").string() + ";capacity=" + k.capacity;
+        reboot(cfg);
+        Registers r = call_int(0x21, {0x3600, 0, 0, 4});
+        EXPECT_EQ(r.ax, k.per_cluster) << k.capacity;
+        EXPECT_EQ(r.bx, k.free) << k.capacity;
+        EXPECT_EQ(r.cx, 512) << k.capacity;
+        EXPECT_EQ(r.dx, k.total) << k.capacity;
+    }
+    // Drive C: is the host folder: what the host file system has free.
+    struct statvfs v {};
+    ASSERT_EQ(::statvfs(c.path().c_str(), &v), 0);
+    Registers r = call_int(0x21, {0x3600, 0, 0, 0});  // the current drive
+    const double cluster = static_cast<double>(r.ax) * r.cx;
+    const double host_total = static_cast<double>(v.f_blocks) * v.f_frsize;
+    const double host_free = static_cast<double>(v.f_bavail) * v.f_frsize;
+    if (host_total < 2e9) {
+        EXPECT_NEAR(r.dx * cluster, host_total, cluster);
+        EXPECT_NEAR(r.bx * cluster, host_free, host_total / 100);  // others write there too
+    } else {
+        EXPECT_EQ(r.ax, 64);
+        EXPECT_EQ(r.dx, 65524);
+        EXPECT_EQ(r.bx, std::min(65524.0, host_free / cluster));
+    }
+    // No such drive, and an empty diskette drive (its not-ready fault failed).
+    EXPECT_EQ(call_int(0x21, {0x3600, 0, 0, 26}).ax, 0xFFFF);
+    EXPECT_EQ(call_int(0x21, {0x3600, 0, 0, 1}).ax, 0xFFFF);
 }
 
 TEST_F(FilesTest, CommitReachesTheHost) {

@@ -194,6 +194,80 @@ TEST_F(SystemTest, VerifyBootDriveAndSwitchCharacter) {
     EXPECT_EQ(call_int(0x21, {0x3305, 0, 0, 0x0077}).al(), 0xFF);  // no boot drive before DOS 4
 }
 
+// Version flags (3001h, 3306h), the Ctrl-Break swap (3302h), the current
+// PSP (50h, 51h, 62h) and the extended error (59h), on the versions where
+// they differ.
+TEST_F(SystemTest, VersionFlagsBreakSwapPspAndExtendedErrorByVersion) {
+    struct Case {
+        const char* version;
+        bool high;
+        std::uint8_t bh_of_3001, bh_of_3000;
+        bool has_3306;
+        std::uint8_t dh_of_3306;
+        bool has_3302, has_59;
+    };
+    for (Case k : {Case{"2.11", false, 0xFF, 0xFF, false, 0, false, false},
+                   Case{"3.30", false, 0xFF, 0xFF, false, 0, true, true},
+                   Case{"5.00", false, 0x00, 0xFF, true, 0x00, true, true},
+                   Case{"6.22", false, 0x00, 0xFF, true, 0x00, true, true},
+                   Case{"6.22", true, 0x10, 0xFF, true, 0x10, true, true}}) {
+        MachineConfig cfg = config();
+        cfg.dos.version = k.version;
+        cfg.dos.high = k.high;
+        reboot(cfg);
+        const std::string what = std::string(k.version) + (k.high ? " high" : "");
+        EXPECT_EQ(call_int(0x21, {0x3001}).bh(), k.bh_of_3001) << what;
+        EXPECT_EQ(call_int(0x21, {0x3000}).bh(), k.bh_of_3000) << what;
+        Registers r = call_int(0x21, {0x3306});
+        if (k.has_3306) {
+            EXPECT_EQ(r.bl(), k.version[0] - '0') << what;
+            EXPECT_EQ(r.dh(), k.dh_of_3306) << what;
+        } else {
+            EXPECT_EQ(r.al(), 0xFF) << what;
+        }
+
+        call_int(0x21, {0x3301, 0, 0, 0x0001});
+        r = call_int(0x21, {0x3302, 0, 0, 0x0000});
+        if (k.has_3302) {
+            EXPECT_EQ(r.dl(), 1) << what;  // the old state back
+            EXPECT_EQ(call_int(0x21, {0x3300}).dl(), 0) << what;
+        } else {
+            EXPECT_EQ(r.al(), 0xFF) << what;
+            EXPECT_EQ(call_int(0x21, {0x3300}).dl(), 1) << what;
+        }
+
+        call_int(0x21, {0x5000, 0x4321});
+        EXPECT_EQ(call_int(0x21, {0x5100}).bx, 0x4321) << what;
+        if (k.version[0] >= '3') {
+            EXPECT_EQ(call_int(0x21, {0x6200}).bx, 0x4321) << what;
+        }
+        call_int(0x21, {0x5000, layout::kPspSegment});
+
+        EXPECT_EQ(err(dos_name(0x3D00, "NONE.TXT")), 2) << what;
+        r = call_int(0x21, {0x5900});
+        if (k.has_59) {
+            EXPECT_FALSE(r.carry()) << what;
+            EXPECT_EQ(r.ax, 2) << what;
+            EXPECT_EQ(r.bh(), 8) << what;  // not found
+        } else {
+            EXPECT_EQ(err(r), 1) << what;
+        }
+    }
+}
+
+// The handles are those of the current PSP's job file table.
+TEST_F(SystemTest, HandlesFollowTheCurrentPsp) {
+    constexpr std::uint16_t kOther = 0x5000;
+    // A PSP whose table (at its offset 18h, 20 entries) has every handle free.
+    m->memory().write16(kOther, 0x32, 20);
+    m->memory().write_far(kOther, 0x34, FarAddress{0x18, kOther});
+    m->memory().fill(kOther, 0x18, 20, 0xFF);
+    call_int(0x21, {0x5000, kOther});
+    EXPECT_EQ(err(call_int(0x21, {0x4000, 1, 1, text("x")})), 6);
+    call_int(0x21, {0x5000, layout::kPspSegment});
+    EXPECT_EQ(err(call_int(0x21, {0x4000, 1, 1, text("x")})), 0);
+}
+
 TEST_F(SystemTest, CapitaliseUsesTheUnitedStatesTable) {
     const std::string in = "abc\x82\x87\x81\x85\xA4xyz{";
     const std::string out =
