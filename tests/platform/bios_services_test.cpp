@@ -147,6 +147,108 @@ TEST(SystemServices, EquipmentMemoryAndExtendedMemory) {
     EXPECT_EQ(bda16(m, KEEL_BDA(lpt_base) + 2), 0);
 }
 
+// The coprocessor bit (int 11h bit 1, CMOS 14h bit 1) and the initial video
+// mode: the equipment word's bits 4-5 are 10b on a colour display and 11b on
+// a monochrome one, the EGA's and VGA's too; the CMOS's are 00b for those.
+TEST(SystemServices, EquipmentFollowsTheCoprocessorAndTheDisplay) {
+    using P = MachineConfig::CpuSettings::Processor;
+    using C = MachineConfig::CpuSettings::Coprocessor;
+    using A = MachineConfig::VideoSettings::Adapter;
+    struct Case {
+        P processor;
+        C coprocessor;
+        A adapter;
+        bool mono;
+        bool has_coprocessor;
+        std::uint8_t equipment_video, cmos_video;
+    };
+    for (Case k : {Case{P::k80486, C::kAuto, A::kVga, false, true, 0x20, 0x00},
+                   Case{P::k80486, C::kAuto, A::kVga, true, true, 0x30, 0x00},
+                   Case{P::k8088, C::kNone, A::kEga, false, false, 0x20, 0x00},
+                   Case{P::k80286, C::k80287, A::kCga, false, true, 0x20, 0x20},
+                   Case{P::k80386, C::kNone, A::kMda, false, false, 0x30, 0x30},
+                   Case{P::k8086, C::kAuto, A::kHercules, false, true, 0x30, 0x30}}) {
+        MachineConfig c = testing::config_with(k.adapter, k.mono);
+        c.cpu.processor = k.processor;
+        c.cpu.coprocessor = k.coprocessor;
+        Machine m(c);
+        const std::uint16_t eq = call_int(m, 0x11).ax;
+        const std::uint8_t cmos_eq = m.cmos().read(devices::cmos::kEquipment);
+        const std::string what = std::to_string(static_cast<int>(k.processor)) + "/" +
+                                 std::to_string(static_cast<int>(k.adapter)) + (k.mono ? " mono" : "");
+        EXPECT_EQ((eq & 0x02) != 0, k.has_coprocessor) << what;
+        EXPECT_EQ((cmos_eq & 0x02) != 0, k.has_coprocessor) << what;
+        EXPECT_EQ(eq & 0x30, k.equipment_video) << what;
+        EXPECT_EQ(cmos_eq & 0x30, k.cmos_video) << what;
+    }
+}
+
+// C0h: ES:BX the configuration table in ROM, true to the model byte and the
+// processor; the PC's and the XT's BIOS have no such function.
+TEST(SystemServices, ConfigurationTableFollowsTheModel) {
+    using P = MachineConfig::CpuSettings::Processor;
+    struct Case {
+        int model;
+        P processor;
+        bool present;
+        std::uint8_t features;
+    };
+    for (Case k : {Case{0xFC, P::k80486, true, 0x60}, Case{0xF8, P::k80386, true, 0x62},
+                   Case{0xFC, P::k8086, true, 0x00}, Case{0xFE, P::k8088, false, 0},
+                   Case{0xFF, P::k8088, false, 0}}) {
+        MachineConfig c = testing::test_config();
+        c.bios.model = k.model;
+        c.cpu.processor = k.processor;
+        Machine m(c);
+        const Registers r = call_int(m, 0x15, {.ax = 0xC000, .bx = 0x1234, .es = 0x5678});
+        if (!k.present) {
+            EXPECT_TRUE(r.carry()) << k.model;
+            EXPECT_EQ(r.ah(), 0x86) << k.model;
+            EXPECT_EQ(r.bx, 0x1234) << k.model;
+            continue;
+        }
+        EXPECT_FALSE(r.carry()) << k.model;
+        EXPECT_EQ(r.ah(), 0) << k.model;
+        EXPECT_EQ(r.es, 0xF000) << k.model;
+        const Memory& mem = m.memory();
+        EXPECT_EQ(mem.peek16(r.es, r.bx), 8) << k.model;
+        EXPECT_EQ(mem.peek8(linear(r.es, r.bx + 2)), k.model) << k.model;
+        EXPECT_EQ(mem.peek8(linear(r.es, r.bx + 2)), mem.peek8(linear(0xF000, 0xFFFE))) << k.model;
+        EXPECT_EQ(mem.peek8(linear(r.es, r.bx + 3)), mem.peek8(linear(0xF000, 0xFFFF))) << k.model;
+        EXPECT_EQ(mem.peek8(linear(r.es, r.bx + 5)), k.features) << k.model;
+    }
+}
+
+// 86h: the machine idles CX:DX microseconds, the timer ticking meanwhile;
+// a wait inside a wait is refused.
+TEST(SystemServices, WaitIdlesThroughTheMachineClock) {
+    Machine m(testing::test_config());
+    TickCount user;
+    m.set_vector(0x1C, m.install_native(layout::kLibraryCodeSegment, user, "user tick"));
+    for (std::uint32_t micros : {0u, 1000u, 1000000u, 0x00FFFFFFu}) {
+        user.calls = 0;
+        const std::uint64_t before = m.clock().now();
+        const Registers r = call_int(m, 0x15, {0x8600, 0, static_cast<std::uint16_t>(micros >> 16),
+                                               static_cast<std::uint16_t>(micros)});
+        const std::uint64_t waited = m.clock().now() - before;
+        const std::uint64_t expected = micros * Clock::kHz / 1000000;
+        EXPECT_FALSE(r.carry()) << micros;
+        EXPECT_GE(waited, expected) << micros;
+        EXPECT_LT(waited, expected + 64) << micros;  // the call's own safe points
+        EXPECT_NEAR(user.calls, static_cast<double>(expected) / Clock::kTickCycles, 1.0) << micros;
+    }
+    struct Nested final : NativeCode {
+        Registers inner;
+        void run(Machine& m, Registers&) override {
+            inner = call_int(m, 0x15, {0x8600, 0, 0, 100});
+        }
+    } nested;
+    m.set_vector(0x1C, m.install_native(layout::kLibraryCodeSegment, nested, "nested wait"));
+    EXPECT_FALSE(call_int(m, 0x15, {0x8600, 0, 1, 0}).carry());
+    EXPECT_TRUE(nested.inner.carry());
+    EXPECT_EQ(nested.inner.ah(), 0x83);
+}
+
 // --- Functions an interrupt does not have -------------------------------------------
 
 // Each service interrupt answers a function it does not have in its own
