@@ -47,10 +47,12 @@ struct TextScreen {
     int rows = 25;
     std::vector<Cell> cells = std::vector<Cell>(80 * 25);  // row by row
     CellPosition cursor;
-    // The cursor's scan lines as the BIOS keeps them (0040:0061 start, with
-    // bit 5 meaning hidden, and 0040:0060 end), the number of lines they
-    // count in (8 on a CGA and under the EGA/VGA cursor emulation, 14 on
-    // the MDA), and the height of the characters on the screen.
+    // The cursor's scan lines (start, with bit 5 meaning hidden, and end):
+    // the CRT controller's when the adapter is known, counted in the
+    // character's own lines, or else as the BIOS keeps them (0040:0061,
+    // 0040:0060) with the number of lines they count in (8 on a CGA and
+    // under the EGA/VGA cursor emulation, 14 on the MDA); and the height of
+    // the characters on the screen.
     std::uint8_t cursor_start = 6, cursor_end = 7;
     int cursor_scale = 8;
     int char_height = 8;

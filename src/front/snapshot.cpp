@@ -70,6 +70,13 @@ TextScreen text_snapshot(const Memory& mem, const VideoHardware& video, std::uin
     s.cursor = {position >> 8, position & 0xFF};
     s.cursor_end = bios::bda8(mem, KEEL_BDA(cursor_end));
     s.cursor_start = bios::bda8(mem, KEEL_BDA(cursor_start));
+    // What the card shows: the CRT controller's lines (the BIOS's cursor
+    // emulation puts the VGA's underline on lines 13-14 of 16).
+    if (const auto lines = video.cursor_lines()) {
+        s.cursor_start = lines->first;
+        s.cursor_end = lines->second;
+        s.cursor_scale = s.char_height;
+    }
     s.blink = (bios::bda8(mem, KEEL_BDA(crt_mode_control)) & kBlinkBit) != 0;
     for (int i = 0; i < 16; ++i) s.palette[static_cast<std::size_t>(i)] = video.colour16(i);
 

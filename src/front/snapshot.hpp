@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "front/screen.hpp"
 
@@ -35,6 +36,10 @@ public:
     // The Hercules card in graphics mode (port 3B8h bit 1), and its page.
     virtual bool hercules_graphics() const { return false; }
     virtual int hercules_page() const { return 0; }
+    // The text cursor's first and last scan lines as the CRT controller
+    // holds them (registers 0Ah, with bit 5 hiding it, and 0Bh), in the
+    // character's own lines; nothing when the adapter is not known.
+    virtual std::optional<std::pair<std::uint8_t, std::uint8_t>> cursor_lines() const { return std::nullopt; }
 };
 
 // The VGA DAC's colours after a mode set (the 16 EGA colours, 16 greys, then

@@ -60,6 +60,10 @@ int MachineVideo::hercules_page() const {
     return (v_.mode_control() & kHercPage1) ? 1 : 0;
 }
 
+std::optional<std::pair<std::uint8_t, std::uint8_t>> MachineVideo::cursor_lines() const {
+    return std::pair{v_.crtc(devices::crtc::kCursorStart), v_.crtc(devices::crtc::kCursorEnd)};
+}
+
 std::optional<front::Font> rom_font(int height) {
     switch (height) {
         case 8:

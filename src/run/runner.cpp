@@ -45,9 +45,6 @@ std::string location(const RunOptions& o, int line) {
     return o.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
 }
 
-// Keys come from the --keys queue first; once it is used up, from the live
-// display's terminal when there is one. Without a terminal an exhausted
-// queue ends the run.
 // The machine's diagnostics go where the run's messages go, at once: in a
 // live run standard error is the display's log.
 class StreamDiagnostics final : public Diagnostics {
@@ -59,6 +56,9 @@ private:
     std::ostream& out_;
 };
 
+// Keys come from the --keys queue first; once it is used up, from the live
+// display's terminal when there is one. Without a terminal an exhausted
+// queue ends the run.
 class RunInput final : public InputSource {
   public:
     // A program that polls the keyboard in a loop waits at most this long

@@ -35,7 +35,7 @@ TEST(VideoModes, DataAreaAfterModeSet) {
     const ModeCase cases[] = {
         {Adapter::kVga, false, 0x03, 80, 0x1000, 0x3D4, 24, 16, 0x29},
         {Adapter::kVga, false, 0x01, 40, 0x0800, 0x3D4, 24, 16, 0x28},
-        {Adapter::kVga, false, 0x13, 40, 0xFA00, 0x3D4, 24, 8, 0x29},
+        {Adapter::kVga, false, 0x13, 40, 0x2000, 0x3D4, 24, 8, 0x29},  // the VGA parameter table's length
         {Adapter::kVga, false, 0x12, 80, 0xA000, 0x3D4, 29, 16, 0x29},
         {Adapter::kEga, false, 0x10, 80, 0x8000, 0x3D4, 24, 14, 0x29},
         {Adapter::kEga, false, 0x03, 80, 0x1000, 0x3D4, 24, 14, 0x29},

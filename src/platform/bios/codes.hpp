@@ -48,7 +48,9 @@ constexpr std::uint8_t kGetState = 0x0F;
 constexpr std::uint8_t kPalette = 0x10;
 constexpr std::uint8_t kCharacterGenerator = 0x11;
 constexpr std::uint8_t kAlternateSelect = 0x12;
+constexpr std::uint8_t kWriteString = 0x13;  // AL 0-3, ES:BP, CX, DH:DL, BH, BL
 constexpr std::uint8_t kDisplayCombination = 0x1A;
+constexpr std::uint8_t kFunctionality = 0x1B;  // BX 0: the state record at ES:DI
 // The TopView shadow video buffer, answered by a multitasker.
 constexpr std::uint8_t kGetShadowBuffer = 0xFE;
 constexpr std::uint8_t kUpdateShadowBuffer = 0xFF;
@@ -71,9 +73,16 @@ constexpr std::uint8_t kLoadFont14 = 0x11;
 constexpr std::uint8_t kLoadFont8 = 0x12;
 constexpr std::uint8_t kLoadFont16 = 0x14;
 constexpr std::uint8_t kFontInformation = 0x30;
-// Function 12h, in BL.
+// Function 12h, in BL; the VGA's switches take AL 0 on, 1 off.
 constexpr std::uint8_t kEgaInformation = 0x10;
+constexpr std::uint8_t kAlternatePrintScreen = 0x20;
+constexpr std::uint8_t kScanLines = 0x30;  // AL 0 200, 1 350, 2 400
+constexpr std::uint8_t kPaletteLoading = 0x31;
+constexpr std::uint8_t kVideoAddressing = 0x32;
+constexpr std::uint8_t kGreySumming = 0x33;
 constexpr std::uint8_t kCursorEmulation = 0x34;
+constexpr std::uint8_t kDisplaySwitch = 0x35;
+constexpr std::uint8_t kVideoRefresh = 0x36;
 // Function 1Ah, in AL; the function number comes back in AL where it is
 // supported.
 constexpr std::uint8_t kReadCombination = 0x00;

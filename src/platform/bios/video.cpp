@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <optional>
 
 #include "platform/bios/adapter_ports.hpp"
 #include "platform/bios/bios.hpp"
@@ -171,9 +174,11 @@ std::array<std::uint8_t, 16> glyph(Machine& m, std::uint8_t ch, int height) {
     return g;
 }
 
+int graphics_char_height(Machine& m);
+
 void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uint8_t ch,
                std::uint8_t colour) {
-    const int height = std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
+    const int height = graphics_char_height(m);
     const auto g = glyph(m, ch, height);
     const std::uint8_t background = 0;
     for (int r = 0; r < height; ++r)
@@ -188,10 +193,18 @@ void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uin
         }
 }
 
-// Copies or blanks character rows of a window in graphics modes.
+// The character height the graphics modes draw with: the data area's, kept
+// to the 1 to 16 lines of a glyph whatever a program put there.
+int graphics_char_height(Machine& m) {
+    return std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
+}
+
+// Copies or blanks character rows of a window in graphics modes. A row is
+// a long piece of work: it passes a safe point.
 void graphics_row_move(Machine& m, const Screen& s, int page, int to, int from, int left, int right,
                        std::uint8_t fill) {
-    const int height = std::max<int>(1, bda8(m, KEEL_BDA(char_height)));
+    m.safe_point();
+    const int height = graphics_char_height(m);
     for (int r = 0; r < height; ++r)
         for (int x = left * 8; x < (right + 1) * 8; ++x) {
             const std::uint8_t c = from < 0 ? fill : get_pixel(m, s, page, x, from * height + r);
@@ -251,9 +264,13 @@ void set_cursor_shape(Machine& m, Registers& r) {
     const int height = bda8(m, KEEL_BDA(char_height));
     const bool emulate = ega_class(m) && !(bda8(m, KEEL_BDA(ega_info)) & 0x01) && height > 8;
     if (emulate && (start & 0x1F) < 8 && end < 8) {
-        // Cursor emulation: lines given for an 8-line cell scale to the font.
-        start = static_cast<std::uint8_t>((start & 0x60) | ((start & 0x1F) * height / 8));
-        end = static_cast<std::uint8_t>((end + 1) * height / 8 - 1);
+        // Cursor emulation: lines given for an 8-line cell move to the font's.
+        // The upper half of the 8 stays at the top of the cell, the lower
+        // half at its foot, line 7 on the font's underline line (height - 2):
+        // the underline 6-7 is 13-14 in a 16-line cell, 11-12 in a 14-line.
+        auto line = [height](int v) { return v < 4 ? v : v + height - 9; };
+        start = static_cast<std::uint8_t>((start & 0x60) | line(start & 0x1F));
+        end = static_cast<std::uint8_t>(line(end));
     }
     set_crtc(m, devices::crtc::kCursorStart, start);
     set_crtc(m, devices::crtc::kCursorEnd, end);
@@ -299,7 +316,7 @@ void read_char_attr(Machine& m, Registers& r) {
     const std::uint16_t pos = cursor_of(m, page);
     if (s->mode.kind != VideoKind::kText) {
         // The character whose glyph matches the cell, as the BIOS compares.
-        const int height = std::max<int>(1, std::min<int>(16, bda8(m, KEEL_BDA(char_height))));
+        const int height = graphics_char_height(m);
         std::array<std::uint8_t, 16> cell{};
         for (int y = 0; y < height; ++y)
             for (int b = 0; b < 8; ++b)
@@ -325,6 +342,7 @@ void write_chars(Machine& m, Registers& r, bool with_attr) {
     Memory& mem = m.memory();
     if (s->mode.kind != VideoKind::kText) {
         for (std::uint32_t i = 0; i < r.cx; ++i) {
+            m.safe_point();
             draw_char(m, *s, page, row, col, r.al(), r.bl());
             if (++col >= s->columns) {
                 col = 0;
@@ -365,14 +383,17 @@ void read_pixel(Machine& m, Registers& r) {
     if (auto s = screen(m)) r.set_al(get_pixel(m, *s, r.bh(), r.cx, r.dx));
 }
 
-void teletype(Machine& m, Registers& r) {
-    auto s = screen(m);
-    if (!s) return;
-    const int page = r.bh() & 7;
+// One character as the teletype writes it on a page: BEL, BS, LF and CR
+// act; any other is written at the cursor (in a text mode with the
+// attribute when one is given, in a graphics mode in the colour) and the
+// cursor moves on, to the next row at the end of one, the page scrolling
+// up at its foot.
+void put_teletype(Machine& m, const Screen& s, int page, std::uint8_t ch, std::optional<std::uint8_t> attribute,
+                  std::uint8_t colour) {
     const std::uint16_t pos = cursor_of(m, page);
     int row = pos >> 8, col = pos & 0xFF;
     Memory& mem = m.memory();
-    switch (r.al()) {
+    switch (ch) {
         case 0x07:  // bell: the speaker is not modelled
             return;
         case 0x08:
@@ -385,29 +406,59 @@ void teletype(Machine& m, Registers& r) {
             col = 0;
             break;
         default:
-            if (s->mode.kind == VideoKind::kText)
-                mem.write8(s->mode.segment, cell_offset(*s, page, row, col), r.al());
-            else
-                draw_char(m, *s, page, row, col, r.al(), r.bl());
-            if (++col >= s->columns) {
+            if (s.mode.kind == VideoKind::kText) {
+                const std::uint16_t at = cell_offset(s, page, row, col);
+                mem.write8(s.mode.segment, at, ch);
+                if (attribute) mem.write8(s.mode.segment, static_cast<std::uint16_t>(at + 1), *attribute);
+            } else {
+                draw_char(m, s, page, row, col, ch, colour);
+            }
+            if (++col >= s.columns) {
                 col = 0;
                 ++row;
             }
             break;
     }
-    if (row >= s->rows) {
-        row = s->rows - 1;
+    if (row >= s.rows) {
+        row = s.rows - 1;
         // The new line takes the attribute of the cell the cursor is on.
         std::uint8_t attr = 0;
-        if (s->mode.kind == VideoKind::kText)
-            attr =
-                mem.read8(s->mode.segment, static_cast<std::uint16_t>(cell_offset(*s, page, row, col) + 1));
+        if (s.mode.kind == VideoKind::kText)
+            attr = mem.read8(s.mode.segment, static_cast<std::uint16_t>(cell_offset(s, page, row, col) + 1));
         const std::uint8_t active = bda8(m, KEEL_BDA(active_page));
         set_bda8(m, KEEL_BDA(active_page), static_cast<std::uint8_t>(page));
-        scroll(m, *s, true, 1, attr, 0, 0, s->rows - 1, s->columns - 1);
+        scroll(m, s, true, 1, attr, 0, 0, s.rows - 1, s.columns - 1);
         set_bda8(m, KEEL_BDA(active_page), active);
     }
-    set_cursor_of(m, *s, page, row, col);
+    set_cursor_of(m, s, page, row, col);
+}
+
+void teletype(Machine& m, Registers& r) {
+    if (auto s = screen(m)) put_teletype(m, *s, r.bh() & 7, r.al(), std::nullopt, r.bl());
+}
+
+// AH = 13h: the CX characters at ES:BP written from row DH, column DL of
+// page BH as the teletype writes them. AL bit 1: each character is followed
+// by its attribute (else BL is every one's); bit 0: the cursor stays after
+// the string (else where it was).
+void write_string(Machine& m, Registers& r) {
+    constexpr std::uint8_t kMoveCursor = 0x01, kWithAttributes = 0x02;
+    if (r.al() > (kMoveCursor | kWithAttributes)) return;
+    auto s = screen(m);
+    if (!s) return;
+    const int page = r.bh() & 7;
+    const std::uint16_t saved = cursor_of(m, page);
+    set_cursor_of(m, *s, page, r.dh(), r.dl());
+    Memory& mem = m.memory();
+    std::uint16_t at = r.bp;
+    for (std::uint32_t i = 0; i < r.cx; ++i) {
+        m.safe_point();
+        const std::uint8_t ch = mem.read8(r.es, at++);
+        std::uint8_t attribute = r.bl();
+        if (r.al() & kWithAttributes) attribute = mem.read8(r.es, at++);
+        put_teletype(m, *s, page, ch, attribute, attribute);
+    }
+    if (!(r.al() & kMoveCursor)) set_cursor_of(m, *s, page, saved >> 8, saved & 0xFF);
 }
 
 void get_state(Machine& m, Registers& r) {
@@ -469,14 +520,14 @@ void palette(Machine& m, Registers& r) {
             return;
         case int10::kSetDacEntry:
             start_dac_write(m, r.bl());
-            write_dac(m, r.dh());
-            write_dac(m, r.ch());
-            write_dac(m, r.cl());
+            load_dac_colour(m, r.dh(), r.ch(), r.cl());
             return;
         case int10::kSetDacBlock:
             start_dac_write(m, r.bl());
-            for (std::uint32_t k = 0; k < r.cx * 3u; ++k)
-                write_dac(m, mem.read8(r.es, static_cast<std::uint16_t>(r.dx + k)));
+            for (std::uint32_t k = 0; k < r.cx * 3u; k += 3) {
+                auto at = [&](std::uint32_t i) { return mem.read8(r.es, static_cast<std::uint16_t>(r.dx + k + i)); };
+                load_dac_colour(m, at(0), at(1), at(2));
+            }
             return;
         case int10::kGetDacEntry:
             start_dac_read(m, r.bl());
@@ -489,6 +540,13 @@ void palette(Machine& m, Registers& r) {
             for (std::uint32_t k = 0; k < r.cx * 3u; ++k)
                 mem.write8(r.es, static_cast<std::uint16_t>(r.dx + k), read_dac(m));
             return;
+        case 0x13:  // colour page state
+        case 0x18:  // DAC mask
+        case 0x19:
+        case 0x1A:
+        case 0x1B:  // grey-scale summing of a block
+            m.unimplemented(int10::kVector, function_name(int10::kPalette, r.al()));
+            return;
         default:
             return;
     }
@@ -498,8 +556,7 @@ void palette(Machine& m, Registers& r) {
 void load_text_font(Machine& m, int height) {
     auto s = screen(m);
     if (!s || s->mode.kind != VideoKind::kText) return;
-    const int scan_lines = is_vga(m) ? 400 : 350;
-    const int rows = scan_lines / height;
+    const int rows = std::max(1, text_scan_lines(m) / height);
     set_bda8(m, KEEL_BDA(video_rows), static_cast<std::uint8_t>(rows - 1));
     set_bda16(m, KEEL_BDA(char_height), static_cast<std::uint16_t>(height));
     // The BIOS keeps one spare row in the page length: 7040 bytes for 43
@@ -560,15 +617,43 @@ void character_generator(Machine& m, Registers& r) {
         case int10::kFontInformation:
             font_info(m, r);
             return;
+        case 0x00:  // user fonts, and the ROM fonts without the mode's recalculation
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x10:
+        case 0x20:  // the graphics modes' fonts
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24:
+            m.unimplemented(int10::kVector, function_name(int10::kCharacterGenerator, r.al()));
+            return;
         default:
             return;
     }
 }
 
-// AH = 12h: alternate select.
+// A VGA switch of function 12h: AL 0 turns it on, 1 off; the answer AL =
+// 12h tells it was done. Another AL changes nothing.
+bool vga_switch(Machine& m, Registers& r, bool& on) {
+    if (!is_vga(m) || r.al() > 1) return false;
+    on = r.al() == 0;
+    r.set_al(int10::kAlternateSelect);
+    return true;
+}
+
+void set_vga_flag(Machine& m, std::uint8_t flag, bool set) {
+    const std::uint8_t flags = bda8(m, KEEL_BDA(vga_flags));
+    set_bda8(m, KEEL_BDA(vga_flags), static_cast<std::uint8_t>(set ? flags | flag : flags & ~flag));
+}
+
+// AH = 12h: alternate select, by BL.
 void alternate_select(Machine& m, Registers& r) {
     if (!ega_class(m)) return;  // no EGA BIOS: BL comes back as it went in
     const MachineConfig::VideoSettings& cfg = m.config().video;
+    bool on = false;
     switch (r.bl()) {
         case int10::kEgaInformation:
             r.set_bh(cfg.monochrome ? 1 : 0);
@@ -576,11 +661,49 @@ void alternate_select(Machine& m, Registers& r) {
             r.set_ch(0);
             r.set_cl(static_cast<std::uint8_t>(bda8(m, KEEL_BDA(ega_switches)) & 0x0F));
             return;
-        case int10::kCursorEmulation:  // AL 0 on, 1 off
-            if (!is_vga(m)) return;
-            set_bda8(m, KEEL_BDA(ega_info),
-                     static_cast<std::uint8_t>((bda8(m, KEEL_BDA(ega_info)) & ~0x01) | (r.al() & 1)));
+        case int10::kAlternatePrintScreen:
+            // The print screen that knows the rows of the screen: this BIOS's
+            // int 05h always counts them from the data area.
+            return;
+        case int10::kScanLines: {  // AL 0 200, 1 350, 2 400, from the next mode set
+            if (!is_vga(m) || r.al() > 2) return;
+            constexpr std::uint8_t kBits[] = {vga_flags::k200Lines, 0, vga_flags::k400Lines};
+            const std::uint8_t flags = bda8(m, KEEL_BDA(vga_flags));
+            set_bda8(m, KEEL_BDA(vga_flags),
+                     static_cast<std::uint8_t>((flags & ~vga_flags::kScanLineBits) | kBits[r.al()]));
             r.set_al(int10::kAlternateSelect);
+            return;
+        }
+        case int10::kPaletteLoading:
+            if (vga_switch(m, r, on)) set_vga_flag(m, vga_flags::kNoDefaultPalette, !on);
+            return;
+        case int10::kVideoAddressing:
+            // The processor's access to display memory, through the
+            // miscellaneous output register's RAM enable.
+            if (vga_switch(m, r, on)) {
+                const std::uint8_t misc = m.video().misc_output();
+                set_misc_output(m, static_cast<std::uint8_t>(on ? misc | devices::kMiscRamEnable
+                                                                : misc & ~devices::kMiscRamEnable));
+            }
+            return;
+        case int10::kGreySumming:
+            if (vga_switch(m, r, on)) set_vga_flag(m, vga_flags::kGreySumming, on);
+            return;
+        case int10::kCursorEmulation:
+            if (vga_switch(m, r, on))
+                set_bda8(m, KEEL_BDA(ega_info),
+                         static_cast<std::uint8_t>((bda8(m, KEEL_BDA(ega_info)) & ~0x01) | (on ? 0 : 1)));
+            return;
+        case int10::kDisplaySwitch:
+            if (is_vga(m)) m.unimplemented(int10::kVector, "12h BL=35h");
+            return;
+        case int10::kVideoRefresh:  // the screen on or off, through the sequencer
+            if (vga_switch(m, r, on)) {
+                const std::uint8_t clocking = m.video().sequencer(devices::seq::kClocking);
+                set_sequencer(m, devices::seq::kClocking,
+                              static_cast<std::uint8_t>(on ? clocking & ~devices::kClockingScreenOff
+                                                           : clocking | devices::kClockingScreenOff));
+            }
             return;
         default:
             return;
@@ -592,6 +715,152 @@ void display_combination(Machine& m, Registers& r) {
     if (!is_vga(m) || r.al() > int10::kWriteCombination) return;
     if (r.al() == int10::kReadCombination) r.bx = m.config().video.monochrome ? 0x0007 : 0x0008;
     r.set_al(int10::kDisplayCombination);
+}
+
+// --- Functionality and state (AH = 1Bh, the VGA's) ---------------------------
+
+#pragma pack(push, 1)
+// The static functionality table in the video ROM (IBM VGA Technical
+// Reference, "Return Functionality/State Information").
+struct StaticFunctionality {
+    std::uint8_t modes[3];  // bit n: mode 8k + n
+    std::uint8_t reserved_03[4];
+    std::uint8_t scan_lines;  // bit 0 200, bit 1 350, bit 2 400
+    std::uint8_t character_blocks;
+    std::uint8_t active_blocks;
+    std::uint16_t functions;
+    std::uint16_t reserved_0c;
+    std::uint8_t save_functions;
+    std::uint8_t reserved_0f;
+};
+// The 64-byte state record function 1Bh fills.
+struct FunctionalityState {
+    FarAddress static_table;
+    std::uint8_t mode;
+    std::uint16_t columns;
+    std::uint16_t page_size;
+    std::uint16_t page_start;
+    std::uint16_t cursor[8];
+    std::uint8_t cursor_end;
+    std::uint8_t cursor_start;
+    std::uint8_t active_page;
+    std::uint16_t crt_port;
+    std::uint8_t mode_control;
+    std::uint8_t colour_select;
+    std::uint8_t rows;
+    std::uint16_t char_height;
+    std::uint8_t active_display;
+    std::uint8_t inactive_display;
+    std::uint16_t colours;
+    std::uint8_t pages;
+    std::uint8_t scan_lines;  // 0 200, 1 350, 2 400, 3 480
+    std::uint8_t primary_block;
+    std::uint8_t secondary_block;
+    std::uint8_t flags;
+    std::uint8_t reserved_2e[3];
+    std::uint8_t memory;  // 0 64 KiB ... 3 256 KiB
+    std::uint8_t save_flags;
+    std::uint8_t reserved_33[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(StaticFunctionality) == 16);
+static_assert(sizeof(FunctionalityState) == 64);
+static_assert(offsetof(FunctionalityState, rows) == 0x22);
+static_assert(offsetof(FunctionalityState, flags) == 0x2D);
+static_assert(offsetof(FunctionalityState, memory) == 0x31);
+
+constexpr FarAddress kStaticFunctionality{0x0F00, kVideoRomSegment};
+constexpr std::uint8_t kDisplayVgaColour = 0x08, kDisplayVgaMono = 0x07;
+
+// What this video BIOS offers: grey-scale summing, font loading, default
+// palette loading, cursor emulation, the EGA palette, the DAC, the
+// intensity/blink switch and the display combination code.
+constexpr std::uint16_t kFunctionSumming = 0x0002, kFunctionFonts = 0x0004, kFunctionPaletteLoading = 0x0008,
+                        kFunctionCursorEmulation = 0x0010, kFunctionEgaPalette = 0x0020, kFunctionDac = 0x0040,
+                        kFunctionBlink = 0x0400, kFunctionCombination = 0x0800;
+
+void write_static_functionality(Machine& m) {
+    const MachineConfig::VideoSettings& cfg = m.config().video;
+    StaticFunctionality t{};
+    for (int n = 0; n < 24; ++n)
+        if (find_mode(cfg.adapter, cfg.monochrome, static_cast<std::uint8_t>(n)))
+            t.modes[n / 8] |= static_cast<std::uint8_t>(1 << (n % 8));
+    t.scan_lines = 0x07;
+    t.character_blocks = 8;
+    t.active_blocks = 2;
+    t.functions = kFunctionSumming | kFunctionFonts | kFunctionPaletteLoading | kFunctionCursorEmulation |
+                  kFunctionEgaPalette | kFunctionDac | kFunctionBlink | kFunctionCombination;
+    std::memcpy(m.memory().storage(kStaticFunctionality.linear()), &t, sizeof t);
+}
+
+std::uint16_t mode_colours(const VideoMode& mode, bool mono) {
+    switch (mode.kind) {
+        case VideoKind::kText:
+            return mono ? 0 : 16;
+        case VideoKind::kCga:
+            return static_cast<std::uint16_t>(1u << mode.bits);
+        case VideoKind::kPlanar:
+            return 16;
+        case VideoKind::kLinear256:
+            return 256;
+    }
+    return 0;
+}
+
+std::uint8_t scan_line_code(int lines) {
+    switch (lines) {
+        case 200:
+            return 0;
+        case 350:
+            return 1;
+        case 400:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+// BX = 0: the state record at ES:DI, AL = 1Bh.
+void functionality_state(Machine& m, Registers& r) {
+    if (!is_vga(m) || r.bx != 0) return;
+    auto s = screen(m);
+    if (!s) return;
+    const MachineConfig::VideoSettings& cfg = m.config().video;
+    const devices::VideoDevice& v = m.video();
+    const bool mono = s->mode.segment == layout::kMonoTextSegment;
+    FunctionalityState t{};
+    t.static_table = kStaticFunctionality;
+    t.mode = bda8(m, KEEL_BDA(video_mode));
+    t.columns = bda16(m, KEEL_BDA(video_columns));
+    t.page_size = bda16(m, KEEL_BDA(video_page_size));
+    t.page_start = bda16(m, KEEL_BDA(video_page_start));
+    for (int p = 0; p < 8; ++p) t.cursor[p] = cursor_of(m, p);
+    t.cursor_end = bda8(m, KEEL_BDA(cursor_end));
+    t.cursor_start = bda8(m, KEEL_BDA(cursor_start));
+    t.active_page = bda8(m, KEEL_BDA(active_page));
+    t.crt_port = bda16(m, KEEL_BDA(crt_port));
+    t.mode_control = bda8(m, KEEL_BDA(crt_mode_control));
+    t.colour_select = bda8(m, KEEL_BDA(crt_palette));
+    t.rows = static_cast<std::uint8_t>(s->rows);
+    t.char_height = bda16(m, KEEL_BDA(char_height));
+    t.active_display = cfg.monochrome ? kDisplayVgaMono : kDisplayVgaColour;
+    t.colours = mode_colours(s->mode, mono);
+    t.pages = static_cast<std::uint8_t>(s->pages);
+    t.scan_lines = scan_line_code(s->mode.kind == VideoKind::kText ? text_scan_lines(m) : s->mode.height);
+    const std::uint8_t map = v.sequencer(devices::seq::kCharMap);
+    t.primary_block = static_cast<std::uint8_t>((map & 0x03) | ((map >> 2) & 0x04));
+    t.secondary_block = static_cast<std::uint8_t>(((map >> 2) & 0x03) | ((map >> 3) & 0x04));
+    const std::uint8_t flags = bda8(m, KEEL_BDA(vga_flags));
+    if (flags & vga_flags::kGreySumming) t.flags |= 0x02;
+    if (cfg.monochrome) t.flags |= 0x04;
+    if (flags & vga_flags::kNoDefaultPalette) t.flags |= 0x08;
+    if (!(bda8(m, KEEL_BDA(ega_info)) & 0x01)) t.flags |= 0x10;
+    if (v.blink_enabled()) t.flags |= 0x20;
+    t.memory = static_cast<std::uint8_t>((cfg.memory_kib / 64 - 1) & 3);
+    std::uint8_t bytes[sizeof t];
+    std::memcpy(bytes, &t, sizeof t);
+    m.memory().write_block(r.es, r.di, bytes);
+    r.set_al(int10::kFunctionality);
 }
 
 // AH = FEh, FFh: the TopView shadow buffer. Without a multitasker the
@@ -623,7 +892,9 @@ constexpr ServiceTable kServices{{
                                      {int10::kPalette, palette},
                                      {int10::kCharacterGenerator, character_generator},
                                      {int10::kAlternateSelect, alternate_select},
+                                     {int10::kWriteString, write_string},
                                      {int10::kDisplayCombination, display_combination},
+                                     {int10::kFunctionality, functionality_state},
                                      {int10::kGetShadowBuffer, shadow_buffer},
                                      {int10::kUpdateShadowBuffer, shadow_buffer},
                                  },
@@ -652,7 +923,11 @@ void install_video(Machine& m) {
     if (ega_class(m)) {
         // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.
         set_bda8(m, KEEL_BDA(ega_switches), mono ? 0x0B : 0x09);
-        set_bda8(m, KEEL_BDA(vga_flags), is_vga(m) ? 0x11 : 0x00);
+        set_bda8(m, KEEL_BDA(vga_flags),
+                 is_vga(m) ? static_cast<std::uint8_t>(vga_flags::kActive | vga_flags::k400Lines |
+                                                       (cfg.monochrome ? vga_flags::kMonochrome : 0))
+                           : 0x00);
+        if (is_vga(m)) write_static_functionality(m);
     }
     set_video_mode(m, mono ? 0x07 : 0x03, true);
 }

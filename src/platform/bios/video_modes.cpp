@@ -36,7 +36,7 @@ constexpr std::array<VideoMode, 13> kModes{{
     {0x0E, VideoKind::kPlanar, 80, 25, 640, 200, 4, kA000, 0x4000, 0x29, 0x30},
     {0x10, VideoKind::kPlanar, 80, 25, 640, 350, 4, kA000, 0x8000, 0x29, 0x30},
     {0x12, VideoKind::kPlanar, 80, 30, 640, 480, 4, kA000, 0xA000, 0x29, 0x30},
-    {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0xFA00, 0x29, 0x30},
+    {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0x2000, 0x29, 0x30},
 }};
 
 bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
@@ -78,9 +78,7 @@ void load_ega_dac(Machine& m, bool mono) {
             std::uint8_t grey = static_cast<std::uint8_t>(((i >> 3) & 1) * 0x2A + ((i >> 4) & 1) * 0x15);
             r = g = b = grey;
         }
-        write_dac(m, r);
-        write_dac(m, g);
-        write_dac(m, b);
+        load_dac_colour(m, r, g, b);
     }
 }
 
@@ -93,9 +91,8 @@ void load_vga_dac(Machine& m) {
         std::uint8_t g = ((i >> 1) & 1) * 0x2A + (i >> 3) * 0x15;
         std::uint8_t b = (i & 1) * 0x2A + (i >> 3) * 0x15;
         if (i == 6) g = 0x15;  // brown
-        write_dac(m, r);
-        write_dac(m, g);
-        write_dac(m, b);
+        load_dac_colour(m, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                        static_cast<std::uint8_t>(b));
     }
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t grey = static_cast<std::uint8_t>(i * 63 / 15);
@@ -103,9 +100,8 @@ void load_vga_dac(Machine& m) {
     }
     for (int i = 32; i < 256; ++i) {
         const int k = i - 32;
-        write_dac(m, static_cast<std::uint8_t>((k * 7) % 64));
-        write_dac(m, static_cast<std::uint8_t>((k * 13) % 64));
-        write_dac(m, static_cast<std::uint8_t>((k * 29) % 64));
+        load_dac_colour(m, static_cast<std::uint8_t>((k * 7) % 64), static_cast<std::uint8_t>((k * 13) % 64),
+                        static_cast<std::uint8_t>((k * 29) % 64));
     }
 }
 
@@ -146,8 +142,13 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     for (int i = 0; i < gc::kCount; ++i) set_graphics(m, i, graphics[static_cast<std::size_t>(i)]);
     const auto& palette =
         mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
-    for (int i = 0; i < ac::kPaletteCount; ++i)
-        set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+    // With the default palette loading off (int 10h 1231h) the VGA keeps
+    // the palette registers and the DAC a program set.
+    const bool vga = m.config().video.adapter == Adapter::kVga;
+    const bool load_palette = !vga || !(bda8(m, KEEL_BDA(vga_flags)) & vga_flags::kNoDefaultPalette);
+    if (load_palette)
+        for (int i = 0; i < ac::kPaletteCount; ++i)
+            set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
     set_attribute(m, ac::kModeControl,
                   text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
     set_attribute(m, ac::kOverscan, 0x00);
@@ -156,13 +157,28 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     set_attribute(m, ac::kColourSelect, 0x00);
     release_attribute_palette(m);
     v.clear_latches();
-    if (m.config().video.adapter == Adapter::kVga) {
-        if (mode.kind == VideoKind::kLinear256)
-            load_vga_dac(m);
-        else
-            load_ega_dac(m, m.config().video.monochrome);
+    if (vga) {
+        if (load_palette) {
+            if (mode.kind == VideoKind::kLinear256)
+                load_vga_dac(m);
+            else
+                load_ega_dac(m, m.config().video.monochrome);
+        }
         set_dac_mask(m, 0xFF);
     }
+}
+
+// The scan lines a VGA text mode set uses, as function 1230h chose them:
+// 400 with the 8x16 font, 350 with the 8x14, 200 with the 8x8 (the colour
+// modes only; the monochrome mode takes 350 then).
+int vga_text_scan_lines(Machine& m, bool mono_text) {
+    const std::uint8_t flags = bda8(m, KEEL_BDA(vga_flags));
+    if (flags & vga_flags::k400Lines) return 400;
+    if ((flags & vga_flags::k200Lines) && !mono_text) return 200;
+    return 350;
+}
+std::uint8_t height_of_scan_lines(int lines) {
+    return lines == 400 ? 16 : (lines == 350 ? 14 : 8);
 }
 
 void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
@@ -229,6 +245,24 @@ std::uint8_t mode_pages(Adapter adapter, const VideoMode& mode, int memory_kib) 
     return static_cast<std::uint8_t>(std::max<std::uint32_t>(1, std::min<std::uint32_t>(pages, 8)));
 }
 
+int text_scan_lines(Machine& m) {
+    const devices::VideoDevice& v = m.video();
+    namespace crtc = devices::crtc;
+    const int end = v.crtc(crtc::kVerticalDisplayEnd) | ((v.crtc(crtc::kOverflow) & 0x02) << 7) |
+                    ((v.crtc(crtc::kOverflow) & 0x40) << 3);
+    return end + 1;
+}
+
+void load_dac_colour(Machine& m, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    if (bda8(m, KEEL_BDA(vga_flags)) & vga_flags::kGreySumming) {
+        const std::uint8_t grey = static_cast<std::uint8_t>((30 * red + 59 * green + 11 * blue + 50) / 100);
+        red = green = blue = grey;
+    }
+    write_dac(m, red);
+    write_dac(m, green);
+    write_dac(m, blue);
+}
+
 std::optional<VideoMode> current_mode(Machine& m) {
     const std::uint8_t n = bda8(m, KEEL_BDA(video_mode));
     return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
@@ -241,9 +275,13 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     const VideoMode& mode = *found;
     devices::VideoDevice& v = m.video();
     Memory& mem = m.memory();
-    const std::uint8_t height = mode_char_height(cfg.adapter, mode);
     const bool mono_text = mode.segment == kB000;
     const bool text = mode.kind == VideoKind::kText;
+    const bool vga = cfg.adapter == Adapter::kVga;
+    // The lines the display shows: a text mode's as the adapter (and on a
+    // VGA function 1230h) gives them, a graphics mode's own.
+    const int lines = text ? (vga ? vga_text_scan_lines(m, mono_text) : (v.ega_class() || mono_text ? 350 : 200)) : mode.height;
+    const std::uint8_t height = text && vga ? height_of_scan_lines(lines) : mode_char_height(cfg.adapter, mode);
 
     set_bda8(mem, KEEL_BDA(video_mode), number);
     set_bda16(mem, KEEL_BDA(video_columns), mode.columns);
@@ -269,7 +307,7 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
         info |= bda8(mem, KEEL_BDA(ega_info)) & 0x01;  // cursor emulation setting stays
         set_bda8(mem, KEEL_BDA(ega_info), info);
         program_ega(m, v, mode, mono_text);
-        v.select_timing(text ? (cfg.adapter == Adapter::kVga ? 400 : 350) : mode.height);
+        v.select_timing(lines);
     } else {
         set_mode_control(m, mode.mode_control);
         if (v.adapter() == Adapter::kCga) set_colour_select(m, mode.colour_select);
@@ -280,6 +318,9 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     namespace crtc = devices::crtc;
     std::array<std::uint8_t, crtc::kCount> registers{};
     registers[crtc::kMaxScanLine] = static_cast<std::uint8_t>(height - 1);
+    registers[crtc::kVerticalDisplayEnd] = static_cast<std::uint8_t>(lines - 1);
+    registers[crtc::kOverflow] =
+        static_cast<std::uint8_t>((((lines - 1) >> 7) & 0x02) | (((lines - 1) >> 3) & 0x40));
     registers[crtc::kCursorStart] =
         text ? static_cast<std::uint8_t>(height > 8 ? height - 3 : cursor_start) : 0x20;
     registers[crtc::kCursorEnd] =

@@ -17,6 +17,7 @@ constexpr DisplayTiming kMdaTiming{16257000, 882, 720, 370, 350, 354, 16};
 constexpr DisplayTiming kEgaTiming{16257000, 744, 640, 366, 350, 350, 2};
 constexpr DisplayTiming kVgaTiming{28322000, 900, 720, 449, 400, 412, 2};
 constexpr DisplayTiming kVga480Timing{25175000, 800, 640, 525, 480, 490, 2};
+constexpr DisplayTiming kVga350Timing{28322000, 900, 720, 449, 350, 387, 2};
 
 constexpr std::uint32_t kWindowStart = layout::kVideoStart;  // A0000h
 constexpr std::uint32_t kWindowSize = 0x10000;
@@ -65,7 +66,8 @@ void VideoDevice::clear_planes() {
 }
 
 void VideoDevice::select_timing(int visible_lines) {
-    if (adapter_ == Adapter::kVga) timing_ = visible_lines == 480 ? kVga480Timing : kVgaTiming;
+    if (adapter_ == Adapter::kVga)
+        timing_ = visible_lines == 480 ? kVga480Timing : (visible_lines == 350 ? kVga350Timing : kVgaTiming);
     if (adapter_ == Adapter::kEga) timing_ = visible_lines == 200 ? kCgaTiming : kEgaTiming;
 }
 
@@ -262,6 +264,7 @@ std::uint8_t VideoDevice::alu(std::uint8_t v, std::uint8_t latched) const {
 }
 
 std::uint8_t VideoDevice::read(std::uint32_t address) {
+    if (!(misc_output_ & kMiscRamEnable)) return PortBus::kOpenBus;
     const std::uint32_t off = plane_offset(address);
     if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
     for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][off];
@@ -284,6 +287,7 @@ std::uint8_t VideoDevice::peek(std::uint32_t address) const {
 }
 
 void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
+    if (!(misc_output_ & kMiscRamEnable)) return;
     const std::uint32_t off = plane_offset(address);
     const std::uint8_t map_mask = sequencer_[seq::kMapMask];
     if (sequencer_[seq::kMemoryMode] & seq::kChain4) {

@@ -36,6 +36,13 @@ constexpr std::uint8_t kStatusRetrace = 0x01;        // display enable off: hori
 constexpr std::uint8_t kStatusVertical = 0x08;       // vertical retrace
 constexpr std::uint8_t kStatusHerculesVsync = 0x80;  // Hercules: clear during vertical retrace
 
+// EGA/VGA miscellaneous output register bits: bit 0 the colour CRTC
+// (3D4h), bit 1 the processor's access to display memory.
+constexpr std::uint8_t kMiscColourCrtc = 0x01;
+constexpr std::uint8_t kMiscRamEnable = 0x02;
+// EGA/VGA sequencer clocking mode register (index 1): bit 5 the screen off.
+constexpr std::uint8_t kClockingScreenOff = 0x20;
+
 // CGA/MDA mode control register bits.
 constexpr std::uint8_t kModeBlink = 0x20;
 // EGA/VGA attribute controller mode register (index 10h): bit 3 blink.
@@ -43,6 +50,7 @@ constexpr std::uint8_t kAttrBlink = 0x08;
 
 // CRT controller register indexes (the 6845's and their EGA/VGA places).
 namespace crtc {
+constexpr int kOverflow = 0x07, kVerticalDisplayEnd = 0x12;  // bits 8 and 9 of the end in overflow bits 1 and 6
 constexpr int kMaxScanLine = 0x09, kCursorStart = 0x0A, kCursorEnd = 0x0B, kStartHigh = 0x0C,
               kStartLow = 0x0D, kCursorHigh = 0x0E, kCursorLow = 0x0F;
 constexpr int kCount = 0x20;  // the index register's five bits
