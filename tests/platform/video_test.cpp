@@ -9,6 +9,7 @@
 #include "front/snapshot.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
+#include "run/machine_video.hpp"
 #include "support/bios_fixture.hpp"
 
 namespace keel {
@@ -292,6 +293,240 @@ TEST(VideoBios, FontLoadGivesFortyThreeAndFiftyRows) {
         call_int(m, 0x10, {0x0E0A});
         EXPECT_EQ(call_int(m, 0x10, {0x0300}).dh(), c.rows_minus_1);
     }
+}
+
+// 1230h picks the scan lines of the next text mode set on a VGA: 200, 350 or
+// 400, with the 8x8, 8x14 or 8x16 font; the 8x8 font loaded after it gives
+// 25, 43 or 50 rows. The EGA has no such function.
+TEST(VideoBios, ScanLinesChooseTheTextFontAndTheRowsOfTheSmallFont) {
+    struct Case {
+        Adapter adapter;
+        std::uint8_t al;
+        bool answered;
+        std::uint8_t height;
+        std::uint8_t rows_with_8x8;
+        std::uint16_t page_with_8x8;
+        std::uint8_t state_code;  // 1Bh's scan lines: 0 200, 1 350, 2 400
+    };
+    for (Case k : {Case{Adapter::kVga, 0, true, 8, 25, 0x1000, 0}, Case{Adapter::kVga, 1, true, 14, 43, 7040, 1},
+                   Case{Adapter::kVga, 2, true, 16, 50, 8160, 2}, Case{Adapter::kVga, 3, false, 16, 50, 8160, 2},
+                   Case{Adapter::kEga, 2, false, 14, 43, 7040, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "adapter " << static_cast<int>(k.adapter) << " AL " << int(k.al));
+        Machine m(config_with(k.adapter));
+        EXPECT_EQ(call_int(m, 0x10, {static_cast<std::uint16_t>(0x1200 | k.al), 0x0030}).al(),
+                  k.answered ? 0x12 : k.al);
+        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), k.adapter == Adapter::kVga ? 16 : 14);  // not before the mode set
+        call_int(m, 0x10, {0x0003});
+        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), k.height);
+        EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)), 24);
+        EXPECT_EQ(m.video().crtc(devices::crtc::kMaxScanLine), k.height - 1);
+        if (k.adapter == Adapter::kVga) {
+            std::uint8_t state[64] = {};
+            call_int(m, 0x10, {.ax = 0x1B00, .bx = 0, .di = 0x4000});
+            m.memory().read_block(layout::kHostDataSegment, 0x4000, state);
+            EXPECT_EQ(state[0x2A], k.state_code);
+        }
+        call_int(m, 0x10, {0x1112, 0});
+        EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)) + 1, k.rows_with_8x8);
+        EXPECT_EQ(bda16(m, KEEL_BDA(video_page_size)), k.page_with_8x8);
+        EXPECT_EQ(call_int(m, 0x10, {0x1130, 0x0300}).dl() + 1, k.rows_with_8x8);
+    }
+}
+
+// The VGA's switches of function 12h answer AL = 12h and take effect; an AL
+// other than 0 or 1 is not answered, and the EGA has none of them.
+TEST(VideoBios, VgaSwitchesOfFunction12h) {
+    Machine m(testing::test_config());
+    auto dac = [&](int entry) {
+        return std::array<int, 3>{m.video().dac(entry, 0), m.video().dac(entry, 1), m.video().dac(entry, 2)};
+    };
+    for (std::uint16_t bx : {0x31, 0x32, 0x33, 0x34, 0x36}) {
+        EXPECT_EQ(call_int(m, 0x10, {0x1202, bx}).al(), 0x02) << bx;
+        EXPECT_EQ(call_int(m, 0x10, {0x1200, bx}).al(), 0x12) << bx;
+    }
+    call_int(m, 0x10, {0x1201, 0x0033});  // summing back off
+    // 31h: with the default palette loading off a mode set keeps the
+    // palette registers and the DAC.
+    call_int(m, 0x10, {0x1000, 0x3F01});            // palette register 1 = 3Fh
+    call_int(m, 0x10, {0x1010, 0x0003, 0x0203, 0x0100});  // DAC 3 = 1, 2, 3
+    EXPECT_EQ(call_int(m, 0x10, {0x1201, 0x0031}).al(), 0x12);
+    call_int(m, 0x10, {0x0003});
+    EXPECT_EQ(m.video().attribute(1), 0x3F);
+    EXPECT_EQ(dac(3), (std::array<int, 3>{1, 2, 3}));
+    call_int(m, 0x10, {0x1200, 0x0031});
+    call_int(m, 0x10, {0x0003});
+    EXPECT_EQ(m.video().attribute(1), 0x01);
+    EXPECT_EQ(dac(3), (std::array<int, 3>{0, 42, 42}));  // cyan
+    // 33h: grey-scale summing of what the BIOS loads: 30% red, 59% green,
+    // 11% blue.
+    call_int(m, 0x10, {0x1200, 0x0033});
+    call_int(m, 0x10, {0x1010, 0x0005, 0x0000, 0x3F00});  // red 63
+    EXPECT_EQ(dac(5), (std::array<int, 3>{19, 19, 19}));
+    call_int(m, 0x10, {0x0003});
+    EXPECT_EQ(dac(1), (std::array<int, 3>{5, 5, 5}));  // blue 42
+    call_int(m, 0x10, {0x1201, 0x0033});
+    call_int(m, 0x10, {0x0003});
+    EXPECT_EQ(dac(1), (std::array<int, 3>{0, 0, 42}));
+    // 32h: the processor's access to display memory.
+    call_int(m, 0x10, {0x0012});
+    call_int(m, 0x10, {0x1201, 0x0032});
+    EXPECT_EQ(m.video().misc_output() & devices::kMiscRamEnable, 0);
+    m.memory().write8(layout::kGraphicsSegment, 0, 0xAA);
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0), 0xFF);
+    EXPECT_EQ(m.video().plane_byte(0, 0), 0);
+    call_int(m, 0x10, {0x1200, 0x0032});
+    m.memory().write8(layout::kGraphicsSegment, 0, 0xAA);
+    EXPECT_EQ(m.video().plane_byte(0, 0), 0xAA);
+    // 36h: the screen off and on again.
+    call_int(m, 0x10, {0x1201, 0x0036});
+    EXPECT_NE(m.video().sequencer(1) & devices::kClockingScreenOff, 0);
+    call_int(m, 0x10, {0x1200, 0x0036});
+    EXPECT_EQ(m.video().sequencer(1) & devices::kClockingScreenOff, 0);
+    Machine ega(config_with(Adapter::kEga));
+    EXPECT_EQ(call_int(ega, 0x10, {0x1200, 0x0033}).al(), 0x00);
+}
+
+// 13h writes a string as the teletype does, from DH:DL on page BH: AL bit 1
+// takes an attribute after each character, bit 0 leaves the cursor after
+// the string. CR, LF, BS and BEL act and are not shown.
+TEST(VideoBios, WriteStringWithAndWithoutAttributesAndCursor) {
+    struct Case {
+        std::uint8_t al;
+        std::uint8_t page;
+        std::uint16_t cursor_after;
+    };
+    const std::string plain = "AB\r\nC\b\aD";
+    std::string pairs;
+    for (char ch : plain) pairs += std::string{ch, 0x1F};
+    for (Case k : {Case{0, 0, 0x0000}, Case{1, 0, 0x0301}, Case{2, 0, 0x0000}, Case{3, 1, 0x0301}}) {
+        SCOPED_TRACE(::testing::Message() << "AL " << int(k.al));
+        Machine m(testing::test_config());
+        const std::string& text = (k.al & 2) ? pairs : plain;
+        m.memory().write_block(layout::kHostDataSegment, 0x100,
+                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        const Registers r = call_int(m, 0x10, {.ax = static_cast<std::uint16_t>(0x1300 | k.al),
+                                               .bx = static_cast<std::uint16_t>(k.page << 8 | 0x4E),
+                                               .cx = static_cast<std::uint16_t>(plain.size()),
+                                               .dx = 0x0203, .bp = 0x100});
+        const std::uint8_t attribute = (k.al & 2) ? 0x1F : 0x4E;
+        const std::uint16_t base = static_cast<std::uint16_t>(k.page * 0x1000);
+        auto cell = [&](int row, int col) { return m.memory().read16(kB800, static_cast<std::uint16_t>(base + row * 160 + col * 2)); };
+        EXPECT_EQ(cell(2, 3), attribute << 8 | 'A');
+        EXPECT_EQ(cell(2, 4), attribute << 8 | 'B');
+        EXPECT_EQ(cell(3, 0), attribute << 8 | 'D');  // C, then a backspace: D over it
+        EXPECT_EQ(cell(3, 1), 0x0720);
+        EXPECT_EQ(call_int(m, 0x10, {0x0300, static_cast<std::uint16_t>(k.page << 8)}).dx, k.cursor_after);
+        EXPECT_EQ(r.ax >> 8, 0x13);
+    }
+}
+
+// A string that runs off the last row scrolls the page up, as the teletype.
+TEST(VideoBios, WriteStringScrollsAtTheFoot) {
+    Machine m(testing::test_config());
+    const std::string text = "XYZ";
+    m.memory().write_block(layout::kHostDataSegment, 0x100,
+                           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    call_int(m, 0x10, {.ax = 0x1301, .bx = 0x0007, .cx = 3, .dx = 0x184E, .bp = 0x100});
+    EXPECT_EQ(m.memory().read8(kB800, 23 * 160 + 78 * 2), 'X');
+    EXPECT_EQ(m.memory().read8(kB800, 23 * 160 + 79 * 2), 'Y');
+    EXPECT_EQ(m.memory().read8(kB800, 24 * 160), 'Z');
+    EXPECT_EQ(call_int(m, 0x10, {0x0300}).dx, 0x1801);
+}
+
+// 1Bh fills the 64-byte state record and points at the static
+// functionality table, true to the adapter and the mode; the EGA has none.
+TEST(VideoBios, FunctionalityAndStateRecord) {
+    struct Case {
+        bool mono;
+        std::uint8_t mode;
+        std::uint16_t colours;
+        std::uint8_t pages, scan_code, display, flags;
+        std::uint8_t modes[3];
+    };
+    for (Case k : {Case{false, 0x03, 16, 8, 2, 0x08, 0x30, {0xFF, 0x60, 0x0D}},
+                   Case{false, 0x13, 256, 1, 0, 0x08, 0x10, {0xFF, 0x60, 0x0D}},  // no blinking in graphics
+                   Case{false, 0x12, 16, 1, 3, 0x08, 0x10, {0xFF, 0x60, 0x0D}},
+                   Case{true, 0x07, 0, 8, 2, 0x07, 0x34, {0x80, 0x00, 0x00}}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(k.mode));
+        Machine m(config_with(Adapter::kVga, k.mono));
+        call_int(m, 0x10, {k.mode});
+        call_int(m, 0x10, {0x0200, 0x0000, 0, 0x0A14});
+        const Registers r = call_int(m, 0x10, {.ax = 0x1B00, .bx = 0, .di = 0x4000});
+        EXPECT_EQ(r.al(), 0x1B);
+        std::uint8_t st[64] = {};
+        m.memory().read_block(layout::kHostDataSegment, 0x4000, st);
+        auto word = [&](int at) { return st[at] | st[at + 1] << 8; };
+        EXPECT_EQ(st[0x04], k.mode);
+        EXPECT_EQ(word(0x05), bda16(m, KEEL_BDA(video_columns)));
+        EXPECT_EQ(word(0x07), bda16(m, KEEL_BDA(video_page_size)));
+        EXPECT_EQ(word(0x0B), 0x0A14);  // page 0's cursor
+        EXPECT_EQ(word(0x1E), bda16(m, KEEL_BDA(crt_port)));
+        EXPECT_EQ(st[0x22], bda8(m, KEEL_BDA(video_rows)) + 1);
+        EXPECT_EQ(word(0x23), bda16(m, KEEL_BDA(char_height)));
+        EXPECT_EQ(st[0x25], k.display);
+        EXPECT_EQ(word(0x27), k.colours);
+        EXPECT_EQ(st[0x29], k.pages);
+        EXPECT_EQ(st[0x2A], k.scan_code);
+        EXPECT_EQ(st[0x2D], k.flags);  // cursor emulation, blinking, monochrome
+        EXPECT_EQ(st[0x31], 3);        // 256 KiB
+        const FarAddress table{static_cast<std::uint16_t>(word(0)), static_cast<std::uint16_t>(word(2))};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(m.memory().peek8(table.linear() + i), k.modes[i]) << i;
+        EXPECT_EQ(m.memory().peek8(table.linear() + 7), 0x07);  // 200, 350 and 400 lines
+    }
+    Machine ega(config_with(Adapter::kEga));
+    ega.memory().write8(layout::kHostDataSegment, 0x4000, 0x99);
+    EXPECT_EQ(call_int(ega, 0x10, {.ax = 0x1B00, .bx = 0, .di = 0x4000}).al(), 0x00);
+    EXPECT_EQ(ega.memory().read8(layout::kHostDataSegment, 0x4000), 0x99);
+}
+
+// The cursor's lines in a 16-line cell: the mode set's and the emulated
+// 6-7 are 13-14 (0Dh-0Eh); without the emulation the lines are the font's;
+// and the screenshot draws the lines the CRT controller holds.
+TEST(VideoBios, VgaCursorLinesAndTheirDrawing) {
+    struct Case {
+        std::uint16_t cx;
+        bool emulation;
+        std::uint8_t start, end;
+    };
+    Machine m(testing::test_config());
+    EXPECT_EQ(m.video().crtc(devices::crtc::kCursorStart), 0x0D);
+    EXPECT_EQ(m.video().crtc(devices::crtc::kCursorEnd), 0x0E);
+    for (Case k : {Case{0x0607, true, 0x0D, 0x0E}, Case{0x0007, true, 0x00, 0x0E}, Case{0x0407, true, 0x0B, 0x0E},
+                   Case{0x2607, true, 0x2D, 0x0E}, Case{0x0607, false, 0x06, 0x07},
+                   Case{0x0E0F, true, 0x0E, 0x0F}}) {
+        call_int(m, 0x10, {static_cast<std::uint16_t>(k.emulation ? 0x1200 : 0x1201), 0x0034});
+        call_int(m, 0x10, {0x0100, 0, k.cx});
+        EXPECT_EQ(m.video().crtc(devices::crtc::kCursorStart), k.start) << std::hex << k.cx;
+        EXPECT_EQ(m.video().crtc(devices::crtc::kCursorEnd), k.end) << std::hex << k.cx;
+        EXPECT_EQ(call_int(m, 0x10, {0x0300}).cx, k.cx) << "the data area keeps what was asked";
+    }
+    call_int(m, 0x10, {0x1200, 0x0034});
+    call_int(m, 0x10, {0x0100, 0, 0x0607});
+    const MachineVideo video(m.video());
+    const front::Screen screen = front::take_snapshot(m.memory(), video);
+    const auto& text = std::get<front::TextScreen>(screen);
+    const front::Image image = front::draw_text(text, *rom_font(16));
+    const front::Rgb lit = image.at(0, 13);
+    EXPECT_NE(lit, image.at(0, 12));
+    EXPECT_EQ(image.at(0, 14), lit);
+    EXPECT_EQ(image.at(0, 15), image.at(0, 12));
+    Machine ega(config_with(Adapter::kEga));
+    EXPECT_EQ(ega.video().crtc(devices::crtc::kCursorStart), 0x0B);
+    EXPECT_EQ(ega.video().crtc(devices::crtc::kCursorEnd), 0x0C);
+}
+
+// A scroll in a graphics mode keeps to a glyph's 16 lines whatever height a
+// program put in 0040:0085, as drawing does.
+TEST(VideoBios, GraphicsScrollKeepsToTheGlyphHeight) {
+    Machine m(testing::test_config());
+    call_int(m, 0x10, {0x0012});
+    call_int(m, 0x10, {0x0C0F, 0, 0, 20});   // a dot in row 1, line 4
+    call_int(m, 0x10, {0x0C0F, 0, 1, 300});  // one a 255-line row would move
+    m.memory().write16(layout::kBiosDataSegment, KEEL_BDA(char_height), 0xFFFF);
+    call_int(m, 0x10, {0x0601, 0, 0x0000, 0x1D4F});
+    EXPECT_EQ(call_int(m, 0x10, {0x0D00, 0, 0, 4}).al(), 0x0F);
+    EXPECT_EQ(call_int(m, 0x10, {0x0D00, 0, 1, 300 - 16}).al(), 0x0F);
+    EXPECT_EQ(call_int(m, 0x10, {0x0D00, 0, 1, 300 - 255}).al(), 0x00);
 }
 
 TEST(VideoBios, BlinkThroughTheBiosAndTheModeControlPort) {
