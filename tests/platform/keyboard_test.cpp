@@ -8,6 +8,7 @@
 
 #include "platform/bios/bios.hpp"
 #include "support/bios_fixture.hpp"
+#include "support/typist.hpp"
 
 namespace keel {
 namespace {
@@ -245,6 +246,71 @@ TEST(Keyboard, KeystrokesOfEveryPrintableCharacterRoundTrip) {
     }
     EXPECT_EQ(bda8(m, KEEL_BDA(shift_flags)) & 0x0F, 0);  // every modifier released
     EXPECT_TRUE(devices::keystroke_bytes('\x80').empty());
+}
+
+// Pointers a program left outside the buffer, or off its slots, count
+// modulo the buffer as the BIOS's own wrap does; a buffer of keys the
+// standard functions skip is emptied, not walked for ever. Every function
+// that waits ends: with the next key typed, or with the typist's "no more".
+TEST(Keyboard, BadBufferPointersAndSkippedKeysEndEveryWait) {
+    struct Case {
+        const char* what;
+        std::uint16_t head, tail, start, end;
+        bool stores;      // a key typed reaches the buffer
+        bool holds_keys;  // the pointers leave F11s (which only 10h reports) in it
+    };
+    const Case cases[] = {
+        {"tail off a slot", 0x1E, 0x21, 0x1E, 0x3E, true, true},
+        {"head off a slot", 0x1F, 0x1E, 0x1E, 0x3E, true, false},
+        {"head below the buffer", 0x0010, 0x1E, 0x1E, 0x3E, true, true},
+        {"tail far beyond", 0x1E, 0xF001, 0x1E, 0x3E, true, true},
+        {"end before start", 0x1E, 0x20, 0x3E, 0x1E, false, false},
+        {"a buffer of one byte", 0x1E, 0x1E, 0x1E, 0x1F, false, false},
+    };
+    struct Call {
+        std::uint8_t vector;
+        std::uint16_t ax;
+        bool waits;
+    };
+    const Call calls[] = {{0x16, 0x0100, false}, {0x16, 0x1100, false}, {0x16, 0x0000, true},
+                          {0x16, 0x1000, true},  {0x21, 0x0700, true},  {0x21, 0x0100, true},
+                          {0x21, 0x0800, true}};
+    for (const Case& k : cases)
+        for (const Call& c : calls) {
+            SCOPED_TRACE(::testing::Message() << k.what << ", int " << std::hex << int(c.vector) << " " << c.ax);
+            Machine m(testing::test_config());
+            testing::CapturedDiagnostics quiet;
+            m.set_diagnostics(&quiet);
+            testing::Typist typist;
+            m.set_input_source(&typist);
+            for (std::uint16_t at = 0x1E; at < 0x3E; at += 2) m.memory().write16(0x40, at, 0x8500);
+            m.memory().write16(0x40, KEEL_BDA(kbd_buffer_start), k.start);
+            m.memory().write16(0x40, KEEL_BDA(kbd_buffer_end), k.end);
+            m.memory().write16(0x40, KEEL_BDA(kbd_head), k.head);
+            m.memory().write16(0x40, KEEL_BDA(kbd_tail), k.tail);
+            typist.keys = {testing::typed('k')};
+            if (!c.waits) {
+                Registers r = call_int(m, c.vector, {c.ax});
+                if (c.ax == 0x0100) {
+                    EXPECT_TRUE(r.zero());  // only keys the enhanced functions report
+                } else {
+                    EXPECT_EQ(r.zero(), !k.holds_keys);
+                }
+                continue;
+            }
+            if (!k.stores) {
+                EXPECT_THROW(call_int(m, c.vector, {c.ax}), testing::NoMoreKeys);
+                continue;
+            }
+            std::uint8_t got = 0;
+            try {
+                got = call_int(m, c.vector, {c.ax}).al();
+            } catch (const testing::NoMoreKeys&) {
+                ADD_FAILURE() << "the typed key was not read";
+            }
+            // The enhanced read takes the first F11 itself.
+            EXPECT_EQ(got, c.ax == 0x1000 && k.holds_keys ? 0x00 : 'k');
+        }
 }
 
 TEST(Keyboard, CtrlBreakEmptiesTheBuffer) {

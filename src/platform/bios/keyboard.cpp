@@ -154,16 +154,28 @@ constexpr std::array<GreyKey, 12> kGreyKeys{{
     {0x53, {0x53E0, 0x53E0, 0x93E0, 0xA300}},  // Delete
 }};
 
-std::uint16_t buffer_start(Machine& m) {
-    return bda16(m, KEEL_BDA(kbd_buffer_start));
-}
-std::uint16_t buffer_end(Machine& m) {
-    return bda16(m, KEEL_BDA(kbd_buffer_end));
+// The type-ahead buffer as 0040:0080 and 0040:0082 describe it: at least
+// one slot, however a program set them.
+struct Ring {
+    std::uint16_t start;
+    std::uint16_t length;  // bytes, even
+};
+Ring ring(Machine& m) {
+    const std::uint16_t start = bda16(m, KEEL_BDA(kbd_buffer_start));
+    const std::uint16_t end = bda16(m, KEEL_BDA(kbd_buffer_end));
+    const std::uint16_t length = static_cast<std::uint16_t>((end - start) & ~1u);
+    return Ring{start, end > start && length >= 2 ? length : static_cast<std::uint16_t>(2)};
 }
 
-std::uint16_t advance(Machine& m, std::uint16_t p) {
-    p = static_cast<std::uint16_t>(p + 2);
-    return p >= buffer_end(m) ? buffer_start(m) : p;
+// A head or tail pointer taken modulo the buffer, on a slot, as the BIOS's
+// own wrap keeps it.
+std::uint16_t slot(const Ring& b, std::uint16_t p) {
+    return static_cast<std::uint16_t>(b.start + (static_cast<std::uint16_t>(p - b.start) % b.length & ~1u));
+}
+
+std::uint16_t advance(const Ring& b, std::uint16_t p) {
+    const std::uint16_t next = static_cast<std::uint16_t>(slot(b, p) - b.start + 2);
+    return static_cast<std::uint16_t>(b.start + (next >= b.length ? 0 : next));
 }
 
 }  // namespace
@@ -171,9 +183,10 @@ std::uint16_t advance(Machine& m, std::uint16_t p) {
 // Stores a key at the tail; false when the buffer is full (one slot always
 // stays free, so that head = tail means empty).
 bool store_key(Machine& m, std::uint16_t code) {
-    const std::uint16_t tail = bda16(m, KEEL_BDA(kbd_tail));
-    const std::uint16_t next = advance(m, tail);
-    if (next == bda16(m, KEEL_BDA(kbd_head))) return false;
+    const Ring b = ring(m);
+    const std::uint16_t tail = slot(b, bda16(m, KEEL_BDA(kbd_tail)));
+    const std::uint16_t next = advance(b, tail);
+    if (next == slot(b, bda16(m, KEEL_BDA(kbd_head)))) return false;
     set_bda16(m, tail, code);
     set_bda16(m, KEEL_BDA(kbd_tail), next);
     return true;
@@ -181,11 +194,18 @@ bool store_key(Machine& m, std::uint16_t code) {
 
 namespace {
 
+// The pointers a program left outside the buffer (or off its slots) are put
+// back on the slots they stand for, so that everyone who compares them
+// sees what the BIOS sees.
 bool take_key(Machine& m, std::uint16_t& code, bool remove) {
-    const std::uint16_t head = bda16(m, KEEL_BDA(kbd_head));
-    if (head == bda16(m, KEEL_BDA(kbd_tail))) return false;
+    const Ring b = ring(m);
+    const std::uint16_t head = slot(b, bda16(m, KEEL_BDA(kbd_head)));
+    const std::uint16_t tail = slot(b, bda16(m, KEEL_BDA(kbd_tail)));
+    if (head != bda16(m, KEEL_BDA(kbd_head))) set_bda16(m, KEEL_BDA(kbd_head), head);
+    if (tail != bda16(m, KEEL_BDA(kbd_tail))) set_bda16(m, KEEL_BDA(kbd_tail), tail);
+    if (head == tail) return false;
     code = bda16(m, head);
-    if (remove) set_bda16(m, KEEL_BDA(kbd_head), advance(m, head));
+    if (remove) set_bda16(m, KEEL_BDA(kbd_head), advance(b, head));
     return true;
 }
 
@@ -409,10 +429,13 @@ bool enhanced_bios(Machine& m) {
     return m.config().keyboard.enhanced;
 }
 
+// The waits and scans of the buffer pass a safe point each turn, so that
+// the clock runs and the machine can be stopped whatever the buffer holds.
 void read_key(Machine& m, Registers& r, bool enhanced) {
     // The wait runs with interrupts enabled so that keys and ticks arrive.
     m.sti();
     for (;;) {
+        m.safe_point();
         std::uint16_t key;
         while (!take_key(m, key, true)) m.wait_for_input();
         if (enhanced) {
@@ -447,6 +470,7 @@ void key_status(Machine& m, Registers& r, bool enhanced) {
             return;
         }
         take_key(m, key, true);  // a key the standard functions never report
+        m.safe_point();
     }
 }
 
