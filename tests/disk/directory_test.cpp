@@ -52,6 +52,18 @@ public:
     }
 };
 
+// DOS 1 has no find-first or find-next: the listings stop at the first
+// call, which answers error 1 (invalid function), instead of looping.
+TEST_F(DirectoryTest, ListingsEndUnderDos1) {
+    reboot(disk_config("1"));
+    IntegerRef n = integer(-7);
+    EXPECT_EQ(status_call("FILECOUNT", {S(str("*.*")), I(integer(0)), I(n)}), 1);
+    EXPECT_EQ(get(n), 0);
+    EXPECT_EQ(status_call("LOADDIR", {S(str("*.*")), I(integer(0)), I(integer(kFar)), I(integer(0))}), 1);
+    EXPECT_EQ(status_call("LOADDIRALL", {S(str("*.*")), I(integer(0)), I(integer(kFar)), I(integer(0))}), 1);
+    EXPECT_TRUE(diagnostics.lines.empty());  // DOS 1 lacks them: nothing to name
+}
+
 TEST_F(DirectoryTest, FileCountSelectsByAttribute) {
     struct Case {
         const char* spec;
