@@ -88,6 +88,17 @@ namespace int12 {
 constexpr std::uint8_t kVector = 0x12;
 }
 
+// Serial port services; DX the port (0 COM1 to 3 COM4).
+namespace int14 {
+constexpr std::uint8_t kVector = 0x14;
+constexpr std::uint8_t kInitialise = 0x00;  // AL: speed, parity, stop bits and word length
+constexpr std::uint8_t kSend = 0x01;
+constexpr std::uint8_t kReceive = 0x02;
+constexpr std::uint8_t kStatus = 0x03;
+// AH after a send or receive that waited in vain.
+constexpr std::uint8_t kTimedOut = 0x80;
+}  // namespace int14
+
 // System services.
 namespace int15 {
 constexpr std::uint8_t kVector = 0x15;
