@@ -100,21 +100,7 @@ public:
     void configure(const LineSettings& s) override {
         termios t{};
         if (::tcgetattr(modes_fd_, &t) != 0) return;
-        const speed_t speed = nearest_speed(s.baud);
-        ::cfsetispeed(&t, speed);
-        ::cfsetospeed(&t, speed);
-        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-        constexpr std::array<tcflag_t, 4> kSizes{CS5, CS6, CS7, CS8};
-        t.c_cflag |= kSizes[static_cast<std::size_t>(s.data_bits - 5) & 3];
-        if (s.stop_bits > 1) t.c_cflag |= CSTOPB;
-        switch (s.parity) {
-            case LineSettings::Parity::kNone: break;
-            case LineSettings::Parity::kOdd: t.c_cflag |= PARENB | PARODD; break;
-            case LineSettings::Parity::kEven: t.c_cflag |= PARENB; break;
-            // Stick parity: with CMSPAR, PARODD makes the bit always 1.
-            case LineSettings::Parity::kMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-            case LineSettings::Parity::kSpace: t.c_cflag |= PARENB | CMSPAR; break;
-        }
+        to_termios(s, t);
         ::tcsetattr(modes_fd_, TCSANOW, &t);
         if (s.sending_break != breaking_) {
             breaking_ = s.sending_break;
@@ -196,6 +182,24 @@ std::unique_ptr<SerialLine> open_pseudo_terminal() {
 }
 
 }  // namespace
+
+void to_termios(const LineSettings& s, termios& t) {
+    const speed_t speed = nearest_speed(s.baud);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    constexpr std::array<tcflag_t, 4> kSizes{CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSizes[static_cast<std::size_t>(s.data_bits - 5) & 3];
+    if (s.stop_bits > 1) t.c_cflag |= CSTOPB;
+    switch (s.parity) {
+        case LineSettings::Parity::kNone: break;
+        case LineSettings::Parity::kOdd: t.c_cflag |= PARENB | PARODD; break;
+        case LineSettings::Parity::kEven: t.c_cflag |= PARENB; break;
+        // Stick parity: with CMSPAR, PARODD makes the bit always 1.
+        case LineSettings::Parity::kMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case LineSettings::Parity::kSpace: t.c_cflag |= PARENB | CMSPAR; break;
+    }
+}
 
 std::unique_ptr<SerialLine> open_serial_line(const std::string& device) {
     if (device == kPseudoTerminalDevice) return open_pseudo_terminal();

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include <termios.h>
+
 namespace keel {
 
 // What the UART's divisor latch and line control register say of the line.
@@ -51,6 +53,11 @@ public:
     // have come.
     virtual std::size_t receive(std::span<std::uint8_t> buffer) = 0;
 };
+
+// The termios of a line with these settings: speed (the nearest standard
+// one), character size, parity (mark and space as CMSPAR) and stop bits;
+// the other flags as they were.
+void to_termios(const LineSettings& settings, termios& t);
 
 // The device text that asks for a new pseudo-terminal.
 constexpr const char* kPseudoTerminalDevice = "pty";

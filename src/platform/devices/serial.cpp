@@ -321,7 +321,11 @@ class Uart final : public PortDevice {
     void arrive(std::uint8_t byte, std::uint64_t at) {
         rx_activity_ = std::max(rx_activity_, at);
         if (rx_.size() >= rx_capacity()) {
-            lsr_errors_ |= kLsrOverrun;  // the byte in the shift register is lost
+            // Overrun: without FIFOs the new byte destroys the one the CPU
+            // did not read; with them the FIFO keeps its bytes and the new
+            // one is lost.
+            lsr_errors_ |= kLsrOverrun;
+            if (!fifo_on()) rx_.back() = byte;
             return;
         }
         rx_.push_back(byte);
