@@ -6,6 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "support/pty.hpp"
 #include "support/runner_fixture.hpp"
 
@@ -42,6 +46,26 @@ TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
     const termios t = far.modes();
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), CS8);
+}
+
+// examples/serial_echo.bas, with the far side's keys typed in advance.
+TEST(SerRun, TheSerialEchoExample) {
+    testing::PseudoTerminal far;
+    termios raw = far.modes();
+    ::cfmakeraw(&raw);
+    ::tcsetattr(far.terminal(), TCSANOW, &raw);
+    far.type("hi\r\x1b");
+    std::ifstream file(std::string(KEEL_SOURCE_DIR) + "/examples/serial_echo.bas");
+    std::stringstream source;
+    source << file.rdbuf();
+    RunOptions o = runner_options(source.str());
+    o.file = "serial_echo.bas";
+    o.config.serial.device[0] = ::ttyname(far.terminal());
+    const testing::RunResult r = run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "COM1 at port 3F8h, carrier 0 \nHI\nbye\n");
+    EXPECT_EQ(far.drawn(), "keel here: type away (ESC ends)\r\nHI\r\n\r\nbye\r\n");
 }
 
 TEST(SerRun, APseudoTerminalOfItsOwnIsNamedAtTheStart) {
