@@ -22,32 +22,25 @@ constexpr std::uint16_t kCom1 = 0x3F8, kLsr = kCom1 + 5;
 constexpr int kPolls = 4096;
 constexpr std::size_t kBlock = 4096;
 
-// A host line that always has bytes to give and takes all it is sent.
-class EndlessLine final : public SerialLine {
+// A host line that takes all it is sent and always has bytes to give, or,
+// quiet, never has one.
+class BenchLine final : public SerialLine {
   public:
+    explicit BenchLine(bool quiet) : quiet_(quiet) {}
     std::string name() const override { return "bench"; }
     void configure(const LineSettings&) override {}
     void set_outputs(bool, bool) override {}
     std::optional<ModemInputs> inputs() override { return std::nullopt; }
     void send(std::span<const std::uint8_t>) override {}
     std::size_t receive(std::span<std::uint8_t> buffer) override {
+        if (quiet_) return 0;
         for (std::uint8_t& b : buffer) b = next_++;
         return buffer.size();
     }
 
   private:
+    bool quiet_;
     std::uint8_t next_ = 0;
-};
-
-// A line that never has a byte: the host asked each millisecond.
-class QuietLine final : public SerialLine {
-  public:
-    std::string name() const override { return "bench"; }
-    void configure(const LineSettings&) override {}
-    void set_outputs(bool, bool) override {}
-    std::optional<ModemInputs> inputs() override { return std::nullopt; }
-    void send(std::span<const std::uint8_t>) override {}
-    std::size_t receive(std::span<std::uint8_t>) override { return 0; }
 };
 
 // Baseline: polling the line status of a UART with no host line.
@@ -60,7 +53,7 @@ BENCHMARK(BM_PollLsrWithoutLine);
 
 void BM_PollLsrOnQuietLine(benchmark::State& state) {
     Machine m{bench_config()};
-    m.serial_ports().connect(0, std::make_unique<QuietLine>());
+    m.serial_ports().connect(0, std::make_unique<BenchLine>(true));
     for (auto _ : state)
         for (int k = 0; k < kPolls; ++k) benchmark::DoNotOptimize(m.in8(kLsr));
 }
@@ -70,7 +63,7 @@ BENCHMARK(BM_PollLsrOnQuietLine);
 // reading RBR, with the FIFO on.
 void BM_Receive4KiB(benchmark::State& state) {
     Machine m{bench_config()};
-    m.serial_ports().connect(0, std::make_unique<EndlessLine>());
+    m.serial_ports().connect(0, std::make_unique<BenchLine>(false));
     m.out8(kCom1 + 3, 0x83);
     m.out8(kCom1, 1);
     m.out8(kCom1 + 1, 0);

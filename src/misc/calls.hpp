@@ -23,7 +23,8 @@ inline Registers call(Machine& m, std::uint8_t n, std::uint16_t ax, std::uint16_
 
 // DOS get vector (int 21h, AH = 35h): the vector of an interrupt.
 inline FarAddress dos_vector(Machine& m, std::uint8_t n) {
-    const Registers r = call(m, dos::kServicesVector, static_cast<std::uint16_t>(dos::fn::kGetVector << 8 | n));
+    const Registers r =
+        call(m, dos::kServicesVector, static_cast<std::uint16_t>(dos::fn::kGetVector << 8 | n));
     return FarAddress{r.bx, r.es};
 }
 

@@ -57,7 +57,8 @@ void SETERROR(Machine& m, IntegerRef code) {
     if (f.installed) return;
     f.installed = true;
     f.previous = misc::dos_vector(m, dos::kServicesVector);
-    misc::set_dos_vector(m, dos::kServicesVector, m.library_entry(misc::exit_code_filter, "SETERROR: exit code filter (int 21h)"));
+    misc::set_dos_vector(m, dos::kServicesVector,
+                         m.library_entry(misc::exit_code_filter, "SETERROR: exit code filter (int 21h)"));
 }
 
 void REBOOT(Machine& m) {

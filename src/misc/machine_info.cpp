@@ -24,7 +24,8 @@ void DATASEG(Machine& m, IntegerRef segment) {
     segment.set_word(m, m.cpu().ds);
 }
 
-void EQUIPMENT(Machine& m, IntegerRef memory, IntegerRef printers, IntegerRef serial_ports, IntegerRef game_port) {
+void EQUIPMENT(Machine& m, IntegerRef memory, IntegerRef printers, IntegerRef serial_ports,
+               IntegerRef game_port) {
     memory.set_word(m, misc::call(m, bios::int12::kVector, 0).ax);
     const std::uint16_t equipment = misc::call(m, bios::int11::kVector, 0).ax;
     printers.set_word(m, (equipment >> kPrintersShift) & kPrintersMask);

@@ -9,17 +9,8 @@
 namespace keel {
 namespace {
 
-// DESQview answers DOS set date with CX:DX = "DESQ" (AX = 2B01h); DOS
-// itself refuses the date with AL = FFh.
-constexpr std::uint8_t kDesqviewCheck = 0x01;
-constexpr std::uint16_t kDesqviewCx = 0x4445;  // "DE"
-constexpr std::uint16_t kDesqviewDx = 0x5351;  // "SQ"
-constexpr std::uint8_t kDateRefused = 0xFF;
-// DESQview 2.00 answers BX = 0002h, its version the wrong way round.
-constexpr std::uint16_t kDesqview200 = 0x0002;
-// TopView get version: int 15h AX = 1022h with BX = 0; BX stays 0 where no
-// multitasker answers.
-constexpr std::uint16_t kTopviewVersion = 0x1022;
+// TopView get version: int 15h AX = 1022h.
+constexpr std::uint16_t kTopviewVersion = bios::int15::kTopview << 8 | bios::int15::kTopviewVersion;
 // The cells of an 80 by 25 screen that UPDTVSCREEN reports changed.
 constexpr std::uint16_t kScreenCells = 2000;
 
@@ -36,14 +27,15 @@ Registers video_with(Machine& m, std::uint8_t function, std::uint16_t segment, s
 
 void GETDVIEW(Machine& m, IntegerRef major, IntegerRef minor) {
     Registers r = m.cpu();
-    r.ax = dos::fn::kSetDate << 8 | kDesqviewCheck;
-    r.cx = kDesqviewCx;
-    r.dx = kDesqviewDx;
+    r.ax = dos::fn::kSetDate << 8 | dos::desqview::kCheckAl;
+    r.cx = dos::desqview::kCheckCx;
+    r.dx = dos::desqview::kCheckDx;
     m.interrupt(dos::kServicesVector, r);
     std::uint8_t hi = 0, lo = 0;
-    if (r.al() != kDateRefused) {
-        hi = r.bx == kDesqview200 ? 2 : r.bh();
-        lo = r.bx == kDesqview200 ? 0 : r.bl();
+    if (r.al() != dos::desqview::kDateRefused) {
+        const bool v200 = r.bx == dos::desqview::kVersion200Answer;
+        hi = v200 ? 2 : r.bh();
+        lo = v200 ? 0 : r.bl();
     }
     major.set_word(m, hi);
     minor.set_word(m, lo);

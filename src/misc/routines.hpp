@@ -11,7 +11,8 @@ namespace keel {
 // The machine: data segment, equipment, model byte, vectors
 // (misc/machine_info.cpp).
 void DATASEG(Machine& m, IntegerRef segment);
-void EQUIPMENT(Machine& m, IntegerRef memory, IntegerRef printers, IntegerRef serial_ports, IntegerRef game_port);
+void EQUIPMENT(Machine& m, IntegerRef memory, IntegerRef printers, IntegerRef serial_ports,
+               IntegerRef game_port);
 void PCTYPE(Machine& m, IntegerRef model);
 void INTVECTOR(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef interrupt);
 

@@ -78,11 +78,12 @@ void make_raw(int fd, const std::string& device) {
 }
 
 class TerminalLine final : public SerialLine {
-public:
+  public:
     // fd: the side keel reads and writes; modes_fd: where the settings go
     // (the far side of a pseudo-terminal, kept open so that the line stays
     // up while programs come and go on it).
-    TerminalLine(int fd, int modes_fd, std::string name) : fd_(fd), modes_fd_(modes_fd), name_(std::move(name)) {
+    TerminalLine(int fd, int modes_fd, std::string name)
+        : fd_(fd), modes_fd_(modes_fd), name_(std::move(name)) {
         make_raw(modes_fd_, name_);
         int bits = 0;
         modem_lines_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
@@ -137,7 +138,7 @@ public:
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
-private:
+  private:
     void flush() {
         while (!backlog_.empty()) {
             std::array<std::uint8_t, 512> chunk;
@@ -192,12 +193,21 @@ void to_termios(const LineSettings& s, termios& t) {
     t.c_cflag |= kSizes[static_cast<std::size_t>(s.data_bits - 5) & 3];
     if (s.stop_bits > 1) t.c_cflag |= CSTOPB;
     switch (s.parity) {
-        case LineSettings::Parity::kNone: break;
-        case LineSettings::Parity::kOdd: t.c_cflag |= PARENB | PARODD; break;
-        case LineSettings::Parity::kEven: t.c_cflag |= PARENB; break;
+        case LineSettings::Parity::kNone:
+            break;
+        case LineSettings::Parity::kOdd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case LineSettings::Parity::kEven:
+            t.c_cflag |= PARENB;
+            break;
         // Stick parity: with CMSPAR, PARODD makes the bit always 1.
-        case LineSettings::Parity::kMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case LineSettings::Parity::kSpace: t.c_cflag |= PARENB | CMSPAR; break;
+        case LineSettings::Parity::kMark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case LineSettings::Parity::kSpace:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
     }
 }
 

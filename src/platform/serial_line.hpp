@@ -7,13 +7,13 @@
 // status inputs of the far end come in. Behind an interface, so that tests
 // can put a double in its place.
 
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-
-#include <termios.h>
 
 namespace keel {
 
@@ -23,7 +23,7 @@ struct LineSettings {
     std::uint32_t baud = 9600;  // bits per second
     int data_bits = 8;          // 5 to 8
     Parity parity = Parity::kNone;
-    int stop_bits = 1;          // 1 or 2 (1.5 with five data bits)
+    int stop_bits = 1;  // 1 or 2 (1.5 with five data bits)
     bool sending_break = false;
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
@@ -35,7 +35,7 @@ struct ModemInputs {
 };
 
 class SerialLine {
-public:
+  public:
     virtual ~SerialLine() = default;
     // The device path, or the name of the pseudo-terminal's far side.
     virtual std::string name() const = 0;

@@ -38,7 +38,8 @@ void SETCOMM(Machine& m, IntegerRef port, IntegerRef baud, IntegerRef parity, In
     const std::uint8_t line = static_cast<std::uint8_t>(
         ((data_bits.byte(m) - 5) & 3) | (((stop_bits.byte(m) - 1) & 1) << 2) |
         m.memory().read8(ds, static_cast<std::uint16_t>(KEEL_LIBDATA(parity_bits) + parity_code)));
-    const std::uint16_t divisor = m.memory().read16(ds, static_cast<std::uint16_t>(KEEL_LIBDATA(baud_divisors) + 2 * baud_code));
+    const std::uint16_t divisor =
+        m.memory().read16(ds, static_cast<std::uint16_t>(KEEL_LIBDATA(baud_divisors) + 2 * baud_code));
     // An interrupt handler for the port never finds the latch open.
     m.cli();
     m.out8(reg(base, kLineControl), kDivisorLatch);

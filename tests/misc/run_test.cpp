@@ -22,7 +22,8 @@ TEST(MiscRun, EveryRoutineFromBasic) {
         "CALL GET4DOSV(a%, b%): PRINT a%; b%\n"
         "CALL WINCHECK(a%, b%): PRINT a%; b%\n"
         "CALL GETDVIEW(a%, b%): CALL GETTVIEW(t%): PRINT a%; b%; t%\n"
-        "seg% = &HB800: off% = 0: CALL GETTVSCREEN(seg%, off%): CALL UPDTVSCREEN(seg%, off%): PRINT HEX$(seg%)\n"
+        "seg% = &HB800: off% = 0: CALL GETTVSCREEN(seg%, off%): CALL UPDTVSCREEN(seg%, off%): PRINT "
+        "HEX$(seg%)\n"
         "CALL INTVECTOR(vs%, vo%, &H21): PRINT HEX$(vs%)  ' DESQview hooks int 21h\n"
         "CALL PCTYPE(mo%): PRINT HEX$(mo%)\n");
     o.config.cpu.processor = MachineConfig::CpuSettings::Processor::k80386;

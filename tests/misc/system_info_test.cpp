@@ -51,13 +51,13 @@ TEST_F(SystemInfo, ProcessorAndNumprocTellEveryPart) {
         int code;
         C own;  // what "auto" fits
     } parts[] = {
-        {P::k8088, 0, C::k8087},    {P::k8086, 0, C::k8087},    {P::kV20, 1, C::k8087},
-        {P::kV30, 1, C::k8087},     {P::k80188, 2, C::k8087},   {P::k80186, 2, C::k8087},
-        {P::k80286, 3, C::k80287},  {P::k80386, 4, C::k80387},  {P::k80486, 5, C::k80487},
+        {P::k8088, 0, C::k8087},     {P::k8086, 0, C::k8087},   {P::kV20, 1, C::k8087},
+        {P::kV30, 1, C::k8087},      {P::k80188, 2, C::k8087},  {P::k80186, 2, C::k8087},
+        {P::k80286, 3, C::k80287},   {P::k80386, 4, C::k80387}, {P::k80486, 5, C::k80487},
         {P::kPentium, 5, C::k80487},
     };
-    const std::pair<C, int> coprocessors[] = {{C::kNone, 0},   {C::k8087, 1},   {C::k80287, 2},
-                                              {C::k80387, 3},  {C::k80487, 3}};
+    const std::pair<C, int> coprocessors[] = {
+        {C::kNone, 0}, {C::k8087, 1}, {C::k80287, 2}, {C::k80387, 3}, {C::k80487, 3}};
     for (const Part& p : parts) {
         for (auto [coprocessor, code] : coprocessors) {
             MachineConfig c = testing::test_config();
@@ -161,9 +161,8 @@ TEST_F(SystemInfo, Get4dosvAndWincheckAskTheMultiplexOnlyWhenItIsThere) {
         bool multiplex;
         std::pair<int, int> fourdos_version, windows_version;
     } cases[] = {
-        {"none", "none", true, {0, 0}, {0, 0}},
-        {"4.02", "3.10", true, {4, 2}, {3, 10}},
-        {"6.01", "2.x", true, {6, 1}, {2, 0}},  // Windows/386 2.x answers AL FFh
+        {"none", "none", true, {0, 0}, {0, 0}},   {"4.02", "3.10", true, {4, 2}, {3, 10}},
+        {"6.01", "2.x", true, {6, 1}, {2, 0}},     // Windows/386 2.x answers AL FFh
         {"none", "2.x-01", true, {0, 0}, {2, 0}},  // ... or AL 01h
         {"4.02", "3.10", false, {0, 0}, {0, 0}},   // a vector of 0000:0000 is never called
     };

@@ -47,7 +47,8 @@ class PrinterRoutines : public testing::MachineTest {
         return out ? std::string(out->begin(), out->end()) : std::string();
     }
     void put_text(const char* text) {
-        for (std::uint16_t k = 0; text[k]; ++k) m->memory().write8(0xB800, static_cast<std::uint16_t>(2 * k), text[k]);
+        for (std::uint16_t k = 0; text[k]; ++k)
+            m->memory().write8(0xB800, static_cast<std::uint16_t>(2 * k), text[k]);
     }
 };
 
@@ -65,7 +66,8 @@ TEST_F(PrinterRoutines, TheTableWrapsForGetAndSetButNotForSwap) {
     // changes (unreduced, 0 would swap the COM4 entry, 200 a word far past
     // the table).
     std::uint8_t before[256];
-    for (int k = 0; k < 256; ++k) before[k] = m->memory().read8(layout::kBiosDataSegment, static_cast<std::uint16_t>(k));
+    for (int k = 0; k < 256; ++k)
+        before[k] = m->memory().read8(layout::kBiosDataSegment, static_cast<std::uint16_t>(k));
     for (auto [a, b] : {std::pair{0, 1}, {1, 5}, {200, 2}, {-1, 3}}) host->call("PRTSWAP", {i(a), i(b)});
     for (int k = 0; k < 256; ++k)
         ASSERT_EQ(m->memory().read8(layout::kBiosDataSegment, static_cast<std::uint16_t>(k)), before[k]) << k;

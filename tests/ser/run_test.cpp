@@ -19,11 +19,17 @@ namespace {
 using testing::run_with;
 using testing::runner_options;
 
-TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
-    testing::PseudoTerminal far;
+// The far side as a program on the line has it: no echo of what the test
+// types, no line editing.
+void make_raw(testing::PseudoTerminal& far) {
     termios raw = far.modes();
     ::cfmakeraw(&raw);
     ::tcsetattr(far.terminal(), TCSANOW, &raw);
+}
+
+TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
+    testing::PseudoTerminal far;
+    make_raw(far);
     far.type("OK");  // waiting for the program before it starts
     RunOptions o = runner_options(
         "DIM r AS RegType\n"
@@ -33,7 +39,8 @@ TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
         "  DO: LOOP UNTIL INP(base% + 5) AND &H20\n"
         "  OUT base%, ASC(MID$(\"HELLO\", i, 1))\n"
         "NEXT\n"
-        "FOR i = 1 TO 2: r.ax = &H200: r.dx = 0: CALL INTERRUPT(&H14, r, r): a$ = a$ + CHR$(r.ax AND 255): NEXT\n"
+        "FOR i = 1 TO 2: r.ax = &H200: r.dx = 0: CALL INTERRUPT(&H14, r, r): a$ = a$ + CHR$(r.ax AND 255): "
+        "NEXT\n"
         "PRINT HEX$(base%); cd%; a$\n"
         "CALL SETCOMMADDR(3, &H3E8): CALL GETCOMMADDR(3, c3%): PRINT HEX$(c3%)\n");
     o.config.serial.device[0] = ::ttyname(far.terminal());
@@ -51,9 +58,7 @@ TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
 // examples/serial_echo.bas, with the far side's keys typed in advance.
 TEST(SerRun, TheSerialEchoExample) {
     testing::PseudoTerminal far;
-    termios raw = far.modes();
-    ::cfmakeraw(&raw);
-    ::tcsetattr(far.terminal(), TCSANOW, &raw);
+    make_raw(far);
     far.type("hi\r\x1b");
     std::ifstream file(std::string(KEEL_SOURCE_DIR) + "/examples/serial_echo.bas");
     std::stringstream source;

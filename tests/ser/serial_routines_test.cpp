@@ -67,16 +67,20 @@ TEST_F(SerialRoutines, SetcommLineControlBytes) {
         int parity, data, stop;
         std::uint8_t lcr;
     } cases[] = {
-        {2, 7, 2, 0x1E}, {1, 7, 2, 0x0E}, {0, 5, 1, 0x00},
-        {0, 9, 1, 0x00},                    // nine data bits wrap to the code of five
-        {3, 8, 1, 0x2B}, {4, 8, 1, 0x3B},   // mark and space
-        {0, 8 + 256, 2 + 512, 0x07},        // only the low bytes count
+        {2, 7, 2, 0x1E},
+        {1, 7, 2, 0x0E},
+        {0, 5, 1, 0x00},
+        {0, 9, 1, 0x00},  // nine data bits wrap to the code of five
+        {3, 8, 1, 0x2B},
+        {4, 8, 1, 0x3B},              // mark and space
+        {0, 8 + 256, 2 + 512, 0x07},  // only the low bytes count
     };
     for (const Case& c : cases) {
         trace.seen.clear();
         setcomm(2, 3, c.parity, c.data, c.stop);
         ASSERT_EQ(trace.writes().size(), 4u);
-        EXPECT_EQ(trace.writes().back(), std::make_pair(std::uint16_t{0x2FB}, c.lcr)) << c.parity << c.data << c.stop;
+        EXPECT_EQ(trace.writes().back(), std::make_pair(std::uint16_t{0x2FB}, c.lcr))
+            << c.parity << c.data << c.stop;
     }
 }
 
@@ -93,9 +97,9 @@ TEST_F(SerialRoutines, SetcommPastItsTablesOrOnAMissingPortTouchesNoPort) {
     trace.seen.clear();
     setcomm(1, 10, 0, 8, 1);  // baud past BAUD_DIVISORS
     setcomm(1, -1, 0, 8, 1);
-    setcomm(1, 5, 5, 8, 1);   // parity past PARITY_BITS
+    setcomm(1, 5, 5, 8, 1);  // parity past PARITY_BITS
     setcomm(1, 5, -3, 8, 1);
-    setcomm(3, 5, 0, 8, 1);   // COM3: no entry in the table
+    setcomm(3, 5, 0, 8, 1);  // COM3: no entry in the table
     EXPECT_TRUE(trace.seen.empty());
     EXPECT_EQ(divisor(0x3F8), 12);
 }

@@ -105,6 +105,10 @@ constexpr std::uint8_t kVector = 0x15;
 constexpr std::uint8_t kExtendedMemorySize = 0x88;
 // AH of a function the BIOS does not have, with carry set.
 constexpr std::uint8_t kUnsupported = 0x86;
+// The TopView interface of a multitasker: AH = 10h, AL its function; 22h,
+// with BX = 0, gets the version (BX stays 0 where none answers).
+constexpr std::uint8_t kTopview = 0x10;
+constexpr std::uint8_t kTopviewVersion = 0x22;
 }  // namespace int15
 
 // Keyboard services.

@@ -5,10 +5,11 @@
 // at 0040:0000 and its time-out from 0040:007C; a port the table does not
 // list is left alone.
 
+#include "platform/devices/serial.hpp"
+
 #include "platform/bios/bios.hpp"
 #include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
-#include "platform/devices/serial.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"

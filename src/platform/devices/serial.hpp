@@ -40,8 +40,8 @@ constexpr std::uint8_t kLcrStopBits = 0x04, kLcrParity = 0x08, kLcrEven = 0x10, 
                        kLcrBreak = 0x40, kLcrDlab = 0x80;
 constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
 constexpr std::uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrParityError = 0x04,
-                       kLsrFramingError = 0x08, kLsrBreak = 0x10, kLsrTransmitEmpty = 0x20,
-                       kLsrIdle = 0x40, kLsrFifoError = 0x80;
+                       kLsrFramingError = 0x08, kLsrBreak = 0x10, kLsrTransmitEmpty = 0x20, kLsrIdle = 0x40,
+                       kLsrFifoError = 0x80;
 constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDdcd = 0x08, kMsrCts = 0x10,
                        kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80;
 // The divisor latch's input: 1.8432 MHz / 16.

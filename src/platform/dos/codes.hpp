@@ -68,6 +68,17 @@ constexpr std::uint8_t kFourDosCheck = 0x4D;
 constexpr std::uint16_t kFourDosAnswer = 0x44DD;
 }  // namespace multiplex
 
+// DESQview's installation check rides on set date (function 2Bh) with
+// AL = 01h and CX:DX = "DESQ", a date DOS refuses with AL = FFh; DESQview
+// answers its version in BX, which 2.00 gave the wrong way round (0002h).
+namespace desqview {
+constexpr std::uint8_t kCheckAl = 0x01;
+constexpr std::uint16_t kCheckCx = 0x4445;  // "DE"
+constexpr std::uint16_t kCheckDx = 0x5351;  // "SQ"
+constexpr std::uint8_t kDateRefused = 0xFF;
+constexpr std::uint16_t kVersion200Answer = 0x0002;
+}  // namespace desqview
+
 // The open mode of function 3Dh, in AL: the access in bits 0-2 and, from
 // DOS 3 on, the sharing mode in bits 4-6; bit 3 is reserved, bit 7 keeps a
 // child from inheriting the handle.

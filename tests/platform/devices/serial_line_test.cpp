@@ -3,6 +3,8 @@
 // port's interrupt. Host lines are pseudo-terminal pairs the tests make, or
 // a double where the test needs modem lines a pseudo-terminal lacks.
 
+#include "platform/serial_line.hpp"
+
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "platform/devices/serial.hpp"
 #include "platform/layout.hpp"
-#include "platform/serial_line.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/pty.hpp"
 
@@ -200,7 +201,7 @@ TEST_F(SerialLines, Int14hInitialisesSendsReceivesAndTimesOut) {
     EXPECT_EQ(cfgetospeed(&t), B1200);
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(m->in8(kLcr), 0x1E);
-    EXPECT_EQ(r.ah() & 0x60, 0x60);  // transmitter empty
+    EXPECT_EQ(r.ah() & 0x60, 0x60);           // transmitter empty
     call_int(0x14, {.ax = 0x00E3, .dx = 0});  // 9600 8N1
     t = pty.modes();
     EXPECT_EQ(cfgetospeed(&t), B9600);
@@ -278,7 +279,7 @@ TEST_F(SerialLines, WithoutFifosBytesWaitForRoomAndNoneIsLost) {
     m->out8(kIir, 0x41);  // an 8250 has no FCR
     EXPECT_EQ(m->in8(kIir), 0x01);
     for (char ch : std::string("slow")) log.incoming.push_back(static_cast<std::uint8_t>(ch));
-    pass(20 * kCharacter);  // the program reads nothing for a while
+    pass(20 * kCharacter);                 // the program reads nothing for a while
     EXPECT_EQ(m->in8(kLsr) & 0x03, 0x01);  // a byte waits; no overrun
     EXPECT_EQ(receive(4), "slow");
 }
@@ -400,7 +401,7 @@ TEST_F(SerialLines, TheTransmitterInterruptComesWhenTheHoldingRegisterEmpties) {
     m->out8(kData, 'A');  // straight to the shift register: empty again
     m->out8(kData, 'B');  // waits in the holding register
     isr.iir.clear();
-    pass(kCharacter);     // A is out, B moves on: the register empties
+    pass(kCharacter);  // A is out, B moves on: the register empties
     ASSERT_FALSE(isr.iir.empty());
     EXPECT_EQ(isr.iir[0], 0x02);
 }
