@@ -52,9 +52,13 @@ void SETCOMM(Machine& m, IntegerRef port, IntegerRef baud, IntegerRef parity, In
 void DTR(Machine& m, IntegerRef port, IntegerRef on) {
     const std::uint16_t base = ser::base_port(m, port);
     if (base == 0) return;
+    const bool raise = on.word(m) != 0;
+    // The read and the write of MCR are one update for a handler of the port.
+    m.cli();
     std::uint8_t mcr = static_cast<std::uint8_t>(m.in8(reg(base, kModemControl)) & ~kDtr);
-    if (on.word(m) != 0) mcr |= kDtr;
+    if (raise) mcr |= kDtr;
     m.out8(reg(base, kModemControl), mcr);
+    m.sti();
 }
 
 void CARRIER(Machine& m, IntegerRef port, IntegerRef present) {

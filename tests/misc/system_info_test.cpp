@@ -130,7 +130,8 @@ TEST_F(SystemInfo, DatasegPctypeAndIntvector) {
 TEST_F(SystemInfo, GetdosvReportsDosOneAsOne) {
     const std::pair<const char*, std::pair<int, int>> cases[] = {
         {"1", {1, 0}}, {"2.11", {2, 11}}, {"3.30", {3, 30}}, {"6.22", {6, 22}}};
-    for (const auto& [dos, expected] : cases) {
+    for (const auto& [version_text, expected] : cases) {
+        const std::string dos = version_text;
         power_on([&](MachineConfig& c) { c.dos.version = dos; });
         EXPECT_EQ(version("GETDOSV"), expected) << dos;
     }

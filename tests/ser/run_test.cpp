@@ -49,7 +49,7 @@ TEST(SerRun, AProgramAndAHostProgramExchangeBytes) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "3F8 0 OK\n3E8\n");
     // What the program sent has all left by the time the run ends.
-    EXPECT_EQ(far.drawn(), "HELLO");
+    EXPECT_EQ(far.drawn(5), "HELLO");
     const termios t = far.modes();
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), CS8);
@@ -70,7 +70,8 @@ TEST(SerRun, TheSerialEchoExample) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "COM1 at port 3F8h, carrier 0 \nHI\nbye\n");
-    EXPECT_EQ(far.drawn(), "keel here: type away (ESC ends)\r\nHI\r\n\r\nbye\r\n");
+    const std::string expected = "keel here: type away (ESC ends)\r\nHI\r\n\r\nbye\r\n";
+    EXPECT_EQ(far.drawn(expected.size()), expected);
 }
 
 TEST(SerRun, APseudoTerminalOfItsOwnIsNamedAtTheStart) {

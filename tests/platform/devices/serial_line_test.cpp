@@ -177,19 +177,14 @@ TEST_F(SerialLines, TheLineFollowsTheDivisorLatchAndTheLineControlRegister) {
 TEST_F(SerialLines, BytesBothWaysThroughTheUartPorts) {
     on_pty();
     send("ATZ\r");
-    EXPECT_EQ(pty.drawn(), "ATZ\r");
+    EXPECT_EQ(pty.drawn(4), "ATZ\r");
     pty.type("OK\r\n");
     EXPECT_EQ(receive(4), "OK\r\n");
     // Every byte value passes untouched.
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     send(all);
-    std::string seen;
-    while (seen.size() < all.size()) {
-        const std::string more = pty.drawn();
-        if (more.empty()) break;
-        seen += more;
-    }
+    const std::string seen = pty.drawn(all.size());
     EXPECT_EQ(seen, all);
 }
 
@@ -210,7 +205,7 @@ TEST_F(SerialLines, Int14hInitialisesSendsReceivesAndTimesOut) {
     r = call_int(0x14, {.ax = 0x0100 | 'X', .dx = 0});
     EXPECT_EQ(r.ah() & 0x80, 0);
     pass(2 * kCharacter);
-    EXPECT_EQ(pty.drawn(), "X");
+    EXPECT_EQ(pty.drawn(1), "X");
 
     pty.type("Y");
     r = call_int(0x14, {.ax = 0x0200, .dx = 0});
@@ -242,14 +237,17 @@ TEST_F(SerialLines, APseudoTerminalOfKeelsOwnForAnotherProgram) {
     EXPECT_EQ(m->serial_ports().line_name(0), far);
     const int other = ::open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
+    // The bytes cross the pseudo-terminal on the host's time, each as it
+    // leaves the transmitter: keep reading for up to two seconds of it.
     send("ping");
-    pollfd p{other, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    char buf[16];
-    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(::read(other, buf, sizeof buf))), "ping");
+    std::string sent;
+    for (pollfd p{other, POLLIN, 0}; sent.size() < 4 && ::poll(&p, 1, 2000) == 1;) {
+        char buf[16];
+        const ssize_t n = ::read(other, buf, sizeof buf);
+        if (n > 0) sent.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(sent, "ping");
     ASSERT_EQ(::write(other, "pong", 4), 4);
-    // The bytes cross the pseudo-terminal on the host's time: keep reading
-    // for up to two seconds of it.
     std::string got;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (got.size() < 4 && std::chrono::steady_clock::now() < give_up) got += receive(4 - got.size());
