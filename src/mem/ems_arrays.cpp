@@ -4,6 +4,7 @@
 // table of open arrays in the library's data, which programs copy out into
 // a 77-character string and put back.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -41,21 +42,22 @@ constexpr std::uint16_t kTableSize = sizeof(ArrayTableLayout);
 constexpr std::uint8_t kTypeMask = 0x03;
 constexpr std::uint8_t kLargestType = 3;
 
-// EMS_ARRAY_TABLE in the host data segment.
+// EMS_ARRAY_TABLE in the host data segment: read in one block when a call
+// starts, and each change written through to memory as it is made.
 class ArrayTable {
 public:
-    explicit ArrayTable(Machine& m) : m_(m), ds_(data_segment(m)) {}
+    explicit ArrayTable(Machine& m) : m_(m), ds_(data_segment(m)) { m.memory().read_block(ds_, at(0), bytes_); }
 
-    std::uint16_t count() const { return m_.memory().read16(ds_, at(offsetof(ArrayTableLayout, count))); }
-    void set_count(std::uint16_t n) { m_.memory().write16(ds_, at(offsetof(ArrayTableLayout, count)), n); }
-    std::uint8_t type(int k) const { return m_.memory().read8(ds_, slot(k, offsetof(ArraySlot, type))); }
-    std::uint16_t handle(int k) const { return m_.memory().read16(ds_, slot(k, offsetof(ArraySlot, handle))); }
+    std::uint16_t count() const { return word(offsetof(ArrayTableLayout, count)); }
+    void set_count(std::uint16_t n) { set_word(offsetof(ArrayTableLayout, count), n); }
+    std::uint8_t type(int k) const { return bytes_[slot(k, offsetof(ArraySlot, type))]; }
+    std::uint16_t handle(int k) const { return word(slot(k, offsetof(ArraySlot, handle))); }
     void set(int k, std::uint8_t type, std::uint16_t handle) {
-        m_.memory().write8(ds_, slot(k, offsetof(ArraySlot, type)), type);
-        m_.memory().write16(ds_, slot(k, offsetof(ArraySlot, handle)), handle);
+        set_byte(slot(k, offsetof(ArraySlot, type)), type);
+        set_word(slot(k, offsetof(ArraySlot, handle)), handle);
     }
     // Freeing a slot clears its type code; the handle word stays.
-    void free(int k) { m_.memory().write8(ds_, slot(k, offsetof(ArraySlot, type)), 0); }
+    void free(int k) { set_byte(slot(k, offsetof(ArraySlot, type)), 0); }
 
     // The slot in use that holds this handle. The count bounds every
     // search; a restored table's count above 25 still stops at the last
@@ -76,12 +78,24 @@ private:
     static std::uint16_t at(std::size_t field) {
         return static_cast<std::uint16_t>(KEEL_LIBDATA(ems_array_table) + field);
     }
-    static std::uint16_t slot(int k, std::size_t field) {
-        return at(offsetof(ArrayTableLayout, slots) + static_cast<std::size_t>(k) * sizeof(ArraySlot) + field);
+    static std::size_t slot(int k, std::size_t field) {
+        return offsetof(ArrayTableLayout, slots) + static_cast<std::size_t>(k) * sizeof(ArraySlot) + field;
+    }
+    std::uint16_t word(std::size_t field) const {
+        return static_cast<std::uint16_t>(bytes_[field] | bytes_[field + 1] << 8);
+    }
+    void set_byte(std::size_t field, std::uint8_t v) {
+        bytes_[field] = v;
+        m_.memory().write8(ds_, at(field), v);
+    }
+    void set_word(std::size_t field, std::uint16_t v) {
+        set_byte(field, static_cast<std::uint8_t>(v));
+        set_byte(field + 1, static_cast<std::uint8_t>(v >> 8));
     }
 
     Machine& m_;
     std::uint16_t ds_;
+    std::array<std::uint8_t, kTableSize> bytes_{};
 };
 
 // An element mapped into the frame: where it lies there, and its width.

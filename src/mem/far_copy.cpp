@@ -11,6 +11,9 @@
 namespace keel::mem {
 namespace {
 
+// Up to this many bytes, a move is cheaper made byte by byte than sized up.
+constexpr std::uint32_t kFewBytes = 8;
+
 // A stretch of linear addresses.
 struct Run {
     std::uint32_t start = 0;
@@ -104,8 +107,13 @@ struct SwapBuffers {
 }  // namespace
 
 void copy_upward(Machine& m, FarAddress to, FarAddress from, std::uint32_t count) {
-    if (count == 0) return;
     Memory& mem = m.memory();
+    // A few bytes (an element, a variable) go one at a time, which is
+    // exact wherever they lie.
+    if (count <= kFewBytes) {
+        for (std::uint32_t i = 0; i < count; ++i) write_at(mem, to, i, read_at(mem, from, i));
+        return;
+    }
     const Runs d = runs_of(to, count), s = runs_of(from, count);
     if (bulk_is_exact(d, s)) return bulk(mem, to, from, count);
     if (plain_single_runs(d, s)) {
