@@ -46,53 +46,46 @@ struct MemFixture {
     IntegerRef integer(std::int32_t v) { return host.data().new_integer(static_cast<std::int16_t>(v)); }
 };
 
-void BM_MemcpyBaseline64K(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = random_bytes(kBlockBytes);
-    std::vector<std::uint8_t> dst(kBlockBytes);
+// The host's own copy of the same bytes between two buffers of its own.
+template <class Copy>
+void host_copy(benchmark::State& state, std::size_t bytes, std::size_t to, Copy copy) {
+    std::vector<std::uint8_t> buffer = random_bytes(to + bytes);
+    const std::vector<std::uint8_t> source = random_bytes(bytes);
+    const std::uint8_t* from = to ? buffer.data() : source.data();
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kBlockBytes);
+        copy(buffer.data() + to, from, bytes);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockBytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_MemcpyBaseline64K(benchmark::State& state) {
+    host_copy(state, kBlockBytes, 0, [](void* d, const void* s, std::size_t n) { std::memcpy(d, s, n); });
 }
 BENCHMARK(BM_MemcpyBaseline64K);
 
-void BM_Lput64K(benchmark::State& state) {
+// A block of 32768 words, filled from the first far segment once; each
+// iteration copies it in (LPUT) or out to the second (LGET).
+void word_block(benchmark::State& state, decltype(&LPUT) routine) {
     MemFixture f;
     IntegerRef handle = f.integer(0), status = f.integer(0);
-    LOPEN(f.m, f.integer(kBlockWords), handle, status);
-    IntegerRef segment = f.integer(f.from), offset = f.integer(0), words = f.integer(kBlockWords);
-    for (auto _ : state) {
-        LPUT(f.m, handle, segment, offset, words);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockBytes);
-}
-BENCHMARK(BM_Lput64K);
-
-void BM_Lget64K(benchmark::State& state) {
-    MemFixture f;
-    IntegerRef handle = f.integer(0), status = f.integer(0);
-    LOPEN(f.m, f.integer(kBlockWords), handle, status);
     IntegerRef words = f.integer(kBlockWords), offset = f.integer(0);
+    LOPEN(f.m, words, handle, status);
     LPUT(f.m, handle, f.integer(f.from), offset, words);
-    IntegerRef segment = f.integer(f.to);
+    IntegerRef segment = f.integer(routine == &LPUT ? f.from : f.to);
     for (auto _ : state) {
-        LGET(f.m, handle, segment, offset, words);
+        routine(f.m, handle, segment, offset, words);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockBytes);
 }
+void BM_Lput64K(benchmark::State& state) { word_block(state, &LPUT); }
+void BM_Lget64K(benchmark::State& state) { word_block(state, &LGET); }
+BENCHMARK(BM_Lput64K);
 BENCHMARK(BM_Lget64K);
 
 void BM_MemmoveBaseline64K(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = random_bytes(kMoveBytes);
-    std::vector<std::uint8_t> dst(kMoveBytes);
-    for (auto _ : state) {
-        std::memmove(dst.data(), src.data(), kMoveBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMoveBytes);
+    host_copy(state, kMoveBytes, 0, [](void* d, const void* s, std::size_t n) { std::memmove(d, s, n); });
 }
 BENCHMARK(BM_MemmoveBaseline64K);
 
@@ -118,12 +111,7 @@ BENCHMARK(BM_BlockmoveDown64K);
 constexpr std::uint32_t kInsertBytes = (kRecords - 1) * kRecordBytes;
 
 void BM_MemmoveRecordsBaseline(benchmark::State& state) {
-    std::vector<std::uint8_t> array = random_bytes(kRecords * kRecordBytes);
-    for (auto _ : state) {
-        std::memmove(array.data() + kRecordBytes, array.data(), kInsertBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kInsertBytes);
+    host_copy(state, kInsertBytes, kRecordBytes, [](void* d, const void* s, std::size_t n) { std::memmove(d, s, n); });
 }
 BENCHMARK(BM_MemmoveRecordsBaseline);
 

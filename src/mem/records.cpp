@@ -4,6 +4,8 @@
 // segment. The library keeps no description of an array: the caller
 // passes address, length and count each time.
 
+#include <optional>
+
 #include "mem/far_copy.hpp"
 #include "mem/routines.hpp"
 
@@ -16,15 +18,24 @@ FarAddress record_start(FarAddress array, std::uint16_t record, std::uint16_t le
     return mem::advance(array, static_cast<std::uint16_t>((record - 1) * length));
 }
 
-// A record between 1 and count, as DRECDEL and DRECINS need: outside it
-// the byte count (count - record) times length wraps to most of the
-// segment, and a move of that much would overwrite memory around the
-// array, so such a call moves nothing.
-bool record_in_array(std::uint16_t record, std::uint16_t count) { return record >= 1 && record <= count; }
+// DRECDEL's and DRECINS's arguments, read before anything moves: where
+// the record and the one after it start, and the bytes from there to the
+// end of the array ((count - record) times length, in 16 bits).
+struct RecordMove {
+    FarAddress record, next;
+    std::uint16_t bytes_after;
+};
 
-// The bytes from record + 1 to the end of the array, in 16 bits.
-std::uint16_t bytes_after(std::uint16_t record, std::uint16_t length, std::uint16_t count) {
-    return static_cast<std::uint16_t>((count - record) * length);
+// Nothing for a record outside 1 to count: there the byte count wraps to
+// most of the segment, and a move of that much would overwrite the memory
+// around the array.
+std::optional<RecordMove> record_move(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef record,
+                                      IntegerRef length, IntegerRef count) {
+    const FarAddress array{offset.word(m), segment.word(m)};
+    const std::uint16_t k = record.word(m), len = length.word(m), n = count.word(m);
+    if (k < 1 || k > n) return std::nullopt;
+    return RecordMove{record_start(array, k, len), record_start(array, static_cast<std::uint16_t>(k + 1), len),
+                      static_cast<std::uint16_t>((n - k) * len)};
 }
 
 }  // namespace
@@ -47,11 +58,8 @@ void DPUTREC(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef recor
 // time; the last record keeps its old content.
 void DRECDEL(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef record, IntegerRef length,
              IntegerRef count) {
-    const FarAddress array{offset.word(m), segment.word(m)};
-    const std::uint16_t k = record.word(m), len = length.word(m), n = count.word(m);
-    if (!record_in_array(k, n)) return;
-    mem::copy_upward(m, record_start(array, k, len), record_start(array, static_cast<std::uint16_t>(k + 1), len),
-                     bytes_after(k, len, n));
+    if (const auto mv = record_move(m, segment, offset, record, length, count))
+        mem::copy_upward(m, mv->record, mv->next, mv->bytes_after);
 }
 
 // Records record to count - 1 move up one place, downward a byte at a
@@ -59,11 +67,8 @@ void DRECDEL(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef recor
 // keeps its old content for the caller to overwrite.
 void DRECINS(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef record, IntegerRef length,
              IntegerRef count) {
-    const FarAddress array{offset.word(m), segment.word(m)};
-    const std::uint16_t k = record.word(m), len = length.word(m), n = count.word(m);
-    if (!record_in_array(k, n)) return;
-    mem::copy_downward(m, record_start(array, static_cast<std::uint16_t>(k + 1), len), record_start(array, k, len),
-                       bytes_after(k, len, n), mem::Unit::kBytes);
+    if (const auto mv = record_move(m, segment, offset, record, length, count))
+        mem::copy_downward(m, mv->next, mv->record, mv->bytes_after, mem::Unit::kBytes);
 }
 
 }  // namespace keel
