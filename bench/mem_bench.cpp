@@ -79,8 +79,12 @@ void word_block(benchmark::State& state, decltype(&LPUT) routine) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockBytes);
 }
-void BM_Lput64K(benchmark::State& state) { word_block(state, &LPUT); }
-void BM_Lget64K(benchmark::State& state) { word_block(state, &LGET); }
+void BM_Lput64K(benchmark::State& state) {
+    word_block(state, &LPUT);
+}
+void BM_Lget64K(benchmark::State& state) {
+    word_block(state, &LGET);
+}
 BENCHMARK(BM_Lput64K);
 BENCHMARK(BM_Lget64K);
 
@@ -102,8 +106,12 @@ void blockmove(benchmark::State& state, std::int16_t direction) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMoveBytes);
 }
-void BM_BlockmoveUp64K(benchmark::State& state) { blockmove(state, 0); }
-void BM_BlockmoveDown64K(benchmark::State& state) { blockmove(state, 1); }
+void BM_BlockmoveUp64K(benchmark::State& state) {
+    blockmove(state, 0);
+}
+void BM_BlockmoveDown64K(benchmark::State& state) {
+    blockmove(state, 1);
+}
 BENCHMARK(BM_BlockmoveUp64K);
 BENCHMARK(BM_BlockmoveDown64K);
 
@@ -111,7 +119,8 @@ BENCHMARK(BM_BlockmoveDown64K);
 constexpr std::uint32_t kInsertBytes = (kRecords - 1) * kRecordBytes;
 
 void BM_MemmoveRecordsBaseline(benchmark::State& state) {
-    host_copy(state, kInsertBytes, kRecordBytes, [](void* d, const void* s, std::size_t n) { std::memmove(d, s, n); });
+    host_copy(state, kInsertBytes, kRecordBytes,
+              [](void* d, const void* s, std::size_t n) { std::memmove(d, s, n); });
 }
 BENCHMARK(BM_MemmoveRecordsBaseline);
 

@@ -2,7 +2,9 @@
 
 namespace keel::mem {
 
-bool manager_reachable(Machine& m) { return !m.vector(kEmmVector).is_null(); }
+bool manager_reachable(Machine& m) {
+    return !m.vector(kEmmVector).is_null();
+}
 
 Registers emm_call(Machine& m, std::uint8_t function, std::uint8_t al, std::uint16_t bx, std::uint16_t dx) {
     Registers r = m.cpu();

@@ -45,8 +45,10 @@ constexpr std::uint8_t kLargestType = 3;
 // EMS_ARRAY_TABLE in the host data segment: read in one block when a call
 // starts, and each change written through to memory as it is made.
 class ArrayTable {
-public:
-    explicit ArrayTable(Machine& m) : m_(m), ds_(data_segment(m)) { m.memory().read_block(ds_, at(0), bytes_); }
+  public:
+    explicit ArrayTable(Machine& m) : m_(m), ds_(data_segment(m)) {
+        m.memory().read_block(ds_, at(0), bytes_);
+    }
 
     std::uint16_t count() const { return word(offsetof(ArrayTableLayout, count)); }
     void set_count(std::uint16_t n) { set_word(offsetof(ArrayTableLayout, count), n); }
@@ -74,7 +76,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     static std::uint16_t at(std::size_t field) {
         return static_cast<std::uint16_t>(KEEL_LIBDATA(ems_array_table) + field);
     }
@@ -135,7 +137,9 @@ std::optional<FarAddress> table_sized_text(Machine& m, StringRef buffer) {
     return FarAddress{text.offset, text.segment};
 }
 
-FarAddress table_address(Machine& m) { return FarAddress{KEEL_LIBDATA(ems_array_table), data_segment(m)}; }
+FarAddress table_address(Machine& m) {
+    return FarAddress{KEEL_LIBDATA(ems_array_table), data_segment(m)};
+}
 
 }  // namespace
 }  // namespace mem
@@ -182,7 +186,9 @@ void EMSCLOSE(Machine& m, IntegerRef handle) {
     if (const std::optional<int> k = table.find(h)) table.free(*k);
 }
 
-void EMSBUFFER(Machine& m, IntegerRef size) { size.set_word(m, mem::kTableSize); }
+void EMSBUFFER(Machine& m, IntegerRef size) {
+    size.set_word(m, mem::kTableSize);
+}
 
 void EMSSAVE(Machine& m, StringRef buffer) {
     if (const auto text = mem::table_sized_text(m, buffer))

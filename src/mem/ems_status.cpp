@@ -9,8 +9,8 @@
 namespace keel {
 namespace {
 
-constexpr std::uint8_t kGetVector = 0x35;   // int 21h: AL vector; ES:BX
-constexpr std::uint16_t kDeviceName = 0x0A; // the name in a device driver's header
+constexpr std::uint8_t kGetVector = 0x35;    // int 21h: AL vector; ES:BX
+constexpr std::uint16_t kDeviceName = 0x0A;  // the name in a device driver's header
 constexpr std::uint16_t kNameLength = 8;
 
 // The manager detection: the 8 bytes at offset 000Ah of the int 67h

@@ -45,7 +45,9 @@ Runs runs_of(FarAddress a, std::uint32_t count) {
     return r;
 }
 
-bool overlap(Run a, Run b) { return a.start < b.start + b.size && b.start < a.start + a.size; }
+bool overlap(Run a, Run b) {
+    return a.start < b.start + b.size && b.start < a.start + a.size;
+}
 
 bool disjoint(const Runs& a, const Runs& b) {
     for (int i = 0; i < a.n; ++i)

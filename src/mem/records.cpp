@@ -34,7 +34,8 @@ std::optional<RecordMove> record_move(Machine& m, IntegerRef segment, IntegerRef
     const FarAddress array{offset.word(m), segment.word(m)};
     const std::uint16_t k = record.word(m), len = length.word(m), n = count.word(m);
     if (k < 1 || k > n) return std::nullopt;
-    return RecordMove{record_start(array, k, len), record_start(array, static_cast<std::uint16_t>(k + 1), len),
+    return RecordMove{record_start(array, k, len),
+                      record_start(array, static_cast<std::uint16_t>(k + 1), len),
                       static_cast<std::uint16_t>((n - k) * len)};
 }
 
@@ -44,14 +45,16 @@ void DGETREC(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef recor
     const FarAddress array{offset.word(m), segment.word(m)};
     const std::uint16_t k = record.word(m);
     const TextBlock text = buffer.text(m);
-    mem::copy_upward(m, FarAddress{text.offset, text.segment}, record_start(array, k, text.length), text.length);
+    mem::copy_upward(m, FarAddress{text.offset, text.segment}, record_start(array, k, text.length),
+                     text.length);
 }
 
 void DPUTREC(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef record, StringRef buffer) {
     const FarAddress array{offset.word(m), segment.word(m)};
     const std::uint16_t k = record.word(m);
     const TextBlock text = buffer.text(m);
-    mem::copy_upward(m, record_start(array, k, text.length), FarAddress{text.offset, text.segment}, text.length);
+    mem::copy_upward(m, record_start(array, k, text.length), FarAddress{text.offset, text.segment},
+                     text.length);
 }
 
 // Records record + 1 to count move down one place, upward a byte at a

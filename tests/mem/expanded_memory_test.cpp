@@ -26,7 +26,7 @@ MachineConfig ems_config(int version, int frame) {
 }
 
 class ExpandedMemory : public testing::MemTest {
-protected:
+  protected:
     struct Opened {
         std::int16_t handle, status;
     };
@@ -83,11 +83,14 @@ protected:
     static constexpr std::uint8_t kCanary = 0xC5;
     Guarded guarded(HostType type, std::uint16_t width, const std::vector<std::uint8_t>& value = {}) {
         Guarded g{ds().allocate(static_cast<std::uint16_t>(width + 4)), type, width};
-        for (std::uint16_t i = 0; i < width + 4; ++i) poke(ds().segment(), static_cast<std::uint16_t>(g.region + i), kCanary);
+        for (std::uint16_t i = 0; i < width + 4; ++i)
+            poke(ds().segment(), static_cast<std::uint16_t>(g.region + i), kCanary);
         if (!value.empty()) put_bytes(ds().segment(), g.offset(), value);
         return g;
     }
-    std::vector<std::uint8_t> value_of(const Guarded& g) { return bytes(ds().segment(), g.offset(), g.width); }
+    std::vector<std::uint8_t> value_of(const Guarded& g) {
+        return bytes(ds().segment(), g.offset(), g.width);
+    }
     bool canaries_intact(const Guarded& g) {
         const std::uint16_t seg = ds().segment();
         return peek(seg, g.region) == kCanary && peek(seg, g.region + 1) == kCanary &&
@@ -176,11 +179,20 @@ TEST_F(ExpandedMemory, OpenAllocatesPagesByTheLowTwoBitsOfTheType) {
         std::int16_t status;
         int pages;
     } cases[] = {
-        {0x40, 10000, 1, 0, 2}, {0x40, 8192, 1, 0, 1}, {0x40, 8193, 1, 0, 2},  {0x40, 10000, 5, 0, 2},
-        {0x40, 4096, 2, 0, 1},  {0x40, 2048, 3, 0, 1}, {0x40, 2049, 3, 0, 2},  {0x40, 65535, 3, 0, 32},
-        {0x40, 65535, 0x103, 0, 32}, {0x40, 100, 4, -1, 0}, {0x40, 100, 0, -1, 0},
+        {0x40, 10000, 1, 0, 2},
+        {0x40, 8192, 1, 0, 1},
+        {0x40, 8193, 1, 0, 2},
+        {0x40, 10000, 5, 0, 2},
+        {0x40, 4096, 2, 0, 1},
+        {0x40, 2048, 3, 0, 1},
+        {0x40, 2049, 3, 0, 2},
+        {0x40, 65535, 3, 0, 32},
+        {0x40, 65535, 0x103, 0, 32},
+        {0x40, 100, 4, -1, 0},
+        {0x40, 100, 0, -1, 0},
         // No elements: the manager decides whether a handle of no pages is one.
-        {0x40, 0, 1, 0, 0}, {0x32, 0, 1, -1, 0},
+        {0x40, 0, 1, 0, 0},
+        {0x32, 0, 1, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.elements) + " of type " + std::to_string(c.type));
@@ -362,8 +374,8 @@ TEST_F(ExpandedMemory, ElementsAtPageEdgesLieWhollyInOnePage) {
         int code;
         std::uint16_t index, page, offset;
     } cases[] = {
-        {1, 8191, 0, 16382}, {1, 8192, 1, 0}, {2, 4095, 0, 16380},
-        {2, 4096, 1, 0},     {3, 2047, 0, 16376}, {3, 2048, 1, 0},  {3, 65535, 31, 16376},
+        {1, 8191, 0, 16382}, {1, 8192, 1, 0}, {2, 4095, 0, 16380},   {2, 4096, 1, 0},
+        {3, 2047, 0, 16376}, {3, 2048, 1, 0}, {3, 65535, 31, 16376},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + ":" + std::to_string(c.index));
@@ -391,8 +403,8 @@ TEST_F(ExpandedMemory, UnknownHandlesAndIndexesPastThePagesCopyNothing) {
     const Guarded v = guarded(HostType::kInteger, 2, {0x11, 0x22});
 
     get_into(static_cast<std::int16_t>(own), 0, v);  // an empty table
-    const Opened a = emsopen(100, 1);  // one page
-    put(static_cast<std::int16_t>(own), 0, v);        // not in the table
+    const Opened a = emsopen(100, 1);                // one page
+    put(static_cast<std::int16_t>(own), 0, v);       // not in the table
     get_into(static_cast<std::int16_t>(own), 0, v);
     map(own, 0, 0);
     put(a.handle, 9000, v);  // page 1: the manager refuses to map it
@@ -417,8 +429,8 @@ TEST_F(ExpandedMemory, AFullManagerReportsItsStatus) {
         std::int32_t words;
         std::int16_t lopen_status;
     } cases[] = {
-        {"every page allocated", 64, 2048, 0x40, 128, 1, -120},   // 88h
-        {"every handle in use", 2, 2048, 0x40, 1, 1, -123},       // 85h
+        {"every page allocated", 64, 2048, 0x40, 128, 1, -120},       // 88h
+        {"every handle in use", 2, 2048, 0x40, 1, 1, -123},           // 85h
         {"more pages than there are", 64, 64, 0x32, 0, 65535, -121},  // 87h
     };
     for (const Case& c : cases) {

@@ -18,7 +18,9 @@ namespace {
 struct Model {
     std::vector<std::uint8_t> mem = std::vector<std::uint8_t>(kAddressSpace);
 
-    std::uint8_t& at(FarAddress a, std::uint32_t i) { return mem[linear(a.segment, static_cast<std::uint16_t>(a.offset + i))]; }
+    std::uint8_t& at(FarAddress a, std::uint32_t i) {
+        return mem[linear(a.segment, static_cast<std::uint16_t>(a.offset + i))];
+    }
     void up(FarAddress to, FarAddress from, std::uint16_t n) {
         for (std::uint32_t i = 0; i < n; ++i) at(to, i) = at(from, i);
     }
@@ -43,7 +45,7 @@ struct Model {
 };
 
 class FarMemory : public testing::MemTest {
-protected:
+  protected:
     // The stretch of memory the moves work in, random at the start, in the
     // machine and in the model alike.
     static constexpr std::uint16_t kFirst = 0x5000;
@@ -75,7 +77,8 @@ protected:
     }
 
     void blockmove(FarAddress from, FarAddress to, std::uint16_t n, std::int16_t direction) {
-        call("BLOCKMOVE", {in(from.segment), in(from.offset), in(to.segment), in(to.offset), in(n), in(direction)});
+        call("BLOCKMOVE",
+             {in(from.segment), in(from.offset), in(to.segment), in(to.offset), in(n), in(direction)});
         if (direction == 0)
             model.up(to, from, n);
         else
@@ -92,7 +95,9 @@ protected:
     }
 };
 
-FarAddress at(std::uint16_t segment, std::uint16_t offset) { return FarAddress{offset, segment}; }
+FarAddress at(std::uint16_t segment, std::uint16_t offset) {
+    return FarAddress{offset, segment};
+}
 
 TEST_F(FarMemory, BlockMovesOfTheStatedCases) {
     struct Case {
@@ -100,12 +105,18 @@ TEST_F(FarMemory, BlockMovesOfTheStatedCases) {
         FarAddress from, to;
         std::uint16_t count;
         std::int16_t direction;
-        FarAddress moved_to;  // the lowest destination byte
+        FarAddress moved_to;              // the lowest destination byte
         std::vector<std::uint8_t> moved;  // the bytes it then holds, from there on
     } cases[] = {
         {"upward, 5 bytes", at(0x5000, 0), at(0x6000, 0x10), 5, 0, at(0x6000, 0x10), {}},
         {"downward, 4 bytes", at(0x5800, 0x102), at(0x5800, 0x104), 4, 1, at(0x5800, 0x102), {}},
-        {"downward, any direction but 0", at(0x5800, 0x102), at(0x5800, 0x104), 4, -256, at(0x5800, 0x102), {}},
+        {"downward, any direction but 0",
+         at(0x5800, 0x102),
+         at(0x5800, 0x104),
+         4,
+         -256,
+         at(0x5800, 0x102),
+         {}},
         {"upward, nothing", at(0x5000, 0), at(0x5000, 1), 0, 0, at(0x5000, 0), {}},
         {"downward, nothing", at(0x5000, 0), at(0x5000, 1), 0, 1, at(0x5000, 0), {}},
     };
@@ -135,13 +146,13 @@ TEST_F(FarMemory, BlockMovesAndSwapsAgreeWithTheModel) {
         FarAddress from, to;
         std::uint16_t count;
     } fixed[] = {
-        {at(0x5000, 0x100), at(0x5000, 0x101), 300},  {at(0x5000, 0x101), at(0x5000, 0x100), 300},
-        {at(0x5000, 0x100), at(0x5000, 0x102), 301},  {at(0x5000, 0x102), at(0x5000, 0x100), 301},
-        {at(0x5000, 0x100), at(0x5000, 0x103), 1000}, {at(0x5000, 0x103), at(0x5000, 0x100), 999},
-        {at(0x5000, 0x110), at(0x5001, 0x101), 64},   {at(0x5001, 0x100), at(0x5000, 0x111), 64},
-        {at(0x5000, 0xFFF0), at(0x5000, 0xFFF8), 40}, {at(0x5000, 0xFFF8), at(0x5000, 0xFFF0), 41},
-        {at(0x5000, 0xFFFF), at(0x5800, 0x7FFF), 2},  {at(0x5000, 0), at(0x5000, 0), 65535},
-        {at(0x5000, 1), at(0x5000, 0), 65535},        {at(0x5000, 0), at(0x5000, 1), 65535},
+        {at(0x5000, 0x100), at(0x5000, 0x101), 300},     {at(0x5000, 0x101), at(0x5000, 0x100), 300},
+        {at(0x5000, 0x100), at(0x5000, 0x102), 301},     {at(0x5000, 0x102), at(0x5000, 0x100), 301},
+        {at(0x5000, 0x100), at(0x5000, 0x103), 1000},    {at(0x5000, 0x103), at(0x5000, 0x100), 999},
+        {at(0x5000, 0x110), at(0x5001, 0x101), 64},      {at(0x5001, 0x100), at(0x5000, 0x111), 64},
+        {at(0x5000, 0xFFF0), at(0x5000, 0xFFF8), 40},    {at(0x5000, 0xFFF8), at(0x5000, 0xFFF0), 41},
+        {at(0x5000, 0xFFFF), at(0x5800, 0x7FFF), 2},     {at(0x5000, 0), at(0x5000, 0), 65535},
+        {at(0x5000, 1), at(0x5000, 0), 65535},           {at(0x5000, 0), at(0x5000, 1), 65535},
         {at(0x5000, 0x8000), at(0x6000, 0x8000), 65535},
     };
     std::vector<Case> cases(std::begin(fixed), std::end(fixed));
@@ -151,7 +162,8 @@ TEST_F(FarMemory, BlockMovesAndSwapsAgreeWithTheModel) {
         const std::uint16_t off = rng() % 3 == 0 ? static_cast<std::uint16_t>(0xFFFF - rng() % 64)
                                                  : static_cast<std::uint16_t>(rng());
         const std::uint16_t near_seg = static_cast<std::uint16_t>(seg + rng() % 9);
-        const std::uint16_t near_off = static_cast<std::uint16_t>(off + rng() % 41 - 20 - 16 * (near_seg - seg));
+        const std::uint16_t near_off =
+            static_cast<std::uint16_t>(off + rng() % 41 - 20 - 16 * (near_seg - seg));
         const std::uint16_t count = rng() % 4 == 0 ? static_cast<std::uint16_t>(rng()) : rng() % 80;
         const FarAddress a = at(seg, off);
         const FarAddress b = rng() % 4 == 0 ? at(static_cast<std::uint16_t>(kFirst + rng() % 0x1000),
@@ -193,8 +205,12 @@ TEST_F(FarMemory, SwappingTwiceRestoresBothBlocks) {
 TEST_F(FarMemory, AnUpwardMoveInVideoMemoryCopiesThroughTheLatches) {
     using namespace devices;
     call_int(0x10, {.ax = 0x0012});
-    auto gc = [&](int index, std::uint8_t v) { m->out16(video_port::kGraphics, static_cast<std::uint16_t>(v << 8 | index)); };
-    auto seq = [&](int index, std::uint8_t v) { m->out16(video_port::kSequencer, static_cast<std::uint16_t>(v << 8 | index)); };
+    auto gc = [&](int index, std::uint8_t v) {
+        m->out16(video_port::kGraphics, static_cast<std::uint16_t>(v << 8 | index));
+    };
+    auto seq = [&](int index, std::uint8_t v) {
+        m->out16(video_port::kSequencer, static_cast<std::uint16_t>(v << 8 | index));
+    };
     std::array<std::vector<std::uint8_t>, 4> planes;
     for (int p = 0; p < 4; ++p) {
         planes[p] = random_bytes(100, 40 + p);

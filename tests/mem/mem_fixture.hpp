@@ -17,7 +17,7 @@
 namespace keel::testing {
 
 class MemTest : public MachineTest {
-public:
+  public:
     static constexpr std::uint8_t kEmm = 0x67;
     static constexpr std::uint32_t kPage = 16384;
 

@@ -10,7 +10,7 @@ namespace keel {
 namespace {
 
 class Records : public testing::MemTest {
-protected:
+  protected:
     std::uint16_t seg = 0;
     std::vector<std::uint8_t> before;  // the whole segment before the call
 
@@ -35,7 +35,8 @@ protected:
     }
     std::string before_text(std::uint16_t from, std::uint16_t n) {
         std::string s;
-        for (std::uint16_t i = 0; i < n; ++i) s += static_cast<char>(before[static_cast<std::uint16_t>(from + i)]);
+        for (std::uint16_t i = 0; i < n; ++i)
+            s += static_cast<char>(before[static_cast<std::uint16_t>(from + i)]);
         return s;
     }
     void records(std::string_view routine, std::uint16_t offset, std::int32_t record, std::int32_t length,
@@ -50,11 +51,10 @@ TEST_F(Records, GetAndPutCopyTheRecordThatTheStringsLengthDefines) {
         std::int32_t record;
         std::uint16_t length, at;  // the record's first byte
     } cases[] = {
-        {0x100, 3, 10, 0x100 + 20},  // bytes 20 to 29 of the array
-        {0x100, 1, 1, 0x100},
-        {0xFFF0, 2, 10, 0xFFFA},     // FFFAh-FFFFh, then 0000h-0003h
-        {0x100, 0, 10, 0x100 - 10},  // record 0 lies just below the array
-        {0x8000, 2, 20000, 0xCE20},  // the record's end wraps
+        {0x100, 3, 10, 0x100 + 20},                           // bytes 20 to 29 of the array
+        {0x100, 1, 1, 0x100},       {0xFFF0, 2, 10, 0xFFFA},  // FFFAh-FFFFh, then 0000h-0003h
+        {0x100, 0, 10, 0x100 - 10},                           // record 0 lies just below the array
+        {0x8000, 2, 20000, 0xCE20},                           // the record's end wraps
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " record " + std::to_string(c.record));
