@@ -1,6 +1,7 @@
 #include "frame/library_data.hpp"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace keel {
 namespace {
@@ -22,6 +23,13 @@ LibraryData initial_library_data() {
     std::memcpy(d.letter_weights, kWeights, sizeof kWeights);
     put(d.wildcard_all, "\\*.*");
     put(d.emm_name, "EMMXXXX0");
+    d.printer_sequences = ScreenDumpData{{0x1B, '3', 24}, {0x1B, 'L', 800 & 0xFF, 800 >> 8}, {}, {'\r', '\n'},
+                                         {0x1B, '2'}, 0, 0};
+    d.rename_fcb.extended = 0xFF;
+    d.rename_fcb.attribute = 0x10;
+    for (auto* field : {&d.rename_fcb.old_name, &d.rename_fcb.new_name}) std::memset(*field, ' ', sizeof *field);
+    for (auto* field : {&d.rename_fcb.old_extension, &d.rename_fcb.new_extension})
+        std::memset(*field, ' ', sizeof *field);
     put(d.month_names, "JanuaryFebruaryMarchAprilMayJuneJulyAugustSeptemberOctoberNovemberDecemberXXXXX");
     return d;
 }
