@@ -8,8 +8,9 @@
 DEFINT A-Z
 SCREEN 2
 DEF SEG = &HB800
-' Rings about the middle of the 640 x 200 page; its pixels are twice as
-' tall as they are wide, so y counts double.
+' Rings about the middle of the 640 x 200 page. On paper a screen row is
+' four 1/120-inch dot columns (1/30 inch) and a screen column one 1/72-inch
+' pin, so a row counts 2.4 times a column for the rings to come out round.
 FOR Y = 0 TO 199
     Dy! = (Y - 100) * 2.4
     Row = (Y MOD 2) * &H2000 + (Y \ 2) * 80
