@@ -140,6 +140,11 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 std::int64_t dot_x(std::int64_t x) { return paper::kLeft + floor_div(x * paper::kDpi, kUnitsX); }
 std::int64_t dot_y(std::int64_t y) { return paper::kTop + floor_div(y * paper::kDpi, kUnitsY); }
 
+// Dots [x0, x1) of a row.
+struct Span {
+    std::int64_t x0, x1;
+};
+
 // The strip of paper, page by page.
 class Paper {
 public:
@@ -147,16 +152,23 @@ public:
 
     // Ink over dots [x0, x1) x [y0, y1), measured down from the first page's top.
     void ink(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
-        x0 = std::max<std::int64_t>(x0, 0);
-        x1 = std::min<std::int64_t>(x1, paper::kWidth);
-        if (x0 >= x1 || y1 <= 0) return;
-        for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < y1; ++y) {
+        const Span one{x0, x1};
+        ink(std::span(&one, 1), y0, y1);
+    }
+    // Ink over the same spans across each dot row of [y0, y1).
+    void ink(std::span<const Span> spans, std::int64_t y0, std::int64_t y1) {
+        for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < y1;) {
             const std::int64_t page = y / paper::kHeight;
-            if (page < next_) continue;  // already handed out: the head never goes back that far
-            GrayImage& p = page_at(page);
-            const std::int64_t row = y % paper::kHeight;
-            std::fill(p.pixels.begin() + row * paper::kWidth + x0, p.pixels.begin() + row * paper::kWidth + x1,
-                      paper::kInk);
+            const std::int64_t end = std::min(y1, (page + 1) * paper::kHeight);
+            if (page >= next_) {  // a page handed out is behind the head for good
+                std::uint8_t* row = page_at(page).pixels.data() + (y - page * paper::kHeight) * paper::kWidth;
+                for (std::int64_t n = y; n < end; ++n, row += paper::kWidth)
+                    for (const Span& s : spans) {
+                        const std::int64_t a = std::max<std::int64_t>(s.x0, 0), b = std::min<std::int64_t>(s.x1, paper::kWidth);
+                        if (a < b) std::fill(row + a, row + b, paper::kInk);
+                    }
+            }
+            y = end;
         }
     }
     // A form feed ends the page that dot row y is on.
@@ -177,11 +189,14 @@ private:
         return std::max(last_, pages_.empty() ? std::int64_t{-1} : pages_.rbegin()->first);
     }
     GrayImage& page_at(std::int64_t page) {
+        if (page == cached_) return *cached_page_;
         auto it = pages_.find(page);
         if (it == pages_.end()) {
             it = pages_.emplace(page, blank()).first;
             last_ = std::max(last_, page);
         }
+        cached_ = page;
+        cached_page_ = &it->second;
         return it->second;
     }
     static GrayImage blank() {
@@ -195,6 +210,7 @@ private:
         auto it = pages_.find(next_);
         if (it != pages_.end()) {
             sink_(static_cast<int>(next_ + 1), it->second);
+            if (cached_ == next_) cached_ = -1;
             pages_.erase(it);
         } else {
             sink_(static_cast<int>(next_ + 1), blank());
@@ -206,6 +222,8 @@ private:
     std::map<std::int64_t, GrayImage> pages_;  // pages with ink, not yet handed out
     std::int64_t next_ = 0;                    // the next page to hand out
     std::int64_t last_ = -1;                   // the last page used (ink or a form feed)
+    std::int64_t cached_ = -1;                 // the page the last ink fell on
+    GrayImage* cached_page_ = nullptr;
 };
 
 class Printer {
@@ -277,27 +295,32 @@ private:
         x_ += kCharWidth;
     }
 
-    // One column of a bit image at the print position: pins top to bottom.
-    void column(std::int64_t width, std::uint16_t pins, int count) {
-        if (x_ + width <= kRightMargin) {
-            for (int p = 0; p < count; ++p)
-                if (pins & (1u << (count - 1 - p)))
-                    paper_.ink(dot_x(x_), dot_x(x_ + width), dot_y(y_ + p * kPinPitch), dot_y(y_ + (p + 1) * kPinPitch));
-        }
-        x_ += width;
-    }
-
+    // A bit image at the print position: pin by pin, the dots of the
+    // columns whose bit for the pin is set, adjacent columns in one span.
+    // Columns past the right margin are not printed.
     void image(Bytes data, int mode, int per_column, bool nine_pins) {
         const int density = mode >= 0 && mode < static_cast<int>(kDensity.size()) ? kDensity[mode] : 0;
-        const std::size_t columns = data.size() / static_cast<std::size_t>(per_column);
         if (density == 0) return;  // a mode this printer does not have: the data is skipped
         const std::int64_t width = kUnitsX / density;
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (nine_pins)
-                column(width, static_cast<std::uint16_t>(data[2 * c] << 1 | data[2 * c + 1] >> 7), 9);
-            else
-                column(width, data[c], 8);
+        const int pins = nine_pins ? 9 : 8;
+        const std::size_t columns = data.size() / static_cast<std::size_t>(per_column);
+        const std::size_t printed =
+            x_ >= kRightMargin ? 0 : std::min<std::size_t>(columns, static_cast<std::size_t>((kRightMargin - x_) / width));
+        edges_.resize(printed + 1);
+        for (std::size_t c = 0; c <= printed; ++c) edges_[c] = dot_x(x_ + static_cast<std::int64_t>(c) * width);
+        for (int p = 0; p < pins; ++p) {
+            spans_.clear();
+            for (std::size_t c = 0; c < printed; ++c) {
+                const unsigned bits = nine_pins ? (data[2 * c] << 1 | data[2 * c + 1] >> 7) : data[c];
+                if (!(bits >> (pins - 1 - p) & 1)) continue;
+                if (!spans_.empty() && spans_.back().x1 == edges_[c])
+                    spans_.back().x1 = edges_[c + 1];
+                else
+                    spans_.push_back({edges_[c], edges_[c + 1]});
+            }
+            if (!spans_.empty()) paper_.ink(spans_, dot_y(y_ + p * kPinPitch), dot_y(y_ + (p + 1) * kPinPitch));
         }
+        x_ += static_cast<std::int64_t>(columns) * width;
     }
 
     // The command after an ESC at in[i]; returns where the next byte is. A
@@ -403,6 +426,8 @@ private:
     std::int64_t x_ = 0, y_ = 0;  // the print position: 1/720 inch from the margin, 1/216 inch down
     std::int64_t spacing_ = kDefaultSpacing;
     std::array<int, 4> modes_ = {0, 1, 2, 3};  // the modes of ESC K, L, Y and Z
+    std::vector<std::int64_t> edges_;           // scratch of image(): the columns' dot edges
+    std::vector<Span> spans_;                   // and one pin's spans
 };
 
 }  // namespace
