@@ -109,6 +109,16 @@ bool set_first_char(Machine& m, StringRef s, std::uint8_t c);
 // many as the string holds, so that nothing past its end is written.
 void copy_into(Machine& m, TextBlock to, std::uint16_t from, std::uint16_t count);
 
+// ---- the DOS packed date and time (disk/packed_time.cpp) ----
+
+// The year that a date's year field counts from.
+constexpr std::uint16_t kFirstDosYear = 1980;
+// Date bits 15-9 year - 1980, 8-5 month, 4-0 day, into three INTEGERs.
+void put_date(Machine& m, std::uint16_t date, IntegerRef month, IntegerRef day, IntegerRef year);
+// Time bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2 (so seconds come out
+// even, 62 at the most).
+void put_time(Machine& m, std::uint16_t time, IntegerRef hour, IntegerRef minute, IntegerRef second);
+
 // ---- find data and the disk transfer area (disk/dos_calls.cpp) ----
 
 // The find-data block of find first and find next (MS-DOS Programmer's

@@ -1,7 +1,5 @@
 // GETFDATE, GETFTIME and SETFTD: a file's date and time stamp by name,
-// through a handle of their own (function 57h), in the DOS packed forms:
-// date bits 15-9 year - 1980, 8-5 month, 4-0 day; time bits 15-11 hours,
-// 10-5 minutes, 4-0 seconds / 2.
+// through a handle of their own (function 57h), in the DOS packed forms.
 
 #include <optional>
 
@@ -15,7 +13,7 @@ using namespace disk;
 
 constexpr std::int16_t kFailed = -1;
 constexpr std::uint8_t kGetStamp = 0, kSetStamp = 1;
-constexpr std::uint16_t kFirstYear = 1980, kCentury = 100, kTwentieth = 1900;
+constexpr std::uint16_t kCentury = 100, kTwentieth = 1900;
 
 struct Stamp {
     std::uint16_t time, date;
@@ -33,11 +31,21 @@ std::optional<Stamp> read_stamp(Machine& m) {
     return Stamp{g.cx, g.dx};
 }
 
+// The stamp of the named file, in the bracket; on failure -1 in the first
+// output, and nothing.
+std::optional<Stamp> stamp_by_name(Machine& m, StringRef name, IntegerRef first) {
+    CritBracket bracket(m);
+    parse_file_name(m, name.text(m));
+    const std::optional<Stamp> s = read_stamp(m);
+    if (!s) first.set(m, kFailed);
+    return s;
+}
+
 // A year as SETFTD takes it: 80-99 are 1980-1999, 0-79 are 2000-2079, 1980
 // and later stand as they are (compared unsigned).
 std::uint16_t full_year(std::uint16_t year) {
-    if (year < kFirstYear) year = static_cast<std::uint16_t>(year + kTwentieth);
-    if (year < kFirstYear) year = static_cast<std::uint16_t>(year + kCentury);
+    if (year < kFirstDosYear) year = static_cast<std::uint16_t>(year + kTwentieth);
+    if (year < kFirstDosYear) year = static_cast<std::uint16_t>(year + kCentury);
     return year;
 }
 
@@ -60,29 +68,11 @@ bool write_stamp(Machine& m, Stamp stamp) {
 }  // namespace
 
 void GETFDATE(Machine& m, StringRef name, IntegerRef month, IntegerRef day, IntegerRef year) {
-    CritBracket bracket(m);
-    parse_file_name(m, name.text(m));
-    const std::optional<Stamp> s = read_stamp(m);
-    if (!s) {
-        month.set(m, kFailed);
-        return;
-    }
-    month.set_word(m, (s->date >> 5) & 0x0F);
-    day.set_word(m, s->date & 0x1F);
-    year.set_word(m, static_cast<std::uint16_t>((s->date >> 9) + kFirstYear));
+    if (const std::optional<Stamp> s = stamp_by_name(m, name, month)) put_date(m, s->date, month, day, year);
 }
 
 void GETFTIME(Machine& m, StringRef name, IntegerRef hour, IntegerRef minute, IntegerRef second) {
-    CritBracket bracket(m);
-    parse_file_name(m, name.text(m));
-    const std::optional<Stamp> s = read_stamp(m);
-    if (!s) {
-        hour.set(m, kFailed);
-        return;
-    }
-    hour.set_word(m, s->time >> 11);
-    minute.set_word(m, (s->time >> 5) & 0x3F);
-    second.set_word(m, static_cast<std::uint16_t>((s->time & 0x1F) * 2));
+    if (const std::optional<Stamp> s = stamp_by_name(m, name, hour)) put_time(m, s->time, hour, minute, second);
 }
 
 void SETFTD(Machine& m, StringRef name, IntegerRef month, IntegerRef day, IntegerRef year, IntegerRef hour,
@@ -91,7 +81,7 @@ void SETFTD(Machine& m, StringRef name, IntegerRef month, IntegerRef day, Intege
     parse_file_name(m, name.text(m));
     // No field is tested or masked: a value too large runs into the next
     // field, and an odd second loses its lowest bit.
-    const auto date = static_cast<std::uint16_t>((full_year(year.word(m)) - kFirstYear) << 9 | month.word(m) << 5 |
+    const auto date = static_cast<std::uint16_t>((full_year(year.word(m)) - kFirstDosYear) << 9 | month.word(m) << 5 |
                                                  day.word(m));
     const auto time =
         static_cast<std::uint16_t>(hour.word(m) << 11 | minute.word(m) << 5 | second.word(m) >> 1);
