@@ -269,6 +269,47 @@ TEST_F(ManagementTest, FileDateAndTimeComeFromTheHostFile) {
     EXPECT_EQ(handle_table(), table);
 }
 
+// Stands in front of DOS and fails one function (AH, AL) with an error.
+class FailOne final : public NativeCode {
+public:
+    std::uint16_t ax = 0, error = 0;
+    void install(Machine& m) {
+        dos_ = m.vector(0x21);
+        m.set_vector(0x21, m.install_native(layout::kDriverSegment, *this, "test: a failing DOS function"));
+    }
+    void run(Machine& m, Registers& r) override {
+        if (r.ax != ax) return m.execute(dos_, r);
+        r.ax = error;
+        r.set_carry(true);
+    }
+
+private:
+    FarAddress dos_{};
+};
+
+TEST_F(ManagementTest, AStampThatCannotBeReadIsAFailure) {
+    // DOS opens the file but will not give its stamp: nothing of CX and DX
+    // is taken for a date, and the handle is still closed.
+    FailOne fail;
+    fail.ax = 0x5700;
+    fail.error = 6;
+    fail.install(*m);
+    const auto table = handle_table();
+    IntegerRef a = integer(7), b = integer(8), y = integer(9);
+    call("GETFDATE", {S(str("A.TXT")), I(a), I(b), I(y)});
+    EXPECT_EQ(std::vector<std::int16_t>({get(a), get(b), get(y)}), (std::vector<std::int16_t>{-1, 8, 9}));
+    call("GETFTIME", {S(str("A.TXT")), I(a), I(b), I(y)});
+    EXPECT_EQ(get(a), -1);
+    EXPECT_EQ(handle_table(), table);
+    // Nor will it set one: SETFTD says so and closes the file all the same.
+    fail.ax = 0x5701;
+    IntegerRef month = integer(6);
+    call("SETFTD", {S(str("A.TXT")), I(month), I(integer(1)), I(integer(1999)), I(integer(1)), I(integer(1)),
+                    I(integer(1))});
+    EXPECT_EQ(get(month), -1);
+    EXPECT_EQ(handle_table(), table);
+}
+
 TEST_F(ManagementTest, SetStampTakesTwoDigitYearsAndEvenSeconds) {
     struct Case {
         std::int16_t month, day, year, hour, minute, second;
