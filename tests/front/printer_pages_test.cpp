@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "front/printer_pages.hpp"
@@ -42,16 +43,28 @@ struct Box {
     friend bool operator==(const Box&, const Box&) = default;
 };
 Box ink_box(const GrayImage& p) {
+    // A page holds only paper and ink: each row is searched for ink from
+    // both ends.
     Box b{p.width, p.height, 0, 0};
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (p.at(x, y) != paper::kBlank) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x + 1);
-                b.bottom = std::max(b.bottom, y + 1);
-            }
+    for (int y = 0; y < p.height; ++y) {
+        const std::uint8_t* row = p.pixels.data() + static_cast<std::size_t>(y) * p.width;
+        const void* first = std::memchr(row, paper::kInk, static_cast<std::size_t>(p.width));
+        if (!first) continue;
+        const void* last = ::memrchr(row, paper::kInk, static_cast<std::size_t>(p.width));
+        b.left = std::min(b.left, static_cast<int>(static_cast<const std::uint8_t*>(first) - row));
+        b.right = std::max(b.right, static_cast<int>(static_cast<const std::uint8_t*>(last) - row) + 1);
+        b.top = std::min(b.top, y);
+        b.bottom = y + 1;
+    }
     return b.right == 0 ? Box{} : b;
+}
+
+// The ink box of each page, without keeping the pages.
+std::vector<Box> boxes_of(std::string_view bytes) {
+    std::vector<Box> boxes;
+    print_pages(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), kFont,
+                [&](int, const GrayImage& page) { boxes.push_back(ink_box(page)); });
+    return boxes;
 }
 
 class ScreenDumpPages : public MachineTest {};
@@ -93,7 +106,7 @@ TEST_F(ScreenDumpPages, TheDumpIsTheScreenTurnedAQuarterTurnPixelForPixel) {
 }
 
 TEST(PrinterPages, LineSpacingMovesTheNextLineDown) {
-    const int first = ink_box(pages_of("H")[0]).top;
+    const Box h = boxes_of("H")[0];
     const std::pair<std::string, int> cases[] = {
         {"", 60},                                   // 1/6 inch at power-on
         {std::string(kEsc) + "0", 45},              // 1/8
@@ -106,22 +119,21 @@ TEST(PrinterPages, LineSpacingMovesTheNextLineDown) {
     for (const auto& [spacing, dots] : cases) {
         SCOPED_TRACE(dots);
         for (const char* feed : {"\n", "\r\n", "\x0B"}) {
-            const auto pages = pages_of(spacing + "H" + feed + "H");
-            ASSERT_EQ(pages.size(), 1u);
-            const Box b = ink_box(pages[0]);
-            EXPECT_EQ(b.bottom - ink_box(pages_of("H")[0]).bottom, dots);
-            EXPECT_EQ(b.top, first);
+            const auto boxes = boxes_of(spacing + "H" + feed + "H");
+            ASSERT_EQ(boxes.size(), 1u);
+            const Box b = boxes[0];
+            EXPECT_EQ(b.bottom - h.bottom, dots);
+            EXPECT_EQ(b.top, h.top);
         }
     }
     // ESC J moves the paper at once, the print position across stays.
-    const Box h = ink_box(pages_of("H")[0]);
-    const Box j = ink_box(pages_of("H" + std::string(kEsc) + "J\x1E" + "H")[0]);
+    const Box j = boxes_of("H" + std::string(kEsc) + "J\x1E" + "H")[0];
     EXPECT_EQ(j.bottom - h.bottom, 50);
     EXPECT_EQ(j.right - j.left, h.right - h.left + kCell);
 }
 
 TEST(PrinterPages, TextAtTenCharactersPerInch) {
-    const Box h = ink_box(pages_of("H")[0]);
+    const Box h = boxes_of("H")[0];
     EXPECT_GE(h.left, paper::kLeft);
     EXPECT_LT(h.right, paper::kLeft + kCell);
     EXPECT_GE(h.top, paper::kTop);
@@ -184,7 +196,7 @@ TEST(PrinterPages, BitImagesInEachDensity) {
             stream += std::string(static_cast<std::size_t>(blank * per), '\0');
             stream += k.pins == 9 ? std::string("\x00\x80", 2) : std::string("\x80");  // top pin; ninth
             stream += "\r\n";
-            const Box b = ink_box(pages_of(stream)[0]);
+            const Box b = boxes_of(stream)[0];
             EXPECT_EQ(b.left, paper::kLeft + blank * paper::kDpi / k.density);
             EXPECT_EQ(b.right, paper::kLeft + (blank + 1) * paper::kDpi / k.density);
             // The top pin is the first 1/72 inch; the ninth the last of nine.
@@ -194,9 +206,9 @@ TEST(PrinterPages, BitImagesInEachDensity) {
     }
     // A full column of eight pins is 8/72 inch tall; nothing is printed
     // past the right margin at 8 inches.
-    EXPECT_EQ(ink_box(pages_of(std::string(kEsc) + std::string("K\x01\x00\xFF", 4))[0]).bottom, 40);
+    EXPECT_EQ(boxes_of(std::string(kEsc) + std::string("K\x01\x00\xFF", 4))[0].bottom, 40);
     const std::string at_margin = std::string(kEsc) + "$\xDF\x01" + std::string(kEsc) + std::string("K\x0A\x00", 3) + std::string(10, '\xFF');
-    const Box m = ink_box(pages_of(at_margin)[0]);
+    const Box m = boxes_of(at_margin)[0];
     EXPECT_EQ(m.left, paper::kLeft + 479 * 6);
     EXPECT_EQ(m.right, paper::kLeft + 480 * 6);
 }
@@ -231,7 +243,7 @@ TEST(PrinterPages, CommandsAreSkippedByTheirLength) {
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_TRUE(pages[0].pixels == a.pixels);
     }
-    const Box cut = ink_box(pages_of(std::string("\x1BK\x10\x00\xFF", 5))[0]);
+    const Box cut = boxes_of(std::string("\x1BK\x10\x00\xFF", 5))[0];
     EXPECT_EQ(cut, (Box{paper::kLeft, 0, paper::kLeft + 6, 40}));
 }
 
@@ -265,10 +277,8 @@ TEST(PrinterPages, PagesOfContinuousForms) {
     // eight pins (40 dots) has 10 dots on the first page and 30 on the next.
     const std::string band = std::string(65, '\n') + std::string(kEsc) + "J\x1E" + std::string(kEsc) + "K\x01" +
                              std::string(1, '\0') + "\xFF";
-    const auto pages = pages_of(band);
-    ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(ink_box(pages[0]), (Box{paper::kLeft, 3950, paper::kLeft + 6, 3960}));
-    EXPECT_EQ(ink_box(pages[1]), (Box{paper::kLeft, 0, paper::kLeft + 6, 30}));
+    EXPECT_EQ(boxes_of(band), (std::vector<Box>{{paper::kLeft, 3950, paper::kLeft + 6, 3960},
+                                                 {paper::kLeft, 0, paper::kLeft + 6, 30}}));
 }
 
 TEST(PrinterPages, AnyBytesGiveWholePages) {
