@@ -193,8 +193,9 @@ TEST_F(ManagementTest, DeleteAndRenameWorkOnTheHostFiles) {
     EXPECT_TRUE(fs::is_directory(c / "DOS2"));
 
     // An empty name is status 2 and no DOS call at all.
-    for (auto [from, to] : {std::pair{"", "X.TXT"}, std::pair{"B.TXT", ""}}) {
-        const auto fns = functions_of([&] { EXPECT_EQ(status_call("RENAME", {S(str(from)), S(str(to))}), 2); });
+    for (const auto& names : {std::pair{"", "X.TXT"}, std::pair{"B.TXT", ""}}) {
+        const auto fns =
+            functions_of([&] { EXPECT_EQ(status_call("RENAME", {S(str(names.first)), S(str(names.second))}), 2); });
         EXPECT_FALSE(makes(fns, 0x56));
     }
     const auto fns = functions_of([&] { EXPECT_EQ(status_call("DELFILE", {S(str(""))}), 2); });
