@@ -82,8 +82,10 @@ void Memory::read_block(std::uint16_t seg, std::uint16_t off, std::span<std::uin
         const Page& p = pages_[c.address >> kPageShift];
         if (p.data) {
             std::memcpy(out.data() + done, p.data + (c.address & (kPageSize - 1)), c.size);
+        } else if (p.device) {
+            p.device->read_block(c.address, out.subspan(done, c.size));
         } else {
-            for (std::uint32_t i = 0; i < c.size; ++i) out[done + i] = read8(c.address + i);
+            std::memset(out.data() + done, kOpenBus, c.size);
         }
         done += c.size;
         off = static_cast<std::uint16_t>(off + c.size);
@@ -102,8 +104,8 @@ void Memory::write_block(std::uint16_t seg, std::uint16_t off, std::span<const s
         const Page& p = pages_[c.address >> kPageShift];
         if (p.data) {
             if (p.writable) std::memcpy(p.data + (c.address & (kPageSize - 1)), in.data() + done, c.size);
-        } else {
-            for (std::uint32_t i = 0; i < c.size; ++i) write8(c.address + i, in[done + i]);
+        } else if (p.device) {
+            p.device->write_block(c.address, in.subspan(done, c.size));
         }
         done += c.size;
         off = static_cast<std::uint16_t>(off + c.size);

@@ -22,6 +22,15 @@ public:
     virtual std::uint8_t read(std::uint32_t address) = 0;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
     virtual std::uint8_t peek(std::uint32_t address) const = 0;
+    // A run of accesses from a linear address up, inside one page: what as
+    // many read()s or write()s in address order would do, side effects
+    // included. A device overrides them where it can make the run faster.
+    virtual void read_block(std::uint32_t address, std::span<std::uint8_t> out) {
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = read(address + static_cast<std::uint32_t>(i));
+    }
+    virtual void write_block(std::uint32_t address, std::span<const std::uint8_t> in) {
+        for (std::size_t i = 0; i < in.size(); ++i) write(address + static_cast<std::uint32_t>(i), in[i]);
+    }
 };
 
 class Memory {

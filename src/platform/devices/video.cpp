@@ -1,5 +1,6 @@
 #include "platform/devices/video.hpp"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -265,7 +266,7 @@ std::uint8_t VideoDevice::read(std::uint32_t address) {
     const std::uint32_t off = plane_offset(address);
     if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
     for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][off];
-    if (!(graphics_[gc::kMode] & 0x08)) return latch_[graphics_[gc::kReadMap] & 3];
+    if (!(graphics_[gc::kMode] & gc::kReadMode1)) return latch_[graphics_[gc::kReadMap] & 3];
     // Read mode 1: a bit is set where every plane that counts matches the
     // colour compare value.
     std::uint8_t result = 0xFF;
@@ -295,7 +296,7 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
     const std::uint8_t sr = graphics_[gc::kSetReset];
     const std::uint8_t esr = graphics_[gc::kEnableSetReset];
     std::uint8_t mask = graphics_[gc::kBitMask];
-    const int mode = graphics_[gc::kMode] & 3;
+    const int mode = graphics_[gc::kMode] & gc::kWriteModeMask;
     if (mode == 3) mask &= rotated;
     for (int p = 0; p < 4; ++p) {
         if (!(map_mask & (1 << p))) continue;
@@ -318,6 +319,54 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
         v = alu(v, latch_[p]);
         planes_[p][off] = static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask));
     }
+}
+
+// Chain 4 (mode 13h): byte a of the window is byte a & ~3 of plane a & 3,
+// so each aligned group of four bytes is one byte of each plane.
+void VideoDevice::read_block(std::uint32_t address, std::span<std::uint8_t> out) {
+    const std::uint32_t off = plane_offset(address);
+    const std::size_t n = out.size();
+    if (n == 0 || off + n > kPlaneSize) return MemoryDevice::read_block(address, out);
+    if (sequencer_[seq::kMemoryMode] & seq::kChain4) {
+        std::size_t i = 0;
+        std::uint32_t a = off;
+        for (; i < n && (a & 3); ++i, ++a) out[i] = planes_[a & 3][a & ~3u];
+        for (; i + 4 <= n; i += 4, a += 4)
+            for (std::size_t p = 0; p < 4; ++p) out[i + p] = planes_[p][a];
+        for (; i < n; ++i, ++a) out[i] = planes_[a & 3][a & ~3u];
+        return;
+    }
+    if (graphics_[gc::kMode] & gc::kReadMode1) return MemoryDevice::read_block(address, out);
+    std::memcpy(out.data(), &planes_[graphics_[gc::kReadMap] & 3][off], n);
+    for (std::size_t p = 0; p < 4; ++p) latch_[p] = planes_[p][off + n - 1];
+}
+
+void VideoDevice::write_block(std::uint32_t address, std::span<const std::uint8_t> in) {
+    const std::uint32_t off = plane_offset(address);
+    const std::size_t n = in.size();
+    if (n == 0 || off + n > kPlaneSize) return MemoryDevice::write_block(address, in);
+    const std::uint8_t map_mask = sequencer_[seq::kMapMask];
+    if (sequencer_[seq::kMemoryMode] & seq::kChain4) {
+        std::size_t i = 0;
+        std::uint32_t a = off;
+        auto one = [&](std::uint32_t at, std::uint8_t v) {
+            if (map_mask & (1 << (at & 3))) planes_[at & 3][at & ~3u] = v;
+        };
+        for (; i < n && (a & 3); ++i, ++a) one(a, in[i]);
+        for (; i + 4 <= n; i += 4, a += 4)
+            for (std::size_t p = 0; p < 4; ++p)
+                if (map_mask & (1 << p)) planes_[p][a] = in[i + p];
+        for (; i < n; ++i, ++a) one(a, in[i]);
+        return;
+    }
+    // Write mode 0 without rotation, logical function, set/reset or bit
+    // mask puts each byte unchanged into the planes of the map mask.
+    const bool plain = (graphics_[gc::kMode] & gc::kWriteModeMask) == 0 && (graphics_[gc::kRotate] & 0x1F) == 0 &&
+                       (graphics_[gc::kEnableSetReset] & map_mask & 0x0F) == 0 &&
+                       graphics_[gc::kBitMask] == 0xFF;
+    if (!plain) return MemoryDevice::write_block(address, in);
+    for (std::size_t p = 0; p < 4; ++p)
+        if (map_mask & (1 << p)) std::memcpy(&planes_[p][off], in.data(), n);
 }
 
 std::unique_ptr<VideoDevice> attach_video(Machine& m) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/config.hpp"
 #include "platform/devices/video_ports.hpp"
@@ -55,6 +56,11 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     std::uint8_t peek(std::uint32_t address) const override;
+    // Runs of accesses through the window: what byte after byte would do,
+    // at the speed of a copy where one byte's work is the next one's (read
+    // mode 0, a plain write mode 0, chain 4).
+    void read_block(std::uint32_t address, std::span<std::uint8_t> out) override;
+    void write_block(std::uint32_t address, std::span<const std::uint8_t> in) override;
 
     // The registers as they stand, for display and inspection: reads only,
     // without the side effects a port read has.

@@ -62,6 +62,10 @@ namespace gc {
 constexpr int kSetReset = 0, kEnableSetReset = 1, kColourCompare = 2, kRotate = 3, kReadMap = 4, kMode = 5,
               kMisc = 6, kDontCare = 7, kBitMask = 8;
 constexpr int kCount = 9;
+// The mode register: the write mode in bits 0-1, read mode 1 (colour
+// compare) in bit 3.
+constexpr std::uint8_t kWriteModeMask = 0x03;
+constexpr std::uint8_t kReadMode1 = 0x08;
 }  // namespace gc
 // Sequencer register indexes.
 namespace seq {
