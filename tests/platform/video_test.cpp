@@ -551,9 +551,13 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
     m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
     EXPECT_EQ(m.video().mode_control() & 0x02, 0);
-    m.out8(0x3BF, 0x03);
-    m.out8(0x3B8, 0x0A);
+    m.out8(0x3BF, 0x01);
+    m.out8(0x3B8, 0x8A);  // page 1 refused while it is not mapped
     EXPECT_EQ(m.video().mode_control(), 0x0A);
+    m.out8(0x3BF, 0x03);
+    m.out8(0x3B8, 0x8A);
+    EXPECT_EQ(m.video().mode_control(), 0x8A);
+    m.out8(0x3B8, 0x0A);
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
     m.out8(0x3B4, 0x01);

@@ -117,7 +117,7 @@ std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
 void VideoDevice::apply_hercules_config() {
     // Bit 1 of the configuration switch maps the second page at B800h.
     const std::uint32_t page1 = linear(layout::kColourTextSegment, 0);
-    if (hercules_config_ & 0x02)
+    if (hercules_config_ & kHerculesAllowPage1)
         m_.memory().map_ram(page1, 0x8000, m_.memory().storage(page1));
     else
         m_.memory().map_empty(page1, 0x8000);
@@ -186,8 +186,13 @@ void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
         return;
     }
     if (port == base + video_port::kModeControlOffset) {
-        if (adapter_ == Adapter::kHercules && !(hercules_config_ & 0x01))
-            value &= static_cast<std::uint8_t>(~0x02);
+        // The Hercules card takes graphics (bit 1) only while the
+        // configuration switch allows it, and page 1 (bit 7) only while the
+        // switch has it in the memory map.
+        if (adapter_ == Adapter::kHercules && !(hercules_config_ & kHerculesAllowGraphics))
+            value &= static_cast<std::uint8_t>(~kHerculesGraphics);
+        if (adapter_ == Adapter::kHercules && !(hercules_config_ & kHerculesAllowPage1))
+            value &= static_cast<std::uint8_t>(~kHerculesPage1);
         if (!ega_class()) mode_control_ = value;
         return;
     }

@@ -38,6 +38,12 @@ constexpr std::uint8_t kStatusHerculesVsync = 0x80;  // Hercules: clear during v
 
 // CGA/MDA mode control register bits.
 constexpr std::uint8_t kModeBlink = 0x20;
+// Hercules mode control register (3B8h): graphics, page 1 displayed; and
+// the configuration switch (3BFh) that allows each.
+constexpr std::uint8_t kHerculesGraphics = 0x02;
+constexpr std::uint8_t kHerculesPage1 = 0x80;
+constexpr std::uint8_t kHerculesAllowGraphics = 0x01;
+constexpr std::uint8_t kHerculesAllowPage1 = 0x02;
 // EGA/VGA attribute controller mode register (index 10h): bit 3 blink.
 constexpr std::uint8_t kAttrBlink = 0x08;
 
