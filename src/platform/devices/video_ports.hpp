@@ -41,6 +41,7 @@ constexpr std::uint8_t kModeBlink = 0x20;
 // Hercules mode control register (3B8h): graphics, page 1 displayed; and
 // the configuration switch (3BFh) that allows each.
 constexpr std::uint8_t kHerculesGraphics = 0x02;
+constexpr std::uint8_t kHerculesVideoEnable = 0x08;
 constexpr std::uint8_t kHerculesPage1 = 0x80;
 constexpr std::uint8_t kHerculesAllowGraphics = 0x01;
 constexpr std::uint8_t kHerculesAllowPage1 = 0x02;
