@@ -124,6 +124,8 @@ private:
     // the block wraps, touches a device or empty bus, or spans storage that
     // is not contiguous.
     std::uint8_t* contiguous(std::uint16_t seg, std::uint16_t off, std::uint32_t count, bool for_write) const;
+    // Whether every byte of the block lies on a device page.
+    bool on_devices(std::uint16_t seg, std::uint16_t off, std::uint32_t count) const;
     void set_pages(std::uint32_t address, std::uint32_t size, const Page& first, bool advance);
 
     struct FreeDeleter {
