@@ -518,6 +518,28 @@ TEST(VideoWindow, BlockAccessesDoWhatByteAccessesDo) {
     }
 }
 
+// Turning chain 4 on or off (mode 13h and its unchained form) changes how
+// the window addresses the planes, never what they hold.
+TEST(VideoWindow, ChainFourShowsTheSamePlanesAsPlanarAccess) {
+    Machine m(testing::test_config());
+    call_int(m, 0x10, {0x0012});
+    std::mt19937 rng(3);
+    for (int p = 0; p < 4; ++p)
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            m.video().set_plane_byte(p, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>(rng()));
+    const auto planes = m.video().planes();
+    m.out16(0x3C4, 0x0E04);  // memory mode: chain 4
+    for (std::uint32_t a = 0; a < 0x10000; a += 251)
+        ASSERT_EQ(m.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(a)), planes[a & 3][a & ~3u]) << a;
+    EXPECT_TRUE(m.video().planes() == planes);
+    m.memory().write8(layout::kGraphicsSegment, 0x1235, 0x5A);  // plane 1, byte 1234h
+    m.out16(0x3C4, 0x0604);  // chain 4 off again
+    m.out16(0x3CE, 0x0104);  // read plane 1
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x1234), 0x5A);
+    m.out16(0x3CE, 0x0304);
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x7777), planes[3][0x7777]);
+}
+
 TEST(Mode13, LinearBytesRoundTrip) {
     Machine m(testing::test_config());
     call_int(m, 0x10, {0x0013});
