@@ -4,9 +4,7 @@ namespace keel::vidg {
 
 Glyph rom_glyph(Machine& m, std::uint8_t code) {
     Glyph g;
-    const auto at = static_cast<std::uint16_t>(kRomGlyphOffset + 8 * code);
-    for (std::size_t k = 0; k < g.size(); ++k)
-        g[k] = m.memory().read8(kRomGlyphSegment, static_cast<std::uint16_t>(at + k));
+    m.memory().read_block(kRomGlyphSegment, static_cast<std::uint16_t>(kRomGlyphOffset + 8 * code), g);
     return g;
 }
 
