@@ -5,6 +5,8 @@
 // and the lines, in the colours of the adapter's registers.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "front/screen.hpp"
@@ -169,6 +171,39 @@ TEST(GraphicsFromBasic, TheHerculesScreenshotShowsTextAndLines) {
         if (!(got == want[static_cast<std::size_t>(i)])) {
             ++wrong;
             ADD_FAILURE() << "pixel " << i % 720 << "," << i / 720;
+        }
+    }
+}
+
+// The example program draws on each card and ends on its picture; on a VGA
+// its palette change shows.
+TEST(GraphicsFromBasic, TheExampleProgramDrawsOnEachCard) {
+    std::ifstream file(std::string(KEEL_SOURCE_DIR) + "/examples/graphics.bas");
+    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(source.empty());
+    const struct {
+        const char* adapter;
+        int width, height;
+    } cards[] = {{"vga", 640, 480}, {"ega", 640, 350}, {"cga", 320, 200}, {"hercules", 720, 348}};
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.adapter);
+        const std::string path = ::testing::TempDir() + "/keel-vidg-example.png";
+        RunOptions o = runner_options(source, "x");
+        o.file = "graphics.bas";
+        o.print = PrintTarget::kScreen;
+        o.screenshot = path;
+        apply_setting(o.config, std::string("video.adapter=") + c.adapter);
+        const RunResult r = run_with(o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const testing::RgbPicture png = testing::read_png(path);
+        std::filesystem::remove(path);
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        if (std::string(c.adapter) == "vga") {
+            // Inside colour 1's swatch (row 5, columns 13-16): orange.
+            const std::size_t i = (72u * 640 + 100) * 3;
+            EXPECT_EQ(std::vector<int>(png.rgb.begin() + i, png.rgb.begin() + i + 3), (std::vector<int>{255, 129, 0}));
         }
     }
 }
