@@ -96,8 +96,28 @@ void horizontal_line(Memory& mem, std::uint16_t x, std::uint16_t y, std::uint32_
     }
 }
 
-// The other lines, by the major axis: one pixel a step along it, and a step
-// along the minor axis whenever the error is not negative.
+// From the start of the major axis, one pixel a step along it, and a step
+// along the minor axis whenever the error is not negative (an error of 0
+// steps it).
+template <class Plot>
+void error_steps(std::uint16_t major, std::uint16_t minor, std::int32_t along, std::int32_t across, int step,
+                 Plot plot) {
+    std::int32_t e = 2 * across - along;
+    plot(major, minor);
+    for (std::int32_t i = 0; i < along; ++i) {
+        ++major;
+        if (e < 0) {
+            e += 2 * across;
+        } else {
+            minor = static_cast<std::uint16_t>(minor + step);
+            e += 2 * (across - along);
+        }
+        plot(major, minor);
+    }
+}
+
+// The other lines, along x when it changes more than y, else along y (the
+// 45-degree lines too), from the end where that axis is smaller.
 void sloped_line(Memory& mem, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, bool lit) {
     const std::int32_t adx = distance(x1, x2), ady = distance(y1, y2);
     if (adx > ady) {
@@ -105,40 +125,16 @@ void sloped_line(Memory& mem, std::uint16_t x1, std::uint16_t y1, std::uint16_t 
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
-        const int step = y2 > y1 ? 1 : -1;
-        std::int32_t e = 2 * ady - adx;
-        std::uint16_t x = x1, y = y1;
-        set_pixel(mem, x, y, lit);
-        for (std::int32_t i = 0; i < adx; ++i) {
-            ++x;
-            if (e < 0) {
-                e += 2 * ady;
-            } else {
-                y = static_cast<std::uint16_t>(y + step);
-                e += 2 * (ady - adx);
-            }
-            set_pixel(mem, x, y, lit);
-        }
+        error_steps(x1, y1, adx, ady, y2 > y1 ? 1 : -1,
+                    [&](std::uint16_t x, std::uint16_t y) { set_pixel(mem, x, y, lit); });
         return;
     }
     if (y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const int step = x2 > x1 ? 1 : -1;
-    std::int32_t e = 2 * adx - ady;
-    std::uint16_t x = x1, y = y1;
-    set_pixel(mem, x, y, lit);
-    for (std::int32_t i = 0; i < ady; ++i) {
-        ++y;
-        if (e < 0) {
-            e += 2 * adx;
-        } else {
-            x = static_cast<std::uint16_t>(x + step);
-            e += 2 * (adx - ady);
-        }
-        set_pixel(mem, x, y, lit);
-    }
+    error_steps(y1, x1, ady, adx, x2 > x1 ? 1 : -1,
+                [&](std::uint16_t y, std::uint16_t x) { set_pixel(mem, x, y, lit); });
 }
 
 bool lit(Machine& m, IntegerRef colour) {

@@ -56,6 +56,16 @@ void write_all_planes(Machine& m) {
     set_sequencer(m, seq::kMapMask, kAllPlanes);
 }
 
+// The four planes into one buffer and back.
+void save_four_planes(Machine& m, IntegerRef segment, IntegerRef offset, std::uint16_t plane_bytes) {
+    save_planes(m, buffer(m, segment, offset), 0, 3, plane_bytes);
+    read_plane_0(m);
+}
+void restore_four_planes(Machine& m, IntegerRef segment, IntegerRef offset, std::uint16_t plane_bytes) {
+    restore_planes(m, buffer(m, segment, offset), 0, 3, plane_bytes);
+    write_all_planes(m);
+}
+
 }  // namespace
 
 void GRAFSAVE(Machine& m, IntegerRef segment, IntegerRef offset) {
@@ -73,23 +83,19 @@ void GRAFREST(Machine& m, IntegerRef segment, IntegerRef offset) {
 }
 
 void EGASAVE7(Machine& m, IntegerRef segment, IntegerRef offset) {
-    save_planes(m, buffer(m, segment, offset), 0, 3, kMode0DPlaneBytes);
-    read_plane_0(m);
+    save_four_planes(m, segment, offset, kMode0DPlaneBytes);
 }
 
 void EGAREST7(Machine& m, IntegerRef segment, IntegerRef offset) {
-    restore_planes(m, buffer(m, segment, offset), 0, 3, kMode0DPlaneBytes);
-    write_all_planes(m);
+    restore_four_planes(m, segment, offset, kMode0DPlaneBytes);
 }
 
 void EGASAVE8(Machine& m, IntegerRef segment, IntegerRef offset) {
-    save_planes(m, buffer(m, segment, offset), 0, 3, kMode0EPlaneBytes);
-    read_plane_0(m);
+    save_four_planes(m, segment, offset, kMode0EPlaneBytes);
 }
 
 void EGAREST8(Machine& m, IntegerRef segment, IntegerRef offset) {
-    restore_planes(m, buffer(m, segment, offset), 0, 3, kMode0EPlaneBytes);
-    write_all_planes(m);
+    restore_four_planes(m, segment, offset, kMode0EPlaneBytes);
 }
 
 void EGASAVE9(Machine& m, IntegerRef segment1, IntegerRef offset1, IntegerRef segment2, IntegerRef offset2) {
