@@ -71,9 +71,17 @@ LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
 LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
 LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
 COLOR 7, 0
+
+' The time of day in the top right-hand corner: a handler on the timer tick
+' redraws it every half second while the tour waits for your key.
+DECLARE SUB CLOCKSET (Hours24%, Seconds%, Interval%, Row%, Column%, Attribute%, Direct%)
+DECLARE SUB CLOCK (OnOff%)
+CALL CLOCKSET(0, 1, 9, 1, 0, &H1F, 1)
+CALL CLOCK(1)
 DO
     K$ = INKEY$
 LOOP WHILE K$ = ""
+CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 LOCATE 23, 1
 IF LEN(K$) = 2 THEN
