@@ -20,6 +20,10 @@ void GETVGACOLOR(Machine& m, IntegerRef colour_register, IntegerRef red, Integer
     Registers r = m.cpu();
     r.ax = dac_function(bios::int10::kGetDacEntry);
     r.bx = colour_register.word(m);
+    // A BIOS without the DAC function gives the registers back as they
+    // went: then the colour reads 0, 0, 0.
+    r.cx = 0;
+    r.dx = 0;
     r = video_bios(m, r);
     red.set_word(m, r.dh());
     green.set_word(m, r.ch());

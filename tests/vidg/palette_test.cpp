@@ -35,6 +35,18 @@ TEST_F(Palette, DacRegistersSetAndReadBack) {
     }
 }
 
+// Without a VGA's BIOS the DAC calls do nothing, and the colour read is 0.
+TEST_F(Palette, WithoutADacTheColourReadsBlack) {
+    power_on(Card::kEga, 0x10);
+    m->cpu().cx = 0x1234;
+    m->cpu().dx = 0x5678;
+    call("SETVGACOLOR", {1, 63, 63, 63});
+    call("GETVGACOLOR", {1, -1, -1, -1});
+    EXPECT_EQ(integer_argument(1), 0);
+    EXPECT_EQ(integer_argument(2), 0);
+    EXPECT_EQ(integer_argument(3), 0);
+}
+
 TEST_F(Palette, SetcgacolorWritesTheLowByteToPort3D9AndNothingElse) {
     power_on(Card::kCga, 0x04);
     const std::uint8_t bios_copy = m->memory().peek8(linear(layout::kBiosDataSegment, KEEL_BDA(crt_palette)));
