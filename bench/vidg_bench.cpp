@@ -23,7 +23,8 @@ struct Graphics {
     Machine m{bench::bench_config()};
     Host host{m};
     DataSegment& ds = host.data();
-    IntegerRef segment = ds.new_integer(static_cast<std::int16_t>(kBufferSegment)), offset = ds.new_integer(0);
+    IntegerRef segment = ds.new_integer(static_cast<std::int16_t>(kBufferSegment)),
+               offset = ds.new_integer(0);
     IntegerRef one = ds.new_integer(1), colour = ds.new_integer(3), unused = ds.new_integer(0);
     StringRef text =
         ds.new_string("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!!");

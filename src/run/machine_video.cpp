@@ -50,7 +50,8 @@ front::Rgb MachineVideo::colour256(int value) const {
 }
 
 bool MachineVideo::hercules_graphics() const {
-    return v_.adapter() == devices::Adapter::kHercules && (v_.mode_control() & devices::kHerculesGraphics) != 0;
+    return v_.adapter() == devices::Adapter::kHercules &&
+           (v_.mode_control() & devices::kHerculesGraphics) != 0;
 }
 
 int MachineVideo::hercules_page() const {

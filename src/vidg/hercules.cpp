@@ -31,8 +31,7 @@ constexpr std::uint16_t kPastLastBank = kBanks * kHerculesBank;
 constexpr std::uint16_t kBackToFirstBank = kPastLastBank - kHerculesLineBytes;  // 7FA6h
 // A text row is eight scan lines: two groups of four.
 constexpr std::uint16_t kRowBytes = 2 * kHerculesLineBytes;
-constexpr std::uint8_t kGraphicsOff =
-    devices::kHerculesGraphics;  // graphics, display off, page 0
+constexpr std::uint8_t kGraphicsOff = devices::kHerculesGraphics;  // graphics, display off, page 0
 constexpr std::uint8_t kGraphicsOn = devices::kHerculesGraphics | devices::kHerculesVideoEnable;
 constexpr std::uint16_t kModeControl = port::kMonoCrtc + port::kModeControlOffset;  // 3B8h
 // The BIOS's monochrome text mode.
@@ -118,7 +117,8 @@ void error_steps(std::uint16_t major, std::uint16_t minor, std::int32_t along, s
 
 // The other lines, along x when it changes more than y, else along y (the
 // 45-degree lines too), from the end where that axis is smaller.
-void sloped_line(Memory& mem, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, bool lit) {
+void sloped_line(Memory& mem, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                 bool lit) {
     const std::int32_t adx = distance(x1, x2), ady = distance(y1, y2);
     if (adx > ady) {
         if (x1 > x2) {
@@ -194,9 +194,10 @@ void HPRINT(Machine& m, StringRef text, IntegerRef row, IntegerRef column) {
         const Glyph g = rom_glyph(m, mem.read8(t.segment, static_cast<std::uint16_t>(t.offset + i)));
         const auto at = static_cast<std::uint16_t>(r * kRowBytes + c);
         for (std::size_t k = 0; k < g.size(); ++k)
-            mem.write8(kHerculesSegment,
-                       static_cast<std::uint16_t>(at + (k & 3) * kHerculesBank + (k >> 2) * kHerculesLineBytes),
-                       g[k]);
+            mem.write8(
+                kHerculesSegment,
+                static_cast<std::uint16_t>(at + (k & 3) * kHerculesBank + (k >> 2) * kHerculesLineBytes),
+                g[k]);
     }
 }
 

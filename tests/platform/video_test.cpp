@@ -499,21 +499,24 @@ TEST(VideoWindow, BlockAccessesDoWhatByteAccessesDo) {
             std::mt19937 fill(9);
             for (int p = 0; p < 4; ++p)
                 for (std::uint32_t off = 0; off < 0x10000; ++off)
-                    m->video().set_plane_byte(p, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>(fill()));
-            const std::uint8_t gc[] = {0, c.enable_set_reset, c.compare, c.rotate, c.read_map, c.gc_mode, 0x05,
-                                       c.dont_care, c.bit_mask};
+                    m->video().set_plane_byte(p, static_cast<std::uint16_t>(off),
+                                              static_cast<std::uint8_t>(fill()));
+            const std::uint8_t gc[] = {0,    c.enable_set_reset, c.compare, c.rotate, c.read_map, c.gc_mode,
+                                       0x05, c.dont_care,        c.bit_mask};
             for (int i = 0; i < 9; ++i) m->out16(0x3CE, static_cast<std::uint16_t>(i | gc[i] << 8));
             m->out16(0x3C4, static_cast<std::uint16_t>(0x02 | c.map_mask << 8));
         }
         std::vector<std::uint8_t> read_block(kCount), read_bytes(kCount);
         by_block.memory().read_block(layout::kGraphicsSegment, kStart, read_block);
         for (std::size_t i = 0; i < kCount; ++i)
-            read_bytes[i] = by_byte.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i));
+            read_bytes[i] =
+                by_byte.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i));
         EXPECT_EQ(read_block, read_bytes);
         for (int p = 0; p < 4; ++p) EXPECT_EQ(by_block.video().latch(p), by_byte.video().latch(p)) << p;
         by_block.memory().write_block(layout::kGraphicsSegment, kStart, data);
         for (std::size_t i = 0; i < kCount; ++i)
-            by_byte.memory().write8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i), data[i]);
+            by_byte.memory().write8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i),
+                                    data[i]);
         EXPECT_TRUE(by_block.video().planes() == by_byte.video().planes());
     }
 }
@@ -530,11 +533,13 @@ TEST(VideoWindow, ChainFourShowsTheSamePlanesAsPlanarAccess) {
     const auto planes = m.video().planes();
     m.out16(0x3C4, 0x0E04);  // memory mode: chain 4
     for (std::uint32_t a = 0; a < 0x10000; a += 251)
-        ASSERT_EQ(m.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(a)), planes[a & 3][a & ~3u]) << a;
+        ASSERT_EQ(m.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(a)),
+                  planes[a & 3][a & ~3u])
+            << a;
     EXPECT_TRUE(m.video().planes() == planes);
     m.memory().write8(layout::kGraphicsSegment, 0x1235, 0x5A);  // plane 1, byte 1234h
-    m.out16(0x3C4, 0x0604);  // chain 4 off again
-    m.out16(0x3CE, 0x0104);  // read plane 1
+    m.out16(0x3C4, 0x0604);                                     // chain 4 off again
+    m.out16(0x3CE, 0x0104);                                     // read plane 1
     EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x1234), 0x5A);
     m.out16(0x3CE, 0x0304);
     EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x7777), planes[3][0x7777]);

@@ -396,7 +396,8 @@ TEST(RunnerScreen, TheScreenshotShowsTheCgaColourSelectRegister) {
     ASSERT_EQ(r.err, "");
     const testing::RgbPicture p = testing::read_png(path);
     ASSERT_EQ(p.width, 320);
-    const std::vector<std::uint8_t> want = {0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0xAA, 0xAA, 0xAA, 0xAA};
+    const std::vector<std::uint8_t> want = {0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA,
+                                            0xAA, 0x00, 0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_EQ(std::vector<std::uint8_t>(p.rgb.begin(), p.rgb.begin() + 12), want);
     std::filesystem::remove(path);
 }

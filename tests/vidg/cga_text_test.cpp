@@ -68,7 +68,7 @@ TEST_F(CgaText, EveryPrinterDrawsWholeCellsWhereTheLayoutSays) {
         {"GXQPRINT", "colour 6 is 2", 10, 5, 6},
         {"GXQPRINT", "XYZ", 25, 40, 3},  // Y and Z start row 25 again
         {"DGXQPRINT", "abcd", 24, 39, 3, 0, 0x0200},
-        {"GXQPRINT1", std::string(45, 'A') , 1, 1, 3, 1},
+        {"GXQPRINT1", std::string(45, 'A'), 1, 1, 3, 1},
         {"GXQPRINT1", "\x01\x02\xB0\xB3\xC4\xDB\xFF", 7, 20, 2, 3},
         {"DGXQPRINT1", "Font8x8 \x80\xE1", 5, 36, 1, 2, 0x1000},
         {"DGXQPRINT1", "", 5, 36, 1, 2, 0x1000},
@@ -99,7 +99,8 @@ TEST_F(CgaText, EveryPrinterDrawsWholeCellsWhereTheLayoutSays) {
                 int px[8];
                 for (int x = 0; x < 8; ++x) px[x] = ((g[k] >> (7 - x)) & 1) ? p.foreground : p.background;
                 expected[static_cast<std::uint16_t>(line + 2 * c)] = four_pixels(px[0], px[1], px[2], px[3]);
-                expected[static_cast<std::uint16_t>(line + 2 * c + 1)] = four_pixels(px[4], px[5], px[6], px[7]);
+                expected[static_cast<std::uint16_t>(line + 2 * c + 1)] =
+                    four_pixels(px[4], px[5], px[6], px[7]);
             }
         }
 
@@ -121,7 +122,8 @@ TEST_F(CgaText, FourColourLinesComeFromThePixelPairs) {
     call("DGXQPRINT1", {kVirtual, 0, "\xDD", 1, 1, 1 + 4, 2 + 0x100});
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(m->memory().peek8(linear(kVirtual, cga_line(k))), 0x55) << k;
-        EXPECT_EQ(m->memory().peek8(linear(kVirtual, static_cast<std::uint16_t>(cga_line(k) + 1))), 0xAA) << k;
+        EXPECT_EQ(m->memory().peek8(linear(kVirtual, static_cast<std::uint16_t>(cga_line(k) + 1))), 0xAA)
+            << k;
     }
     // The forty-first character starts row 2.
     call("GXQPRINT1", {std::string(40, ' ') + "\xDB", 1, 1, 3, 0, 0});
@@ -143,7 +145,8 @@ TEST(Font8x8, TheGlyphsThatAreGiven) {
         {219, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const auto& [code, glyph] : given)
-        for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(vidg::font8x8()[8u * code + k], glyph[k]) << code << " " << k;
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(vidg::font8x8()[8u * code + k], glyph[k]) << code << " " << k;
     // Every other printable character has a glyph of its own.
     for (int c = 33; c < 127; ++c) {
         bool blank = true;
@@ -161,7 +164,8 @@ TEST_F(CgaText, DgclearFillsSixteenThousandBytesWithTheColourPattern) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
         Bytes expected = segment_bytes(kVirtual);
-        for (std::uint32_t i = 0; i < 16000; ++i) expected[static_cast<std::uint16_t>(c.offset + i)] = c.pattern;
+        for (std::uint32_t i = 0; i < 16000; ++i)
+            expected[static_cast<std::uint16_t>(c.offset + i)] = c.pattern;
         call("DGCLEAR", {kVirtual, c.offset, c.colour});
         EXPECT_TRUE(segment_bytes(kVirtual) == expected);
     }

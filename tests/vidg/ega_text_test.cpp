@@ -33,7 +33,8 @@ TEST_F(EgaText, PlanesTakeTheForegroundInTheGlyphAndTheBackgroundAround) {
         {"the whole row word", Card::kEga, 0x0E, "far", 257, 3, 0x13, 0x1F0},
         {"the program's XOR", Card::kVga, 0x12, "X", 1, 1, 9, 6, 0x18},
         {"the program's map mask", Card::kVga, 0x10, "map", 5, 10, 15, 10, 0x00, 0x05},
-        {"the program's font", Card::kVga, 0x12, std::string("\x00\x80\xFF", 3), 3, 3, 12, 3, 0x00, 0x0F, true},
+        {"the program's font", Card::kVga, 0x12, std::string("\x00\x80\xFF", 3), 3, 3, 12, 3, 0x00, 0x0F,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,7 +44,8 @@ TEST_F(EgaText, PlanesTakeTheForegroundInTheGlyphAndTheBackgroundAround) {
         const std::uint16_t height = m->memory().peek16(layout::kBiosDataSegment, KEEL_BDA(char_height));
         if (c.own_font) {
             for (std::uint32_t i = 0; i < 256u * height; ++i)
-                m->memory().write8(0x6000, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 37 + 11));
+                m->memory().write8(0x6000, static_cast<std::uint16_t>(i),
+                                   static_cast<std::uint8_t>(i * 37 + 11));
             m->set_vector(0x43, FarAddress{0, 0x6000});
         }
         m->out16(0x3CE, static_cast<std::uint16_t>(0x03 | c.function << 8));
@@ -57,8 +59,8 @@ TEST_F(EgaText, PlanesTakeTheForegroundInTheGlyphAndTheBackgroundAround) {
             const auto code = static_cast<std::uint8_t>(c.text[i]);
             auto line = at;
             for (int k = 0; k < height; ++k, line = static_cast<std::uint16_t>(line + columns)) {
-                const std::uint8_t glyph =
-                    m->memory().peek8(linear(font.segment, static_cast<std::uint16_t>(font.offset + code * height + k)));
+                const std::uint8_t glyph = m->memory().peek8(
+                    linear(font.segment, static_cast<std::uint16_t>(font.offset + code * height + k)));
                 for (int x = 0; x < 8; ++x) {
                     const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> x);
                     int old = 0;

@@ -118,7 +118,8 @@ class GraphicsTest : public MachineTest {
         std::mt19937 rng(seed);
         for (int p = 0; p < 4; ++p)
             for (std::uint32_t off = 0; off < 0x10000; ++off)
-                m->video().set_plane_byte(p, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>(rng()));
+                m->video().set_plane_byte(p, static_cast<std::uint16_t>(off),
+                                          static_cast<std::uint8_t>(rng()));
     }
     devices::VideoDevice::Planes planes() { return m->video().planes(); }
 

@@ -40,7 +40,9 @@ class HerculesGraphics : public testing::GraphicsTest {
         if (m) m->ports().set_observer(nullptr);
         GraphicsTest::TearDown();
     }
-    static std::uint16_t byte_of(int x, int y) { return static_cast<std::uint16_t>(hercules_line(y) + x / 8); }
+    static std::uint16_t byte_of(int x, int y) {
+        return static_cast<std::uint16_t>(hercules_line(y) + x / 8);
+    }
     bool lit(int x, int y) { return (m->memory().peek8(linear(kPage, byte_of(x, y))) >> (7 - x % 8)) & 1; }
     // The pixels of the picture that are lit (or dark).
     Points pixels(bool want_lit) {
@@ -101,15 +103,19 @@ TEST_F(HerculesGraphics, PixelsSetAndTestOneBitOfTheirByte) {
         int x, y, colour;
         std::uint16_t offset;
         std::uint8_t bit;
-    } cases[] = {{0, 0, 1, 0x0000, 0x80}, {719, 347, 1, 0x7E95, 0x01}, {719, 347, 2, 0x7E95, 0x01},
-                 {9, 6, 3, 0x405B, 0x40}, {9, 6, 0, 0x405B, 0x40}};
+    } cases[] = {{0, 0, 1, 0x0000, 0x80},
+                 {719, 347, 1, 0x7E95, 0x01},
+                 {719, 347, 2, 0x7E95, 0x01},
+                 {9, 6, 3, 0x405B, 0x40},
+                 {9, 6, 0, 0x405B, 0x40}};
     for (const auto& c : cases) {
         Bytes expected = segment_bytes(kPage);
         expected[c.offset] = static_cast<std::uint8_t>((c.colour & 1) ? expected[c.offset] | c.bit
-                                                                         : expected[c.offset] & ~c.bit);
+                                                                      : expected[c.offset] & ~c.bit);
         call("HSETPIXEL", {c.x, c.y, c.colour});
         EXPECT_TRUE(segment_bytes(kPage) == expected) << c.x << "," << c.y;
-        EXPECT_EQ(call("HTESTPIXEL", {c.x, c.y}), std::optional<std::int16_t>(c.colour & 1)) << c.x << "," << c.y;
+        EXPECT_EQ(call("HTESTPIXEL", {c.x, c.y}), std::optional<std::int16_t>(c.colour & 1))
+            << c.x << "," << c.y;
     }
 }
 
@@ -130,7 +136,8 @@ TEST_F(HerculesGraphics, RandomPixelsRoundTrip) {
     EXPECT_TRUE(bytes(kPage, 0, 0x8000) == expected);
     for (int i = 0; i < 3000; ++i) {
         const int x = static_cast<int>(rng() % kWidth), y = static_cast<int>(rng() % kHeight);
-        ASSERT_EQ(call("HTESTPIXEL", {x, y}), model[static_cast<std::size_t>(y * kWidth + x)]) << x << "," << y;
+        ASSERT_EQ(call("HTESTPIXEL", {x, y}), model[static_cast<std::size_t>(y * kWidth + x)])
+            << x << "," << y;
     }
 }
 
@@ -165,7 +172,7 @@ TEST_F(HerculesGraphics, LinesSetTheirAlgorithmsPixels) {
 TEST_F(HerculesGraphics, HorizontalAndVerticalLinesCoverTheirRunsAndNoMore) {
     const struct {
         int x1, y1, x2, y2;
-    } cases[] = {{20, 0, 0, 0}, {0, 10, 40, 10}, {3, 10, 40, 10}, {719, 347, 0, 347},
+    } cases[] = {{20, 0, 0, 0},  {0, 10, 40, 10},    {3, 10, 40, 10},     {719, 347, 0, 347},
                  {7, 0, 7, 347}, {700, 200, 700, 3}, {713, 346, 719, 346}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
@@ -216,7 +223,8 @@ TEST_F(HerculesGraphics, HprintPutsTheRomGlyphsInTheFourBanks) {
         for (std::size_t i = 0; i < c.text.size(); ++i) {
             const auto g = testing::rom_printer_glyph(*m, static_cast<std::uint8_t>(c.text[i]));
             const int col = static_cast<int>(((c.column & 0xFF) - 1 + i) & 0xFF);
-            for (int k = 0; k < 8; ++k) expected[static_cast<std::uint16_t>(hercules_line(8 * r + k) + col)] = g[k];
+            for (int k = 0; k < 8; ++k)
+                expected[static_cast<std::uint16_t>(hercules_line(8 * r + k) + col)] = g[k];
         }
         call("HPRINT", {c.text, c.row, c.column});
         EXPECT_TRUE(segment_bytes(kPage) == expected);
@@ -225,7 +233,9 @@ TEST_F(HerculesGraphics, HprintPutsTheRomGlyphsInTheFourBanks) {
     call("HPRINT", {"\x01", 1, 1});
     const auto g = testing::rom_printer_glyph(*m, 1);
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(m->memory().peek8(linear(kPage, static_cast<std::uint16_t>((k % 4) * 0x2000 + (k / 4) * 90))), g[k]);
+        EXPECT_EQ(
+            m->memory().peek8(linear(kPage, static_cast<std::uint16_t>((k % 4) * 0x2000 + (k / 4) * 90))),
+            g[k]);
 }
 
 }  // namespace

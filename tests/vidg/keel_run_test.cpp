@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 
 #include "front/screen.hpp"
 #include "platform/bios/fonts.hpp"
@@ -18,10 +18,10 @@
 namespace keel {
 namespace {
 
-using testing::RunResult;
 using testing::run_basic;
 using testing::run_with;
 using testing::runner_options;
+using testing::RunResult;
 
 TEST(GraphicsFromBasic, EveryRoutineIsCalledAsTheProgramDeclaresIt) {
     const RunResult r = run_basic(R"(DECLARE FUNCTION HTESTPIXEL% (x%, y%)
@@ -83,8 +83,8 @@ struct Text {
 // A picture of a solid colour with text drawn in: pixel (x, y) of cell
 // (r, c)'s glyph line k at x = 8c + bit, y = h r + k, each pixel by its
 // glyph bit in one of two colours.
-Picture with_text(int width, int height, Rgb paper, const Text& t, std::span<const std::uint8_t> font, int h, Rgb ink,
-                  Rgb around) {
+Picture with_text(int width, int height, Rgb paper, const Text& t, std::span<const std::uint8_t> font, int h,
+                  Rgb ink, Rgb around) {
     Picture p(static_cast<std::size_t>(width * height), paper);
     for (std::size_t i = 0; i < t.text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(t.text[i]);
@@ -98,8 +98,8 @@ Picture with_text(int width, int height, Rgb paper, const Text& t, std::span<con
     return p;
 }
 
-constexpr Rgb kBlack{}, kBlue{0, 0, 0xAA}, kCyan{0, 0xAA, 0xAA}, kMagenta{0xAA, 0, 0xAA}, kWhite{0xAA, 0xAA, 0xAA},
-    kBrightWhite{0xFF, 0xFF, 0xFF}, kYellow{0xFF, 0xFF, 0x55};
+constexpr Rgb kBlack{}, kBlue{0, 0, 0xAA}, kCyan{0, 0xAA, 0xAA}, kMagenta{0xAA, 0, 0xAA},
+    kWhite{0xAA, 0xAA, 0xAA}, kBrightWhite{0xFF, 0xFF, 0xFF}, kYellow{0xFF, 0xFF, 0x55};
 
 TEST(GraphicsFromBasic, ScreenshotsShowWhatTheRoutinesDrew) {
     const auto rom = bios::font8x8();
@@ -112,9 +112,13 @@ TEST(GraphicsFromBasic, ScreenshotsShowWhatTheRoutinesDrew) {
          }},
         {"CGA 320x200, the ROM font in colour 2", "cga", 320, 200,
          "SCREEN 1: CALL SETCGACOLOR(&H20): CALL GXQPRINT(\"ROM font\", 25, 33, 2, 0)",
-         [&] { return with_text(320, 200, kBlack, {24, 32, "ROM font"}, rom, 8, kMagenta, kBlack); }},
+         [&] {
+             return with_text(320, 200, kBlack, {24, 32, "ROM font"}, rom, 8, kMagenta, kBlack);
+         }},
         {"CGA 640x200", "cga", 640, 200, "SCREEN 2: CALL GQPRINT(\"Two colours\", 13, 70, 0)",
-         [&] { return with_text(640, 200, kBlack, {12, 69, "Two colours"}, rom, 8, kBrightWhite, kBlack); }},
+         [&] {
+             return with_text(640, 200, kBlack, {12, 69, "Two colours"}, rom, 8, kBrightWhite, kBlack);
+         }},
         {"VGA 640x480, colour 1 changed in the DAC", "vga", 640, 480,
          "SCREEN 12: CALL EXQPRINTC(\"Planes\", 2, 5, 14, 1): CALL SETVGACOLOR(1, 63, 32, 0)",
          [] {
@@ -151,7 +155,8 @@ TEST(GraphicsFromBasic, ScreenshotsShowWhatTheRoutinesDrew) {
 TEST(GraphicsFromBasic, TheHerculesScreenshotShowsTextAndLines) {
     const std::string path = ::testing::TempDir() + "/keel-vidg-hercules.png";
     RunOptions o = runner_options(
-        "CALL HMODE(1): CALL HPRINT(\"Hercules\", 3, 4): CALL HLINE(0, 347, 719, 0, 1): CALL HLINE(5, 300, 700, 300, 1)");
+        "CALL HMODE(1): CALL HPRINT(\"Hercules\", 3, 4): CALL HLINE(0, 347, 719, 0, 1): CALL HLINE(5, 300, "
+        "700, 300, 1)");
     o.print = PrintTarget::kScreen;
     o.screenshot = path;
     apply_setting(o.config, "video.adapter=hercules");
@@ -163,7 +168,8 @@ TEST(GraphicsFromBasic, TheHerculesScreenshotShowsTextAndLines) {
     ASSERT_EQ(png.height, 348);
     Picture want = with_text(720, 348, kBlack, {2, 3, "Hercules"}, bios::font8x8(), 8, kWhite, kBlack);
     // The diagonal goes up from its left end, y the rounded 347 - 347x/719.
-    for (int x = 0; x <= 719; ++x) want[static_cast<std::size_t>((347 - (2 * x * 347 + 719) / 1438) * 720 + x)] = kWhite;
+    for (int x = 0; x <= 719; ++x)
+        want[static_cast<std::size_t>((347 - (2 * x * 347 + 719) / 1438) * 720 + x)] = kWhite;
     for (int x = 5; x <= 700; ++x) want[static_cast<std::size_t>(300 * 720 + x)] = kWhite;
     int wrong = 0;
     for (int i = 0; i < 720 * 348 && wrong < 5; ++i) {
@@ -203,7 +209,8 @@ TEST(GraphicsFromBasic, TheExampleProgramDrawsOnEachCard) {
         if (std::string(c.adapter) == "vga") {
             // Inside colour 1's swatch (row 5, columns 13-16): orange.
             const std::size_t i = (72u * 640 + 100) * 3;
-            EXPECT_EQ(std::vector<int>(png.rgb.begin() + i, png.rgb.begin() + i + 3), (std::vector<int>{255, 129, 0}));
+            EXPECT_EQ(std::vector<int>(png.rgb.begin() + i, png.rgb.begin() + i + 3),
+                      (std::vector<int>{255, 129, 0}));
         }
     }
 }

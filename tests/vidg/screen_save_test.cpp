@@ -33,7 +33,8 @@ TEST_F(ScreenSave, GrafsaveKeepsTheEvenLinesThenTheOddOnes) {
         call("GRAFSAVE", {kBuffer1, offset});
         EXPECT_TRUE(segment_bytes(kBuffer1) == expected);
         // Byte 8000 of the buffer is the first byte of scan line 1.
-        EXPECT_EQ(m->memory().peek8(linear(kBuffer1, static_cast<std::uint16_t>(offset + 8000))), screen[0x2000]);
+        EXPECT_EQ(m->memory().peek8(linear(kBuffer1, static_cast<std::uint16_t>(offset + 8000))),
+                  screen[0x2000]);
 
         // Back over another screen: the banks' 8000 bytes, and nothing else.
         scramble(kCga, 0, 0x8000, 4);
@@ -117,7 +118,8 @@ TEST_F(ScreenSave, Mode13hSavesItsChainFourBytes) {
     const auto screen = planes();
     // Byte a of the screen is byte a & ~3 of plane a & 3.
     Bytes want = segment_bytes(kBuffer1);
-    for (std::uint16_t a = 0; a < 64000; ++a) want[static_cast<std::uint16_t>(0x0400 + a)] = screen[a & 3][a & ~3u];
+    for (std::uint16_t a = 0; a < 64000; ++a)
+        want[static_cast<std::uint16_t>(0x0400 + a)] = screen[a & 3][a & ~3u];
     call("VGASAVE13", {kBuffer1, 0x0400});
     EXPECT_TRUE(segment_bytes(kBuffer1) == want);
 

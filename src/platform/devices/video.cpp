@@ -345,7 +345,8 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
                 break;
         }
         v = alu(v, latch_[p]);
-        set_plane_byte(p, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask)));
+        set_plane_byte(p, static_cast<std::uint16_t>(off),
+                       static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask)));
     }
 }
 
@@ -374,9 +375,9 @@ void VideoDevice::write_block(std::uint32_t address, std::span<const std::uint8_
     }
     // Write mode 0 without rotation, logical function, set/reset or bit
     // mask puts each byte unchanged into the planes of the map mask.
-    const bool plain = (graphics_[gc::kMode] & gc::kWriteModeMask) == 0 && (graphics_[gc::kRotate] & 0x1F) == 0 &&
-                       (graphics_[gc::kEnableSetReset] & map_mask & 0x0F) == 0 &&
-                       graphics_[gc::kBitMask] == 0xFF;
+    const bool plain =
+        (graphics_[gc::kMode] & gc::kWriteModeMask) == 0 && (graphics_[gc::kRotate] & 0x1F) == 0 &&
+        (graphics_[gc::kEnableSetReset] & map_mask & 0x0F) == 0 && graphics_[gc::kBitMask] == 0xFF;
     if (!plain) return MemoryDevice::write_block(address, in);
     for (int p = 0; p < 4; ++p)
         if (map_mask & (1 << p)) std::memcpy(&vram_[at(p, static_cast<std::uint16_t>(off))], in.data(), n);

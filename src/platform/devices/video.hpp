@@ -94,7 +94,9 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     // character services draw, so that a program's controller settings and
     // latches survive an int 10h call; and the clearing of all four planes
     // and of the latches that a mode set makes.
-    void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) { vram_[at(plane, offset)] = value; }
+    void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) {
+        vram_[at(plane, offset)] = value;
+    }
     void clear_planes();
     void clear_latches() { latch_.fill(0); }
     // The scanning a mode of this many visible lines uses, which the CRTC's
