@@ -295,11 +295,13 @@ std::filesystem::path TerminalSession::screenshot(Machine& m) {
     return path;
 }
 
-void TerminalSession::handle(Machine& m, const InputEvent& e) {
+bool TerminalSession::handle(Machine& m, const InputEvent& e) {
     if (const auto* k = std::get_if<KeyStroke>(&e)) {
         keys_.push_back(*k);
-    } else if (const auto* mouse = std::get_if<MouseReport>(&e)) {
-        if (!hooks_.mouse || !geometry_) return;
+        return false;
+    }
+    if (const auto* mouse = std::get_if<MouseReport>(&e)) {
+        if (!hooks_.mouse || !geometry_) return false;
         MouseInput in{*mouse, 0, 0};
         const Geometry& g = *geometry_;
         if (g.text) {
@@ -315,20 +317,23 @@ void TerminalSession::handle(Machine& m, const InputEvent& e) {
             if (g.width == 320) in.x *= 2;
         }
         hooks_.mouse(m, in);
-    } else if (std::get<Command>(e) == Command::kLeave) {
-        leave_ = true;
-    } else {
-        try {
-            const std::filesystem::path path = screenshot(m);
-            std::fprintf(stderr, "keel: screenshot %s\n", path.c_str());
-        } catch (const std::exception& ex) {
-            std::fprintf(stderr, "keel: no screenshot: %s\n", ex.what());
-        }
+        return true;
     }
+    if (std::get<Command>(e) == Command::kLeave) {
+        leave_ = true;
+        return false;
+    }
+    try {
+        const std::filesystem::path path = screenshot(m);
+        std::fprintf(stderr, "keel: screenshot %s\n", path.c_str());
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "keel: no screenshot: %s\n", ex.what());
+    }
+    return false;
 }
 
-void TerminalSession::deliver_one_key(Machine& m) {
-    if (keys_.empty()) return;
+bool TerminalSession::deliver_one_key(Machine& m) {
+    if (keys_.empty()) return false;
     const KeyStroke k = keys_.front();
     keys_.erase(keys_.begin());
     const std::vector<std::uint8_t> bytes = scan_bytes(k);
@@ -337,10 +342,11 @@ void TerminalSession::deliver_one_key(Machine& m) {
     } else {
         for (std::uint8_t b : bytes) devices::keyboard_send(m, b);
     }
+    return true;
 }
 
-void TerminalSession::pump_input(Machine& m) {
-    if (!running_) return;
+bool TerminalSession::pump_input(Machine& m) {
+    if (!running_) return false;
     const std::uint64_t now = host_.monotonic_ns();
     std::vector<InputEvent> events;
     for (;;) {
@@ -358,24 +364,36 @@ void TerminalSession::pump_input(Machine& m) {
         std::vector<InputEvent> got = decoder_.timeout();
         events.insert(events.end(), got.begin(), got.end());
     }
-    for (const InputEvent& e : events) handle(m, e);
+    bool delivered = false;
+    for (const InputEvent& e : events) delivered = handle(m, e) || delivered;
     if (leave_) throw DisplayLeft();
-    deliver_one_key(m);
+    return deliver_one_key(m) || delivered;
 }
 
-void TerminalSession::waiting(Machine& m) {
-    if (!running_) return;
+int TerminalSession::wait_timeout_ms(Machine& m) const {
+    std::uint64_t wait_ns = 1'000'000'000ull * frame_cycles_ / Clock::kHz;
+    if (m.clock().mode() == ClockMode::kReal) {
+        // Until the machine has something to do: its next tick or frame.
+        const std::uint64_t now = m.clock().now(), next = m.next_event();
+        wait_ns = next > now ? (next - now) * 1'000'000'000ull / Clock::kHz : 0;
+    }
+    // The pause that makes a lone Esc the Esc key.
+    if (decoder_.pending()) wait_ns = std::min(wait_ns, options_.esc_timeout_ns);
+    return static_cast<int>((wait_ns + 999'999) / 1'000'000);
+}
+
+bool TerminalSession::waiting(Machine& m, InputWait) {
+    if (!running_) return false;
     if (keys_.empty()) {
         draw(m);
-        // Block until the terminal sends something, for at most a frame, or
-        // the pause that makes a lone Esc the Esc key.
-        const std::uint64_t wait_ns =
-            decoder_.pending() ? options_.esc_timeout_ns : 1'000'000'000ull * frame_cycles_ / Clock::kHz;
+        // Block until the terminal sends something or the machine's next
+        // event is due.
         pollfd p{in_fd_, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(wait_ns / 1'000'000) + 1);
+        ::poll(&p, 1, wait_timeout_ms(m));
     }
-    pump_input(m);
+    const bool delivered = pump_input(m);
     last_poll_ns_ = host_.monotonic_ns();
+    return delivered;
 }
 
 void TerminalSession::polled(Machine& m) {

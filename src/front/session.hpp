@@ -94,23 +94,30 @@ public:
     void stop();
     bool running() const { return running_; }
 
-    // Reads what the terminal sent and passes it on; draws a frame now.
-    void pump_input(Machine& m);
+    // Reads what the terminal sent and passes it on (true when a key or a
+    // mouse event reached the machine); draws a frame now.
+    bool pump_input(Machine& m);
     void draw(Machine& m);
     // Writes the next numbered screenshot; returns its name.
     std::filesystem::path screenshot(Machine& m);
 
     std::uint64_t frames_drawn() const { return frames_; }
 
-    // InputSource: the program waits for a key or looks for one.
-    void waiting(Machine& m) override;
+    // InputSource: the program waits for a key or looks for one. A wait
+    // blocks on the terminal until the machine's next event is due (under
+    // real time; a frame under virtual time), so a waiting program costs
+    // the host next to nothing.
+    bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
 
 private:
     void schedule_frame(Machine& m);
     void frame_tick(Machine& m);
-    void handle(Machine& m, const InputEvent& e);
-    void deliver_one_key(Machine& m);
+    // Passes one event on; true when it reached the machine at once.
+    bool handle(Machine& m, const InputEvent& e);
+    bool deliver_one_key(Machine& m);
+    // How long a wait may block on the terminal, in milliseconds.
+    int wait_timeout_ms(Machine& m) const;
     TerminalSize terminal_size() const;
     Screen snapshot(Machine& m) const;
     void write_all(const std::string& bytes) const;

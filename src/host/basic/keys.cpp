@@ -165,9 +165,10 @@ void KeyQueue::pump(Machine& m) {
     for (std::uint8_t b : e.bytes) sink_(m, b);
 }
 
-void KeyQueue::waiting(Machine& m) {
+bool KeyQueue::waiting(Machine& m, InputWait) {
     pump(m);
     if (events_.empty() && buffer_empty(m) && !in_flight(m)) throw InputExhausted();
+    return false;
 }
 
 void KeyQueue::polled(Machine& m) {

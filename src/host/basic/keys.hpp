@@ -48,8 +48,15 @@ public:
     void pump(Machine& m);
     bool exhausted() const { return events_.empty(); }
 
-    void waiting(Machine& m) override;
+    // Throws InputExhausted when the queue is used up and nothing is in
+    // flight; delivers nothing itself that the program could take at once
+    // (a key sent arrives through the keyboard's interrupt), so it answers
+    // false and the machine idles to its next event.
+    bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
+    // Something besides the keys is still to come (a mouse event of a
+    // script): polling with nothing left counts from now on.
+    void more_to_come() { polling_ = false; }
 
 private:
     bool buffer_empty(Machine& m) const;
