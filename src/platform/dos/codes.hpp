@@ -17,13 +17,17 @@ constexpr std::uint8_t kMultiplexVector = 0x2F;
 
 // Int 21h functions, in AH.
 namespace fn {
+constexpr std::uint8_t kDirectConsoleIo = 0x06;  // DL = FFh: input without waiting (ZF set: none)
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
+constexpr std::uint8_t kInputStatus = 0x0B;  // AL = FFh: a character is waiting
+constexpr std::uint8_t kSetVector = 0x25;    // AL the vector, DS:DX the handler
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
 constexpr std::uint8_t kGetDate = 0x2A;
 constexpr std::uint8_t kGetTime = 0x2C;
 constexpr std::uint8_t kGetDta = 0x2F;
 constexpr std::uint8_t kVersion = 0x30;
+constexpr std::uint8_t kGetVector = 0x35;  // AL the vector; ES:BX the handler
 constexpr std::uint8_t kCreate = 0x3C;
 constexpr std::uint8_t kOpen = 0x3D;
 constexpr std::uint8_t kClose = 0x3E;
