@@ -34,6 +34,7 @@ struct LibraryData {
     std::uint8_t copy_buffer[2048];       // COPYFILE: one block of the file
     std::uint8_t gload_header[7];         // GLOAD: the BSAVE header
     std::uint8_t scratch[397];            // the routines' scratch areas, each owned by one family
+    std::uint8_t pointer_masks[64];       // MOUSECURSOR: the masks of the shape it hands the driver
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");
