@@ -186,6 +186,7 @@ void TerminalSession::start(Machine& m) {
     running_ = true;
     machine_ = &m;
     renderer_.invalidate();
+    last_screen_.reset();
     m.set_input_source(this);
     last_input_ns_ = host_.monotonic_ns();
     draw(m);
@@ -259,8 +260,15 @@ Screen TerminalSession::snapshot(Machine& m) const {
 
 void TerminalSession::draw(Machine& m) {
     if (!running_ && machine_ == nullptr) return;
-    const Screen screen = snapshot(m);
-    last_size_ = terminal_size();
+    Screen screen = snapshot(m);
+    const TerminalSize size = terminal_size();
+    if (last_screen_ && size == last_size_ && screen == *last_screen_) {
+        // Nothing changed: the terminal already shows this frame.
+        ++frames_;
+        last_frame_ns_ = host_.monotonic_ns();
+        return;
+    }
+    last_size_ = size;
     if (const auto* text = std::get_if<TextScreen>(&screen)) {
         geometry_ = Geometry{true, text->columns, text->rows, {}, TextRenderer::first_row(*text, last_size_)};
     } else {
@@ -268,6 +276,7 @@ void TerminalSession::draw(Machine& m) {
         geometry_ = Geometry{false, p.width, p.height, TextRenderer::picture_cells(p, last_size_)};
     }
     write_all(renderer_.frame(screen, last_size_));
+    last_screen_ = std::move(screen);
     ++frames_;
     last_frame_ns_ = host_.monotonic_ns();
 }

@@ -145,6 +145,7 @@ private:
     std::vector<KeyStroke> keys_;  // waiting for the keyboard, one per input check
     bool leave_ = false;
     TerminalSize last_size_;
+    std::optional<Screen> last_screen_;  // what the last frame drew
     std::uint64_t last_poll_ns_ = 0;
     // What the last frame showed, for placing mouse events.
     struct Geometry {

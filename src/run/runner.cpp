@@ -55,6 +55,9 @@ class RunInput final : public InputSource {
     // A program that polls the keyboard in a loop waits at most this long
     // for the terminal at each empty poll, so that it does not spin the host.
     static constexpr int kPollPauseMs = 1;
+    // A program that has waited this recently is in a loop that waits
+    // between its polls (a key-or-click wait): its polls need no pause.
+    static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
     RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
         : queue_(queue), live_(live), in_fd_(in_fd) {}
@@ -64,7 +67,9 @@ class RunInput final : public InputSource {
     bool waiting(Machine& m, InputWait what) override {
         if (live_ && queue_.exhausted()) {
             queue_.pump(m);
-            return live_->waiting(m, what);
+            const bool delivered = live_->waiting(m, what);
+            waited_at_ = m.clock().now();
+            return delivered;
         }
         if (!live_ && what == InputWait::kKeyOrMouse && mouse_coming(m)) {
             queue_.pump(m);
@@ -78,7 +83,7 @@ class RunInput final : public InputSource {
             return queue_.polled(m);
         }
         queue_.pump(m);
-        if (queue_.exhausted() && buffer_empty(m)) {
+        if (queue_.exhausted() && buffer_empty(m) && m.clock().now() - waited_at_ >= kWaitLoopCycles) {
             pollfd p{in_fd_, POLLIN, 0};
             ::poll(&p, 1, kPollPauseMs);
         }
@@ -95,6 +100,7 @@ class RunInput final : public InputSource {
     front::TerminalSession* live_;
     int in_fd_;
     std::uint64_t mouse_until_ = 0;
+    std::uint64_t waited_at_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
