@@ -1,15 +1,15 @@
 #include "front/session.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "front/screenshot.hpp"
 #include "platform/devices/keyboard.hpp"
@@ -17,7 +17,8 @@
 namespace keel::front {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTSTP};
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                            SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGTSTP};
 constexpr int kSignalCount = static_cast<int>(std::size(kSignals));
 constexpr std::uint64_t kPollIntervalNs = 1'000'000;  // input checks from a polling program
 
@@ -30,7 +31,10 @@ struct SignalRestore {
     int saved_stderr = -1;
     int log_fd = -1;
     bool log_is_temporary = false;
-    struct sigaction previous[kSignalCount]{};
+    // Set once the terminal reports key events: they are switched off
+    // with the display, and on again after a stop.
+    volatile std::sig_atomic_t keyboard_pushed = 0;
+    struct sigaction previous[kSignalCount] {};
 };
 
 namespace {
@@ -58,14 +62,20 @@ void write_fd(int fd, const char* data, std::size_t size) {
 }
 
 // Async-signal-safe: write, tcsetattr, dup2, lseek, read only.
-void give_back_terminal(const SignalRestore& r) {
+void leave_display(const SignalRestore& r) {
+    if (r.keyboard_pushed) write_fd(r.out_fd, kPopKeyboard.data(), kPopKeyboard.size());
     write_fd(r.out_fd, kLeaveDisplay.data(), kLeaveDisplay.size());
+}
+
+void give_back_terminal(const SignalRestore& r) {
+    leave_display(r);
     ::tcsetattr(r.in_fd, TCSAFLUSH, &r.saved);
     if (r.saved_stderr >= 0) ::dup2(r.saved_stderr, STDERR_FILENO);
     if (r.log_is_temporary && r.log_fd >= 0 && ::lseek(r.log_fd, 0, SEEK_SET) == 0) {
         char buf[1024];
         ssize_t n;
-        while ((n = ::read(r.log_fd, buf, sizeof buf)) > 0) write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
+        while ((n = ::read(r.log_fd, buf, sizeof buf)) > 0)
+            write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
     }
 }
 
@@ -77,11 +87,12 @@ extern "C" void on_signal(int sig) {
         while (index < kSignalCount && kSignals[index] != sig) ++index;
         if (sig == SIGTSTP) {
             // Stop with the terminal given back, and take it again on SIGCONT.
-            write_fd(r->out_fd, kLeaveDisplay.data(), kLeaveDisplay.size());
+            leave_display(*r);
             ::tcsetattr(r->in_fd, TCSAFLUSH, &r->saved);
             ::raise(SIGSTOP);
             ::tcsetattr(r->in_fd, TCSAFLUSH, &r->raw);
             write_fd(r->out_fd, kEnterDisplay.data(), kEnterDisplay.size());
+            if (r->keyboard_pushed) write_fd(r->out_fd, kPushKeyboard.data(), kPushKeyboard.size());
             errno = saved_errno;
             return;
         }
@@ -116,8 +127,8 @@ std::string key_label(std::string_view name) {
     return out;
 }
 
-TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks,
-                                 HostTime& host)
+TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options,
+                                 Hooks hooks, HostTime& host)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       caps_(std::move(caps)),
@@ -141,13 +152,15 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::start(Machine& m) {
     if (running_) return;
     if (!caps_.usable) throw std::runtime_error("the live display cannot run: " + caps_.reason);
-    if (!::isatty(in_fd_)) throw std::runtime_error("the live display cannot run: its input is not a terminal");
+    if (!::isatty(in_fd_))
+        throw std::runtime_error("the live display cannot run: its input is not a terminal");
     if (::tcgetattr(in_fd_, &saved_termios_) != 0)
         throw std::runtime_error(std::string("the live display cannot run: ") + std::strerror(errno));
     // Raw mode: no echo, no line editing, no signals from keys (Ctrl-C
     // belongs to the program), no translation of input or output.
     termios raw = saved_termios_;
-    raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+    raw.c_iflag &=
+        static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
     raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
     raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
     raw.c_cflag = static_cast<tcflag_t>((raw.c_cflag & ~(CSIZE | PARENB)) | CS8);
@@ -174,7 +187,7 @@ void TerminalSession::start(Machine& m) {
         restore_diagnostics();
         throw std::runtime_error("the live display cannot run: another session holds the terminal");
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
@@ -183,6 +196,10 @@ void TerminalSession::start(Machine& m) {
 
     alive_ = std::make_shared<bool>(true);
     write_all(std::string(kEnterDisplay));
+    // A terminal with the keyboard enhancement answers; its answer comes
+    // among the keys, and the display then asks for key events.
+    write_all(std::string(kQueryKeyboard));
+    keyboard_pushed_ = false;
     running_ = true;
     machine_ = &m;
     renderer_.invalidate();
@@ -201,6 +218,9 @@ void TerminalSession::stop() {
     SignalRestore* r = signal_record_.get();
     g_active.compare_exchange_strong(r, nullptr);
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &signal_record_->previous[i], nullptr);
+    if (keyboard_pushed_) write_all(std::string(kPopKeyboard));
+    keyboard_pushed_ = false;
+    decoder_.set_key_events(false);
     write_all(std::string(kLeaveDisplay));
     ::tcsetattr(in_fd_, TCSAFLUSH, &saved_termios_);
     restore_diagnostics();
@@ -236,18 +256,22 @@ void TerminalSession::restore_diagnostics() {
         if (log_is_temporary_ && ::lseek(log_fd_, 0, SEEK_SET) == 0) {
             char buf[4096];
             ssize_t n;
-            while ((n = ::read(log_fd_, buf, sizeof buf)) > 0) write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
+            while ((n = ::read(log_fd_, buf, sizeof buf)) > 0)
+                write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
         }
         ::close(log_fd_);
         log_fd_ = -1;
     }
 }
 
-void TerminalSession::write_all(const std::string& bytes) const { write_fd(out_fd_, bytes.data(), bytes.size()); }
+void TerminalSession::write_all(const std::string& bytes) const {
+    write_fd(out_fd_, bytes.data(), bytes.size());
+}
 
 TerminalSize TerminalSession::terminal_size() const {
     winsize ws{};
-    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
+    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+        return {ws.ws_col, ws.ws_row};
     return {80, 24};
 }
 
@@ -327,6 +351,15 @@ bool TerminalSession::handle(Machine& m, const InputEvent& e) {
         }
         hooks_.mouse(m, in);
         return true;
+    }
+    if (std::holds_alternative<KeyboardProtocol>(e)) {
+        if (!keyboard_pushed_) {
+            write_all(std::string(kPushKeyboard));
+            keyboard_pushed_ = true;
+            if (signal_record_) signal_record_->keyboard_pushed = 1;
+            decoder_.set_key_events(true);
+        }
+        return false;
     }
     if (std::get<Command>(e) == Command::kLeave) {
         leave_ = true;

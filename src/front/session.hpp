@@ -11,6 +11,8 @@
 // when the display has ended), so that only the machine's screen reaches
 // the terminal.
 
+#include <termios.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,8 +21,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-
-#include <termios.h>
 
 #include "front/keys.hpp"
 #include "front/png.hpp"
@@ -36,7 +36,7 @@ std::string key_label(std::string_view name);
 
 // The user pressed the leave key: the run ends at once.
 class DisplayLeft : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "the user left the program"; }
 };
 
@@ -51,7 +51,7 @@ struct MouseInput {
 struct SignalRestore;
 
 class TerminalSession final : public InputSource {
-public:
+  public:
     struct Options {
         std::string leave_key{KeyDecoder::kDefaultLeave};
         std::string screenshot_key{KeyDecoder::kDefaultScreenshot};
@@ -82,7 +82,8 @@ public:
 
     // in_fd and out_fd are the terminal (usually 0 and 1). Throws
     // std::invalid_argument for a bad key name in the options.
-    TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks, HostTime& host);
+    TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks,
+                    HostTime& host);
     ~TerminalSession() override;
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -110,7 +111,7 @@ public:
     bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
 
-private:
+  private:
     void schedule_frame(Machine& m);
     void frame_tick(Machine& m);
     // Passes one event on; true when it reached the machine at once.
@@ -156,6 +157,7 @@ private:
     };
     std::optional<Geometry> geometry_;
     std::unique_ptr<SignalRestore> signal_record_;
+    bool keyboard_pushed_ = false;  // the terminal reports key events
     // Cleared when the session ends, so that a frame still scheduled on the
     // machine does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -165,5 +167,12 @@ private:
 inline constexpr std::string_view kEnterDisplay = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
 inline constexpr std::string_view kLeaveDisplay =
     "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// The progressive keyboard enhancement: the query a terminal that has it
+// answers (CSI ? flags u), and the flags the display pushes when it does,
+// then pops: disambiguated keys (1), event types (2), all keys as escape
+// codes (8) and the text they type (16).
+inline constexpr std::string_view kQueryKeyboard = "\x1b[?u";
+inline constexpr std::string_view kPushKeyboard = "\x1b[>27u";
+inline constexpr std::string_view kPopKeyboard = "\x1b[<u";
 
 }  // namespace keel::front

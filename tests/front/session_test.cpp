@@ -1,10 +1,10 @@
 #include "front/session.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
@@ -17,17 +17,19 @@ namespace {
 // Host time that moves only when a test says so (or by a fixed step on
 // every reading).
 class FakeHostTime : public HostTime {
-public:
+  public:
     std::uint64_t now = 1'000'000'000, step = 0;
     std::uint64_t monotonic_ns() override { return now += step; }
     void sleep_until_ns(std::uint64_t t) override { now = std::max(now, t); }
     CivilTime local_time() override { return {}; }
 };
 
-bool raw(const termios& t) { return !(t.c_lflag & (ECHO | ICANON | ISIG)); }
+bool raw(const termios& t) {
+    return !(t.c_lflag & (ECHO | ICANON | ISIG));
+}
 
 class Session : public ::testing::Test {
-protected:
+  protected:
     testing::PseudoTerminal pty;
     Machine m{testing::test_config()};
     FakeHostTime host;
@@ -41,14 +43,18 @@ protected:
         mem.write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), 80);
         mem.write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), 0x3D4);
         mem.write8(layout::kBiosDataSegment, KEEL_BDA(crt_mode_control), 0x29);
-        for (int i = 0; i < 2000; ++i) mem.write16(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), 0x0720);
+        for (int i = 0; i < 2000; ++i)
+            mem.write16(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), 0x0720);
         const char* hello = "HELLO";
         for (int i = 0; hello[i]; ++i)
-            mem.write8(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), static_cast<std::uint8_t>(hello[i]));
+            mem.write8(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i),
+                       static_cast<std::uint8_t>(hello[i]));
     }
     TerminalSession::Hooks hooks() {
         TerminalSession::Hooks h;
-        h.keyboard = [this](Machine&, std::span<const std::uint8_t> b) { keyboard.insert(keyboard.end(), b.begin(), b.end()); };
+        h.keyboard = [this](Machine&, std::span<const std::uint8_t> b) {
+            keyboard.insert(keyboard.end(), b.begin(), b.end());
+        };
         h.mouse = [this](Machine&, const MouseInput& in) { mice.push_back(in); };
         return h;
     }
@@ -127,7 +133,8 @@ TEST_F(Session, KeysReachTheKeyboardOneStrokePerCheck) {
     EXPECT_EQ(keyboard, (std::vector<std::uint8_t>{0x1E, 0x9E}));
     m.input_polled();
     m.input_polled();
-    EXPECT_EQ(keyboard, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x2E, 0xAE, 0x9D}))
+    EXPECT_EQ(keyboard,
+              (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x2E, 0xAE, 0x9D}))
         << "Ctrl-C is a key for the program";
     pty.type("\x1b");
     m.input_polled();
@@ -141,6 +148,35 @@ TEST_F(Session, KeysReachTheKeyboardOneStrokePerCheck) {
     EXPECT_EQ(mice[0].x, 80);
     EXPECT_EQ(mice[0].y, 16);
     EXPECT_EQ(mice[0].report.buttons, 1);
+}
+
+// A terminal with the keyboard enhancement answers the query; the display
+// then asks it for key events, and the PC's keys are held as the user's
+// are: the BIOS's shift bits stay true while Shift, Ctrl and Alt are down.
+TEST_F(Session, KeyEventsOfTheEnhancedTerminalHoldThePcsKeys) {
+    TerminalSession::Hooks h = hooks();
+    h.keyboard = nullptr;  // the machine's own keyboard and BIOS
+    TerminalSession s(pty.terminal(), pty.terminal(), caps, {}, h, host);
+    s.start(m);
+    EXPECT_NE(pty.drawn().find(kQueryKeyboard), std::string::npos);
+    pty.type("\x1b[?0u");
+    m.input_polled();
+    EXPECT_NE(pty.drawn().find(kPushKeyboard), std::string::npos);
+    host.step = 1'000'000;
+    auto bda = [&](std::uint16_t at) { return m.memory().read8(layout::kBiosDataSegment, at); };
+    pty.type("\x1b[57441;2u\x1b[57448;6u\x1b[57443;7u");  // left Shift, right Ctrl, left Alt
+    for (int i = 0; i < 3; ++i) m.input_polled();
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags)) & 0x0F, 0x0E);
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags2)) & 0x03, 0x02);  // left Alt, not left Ctrl
+    EXPECT_EQ(bda(KEEL_BDA(kbd_status)) & 0x04, 0x04);    // right Ctrl
+    pty.type("\x1b[57448;7:3u\x1b[57443;3:3u\x1b[112;2;80u\x1b[112;2:3u\x1b[57441;1:3u");
+    for (int i = 0; i < 5; ++i) m.input_polled();
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags)) & 0x0F, 0);
+    EXPECT_EQ(m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(kbd_buffer)), 0x1950);  // P
+    s.stop();
+    const std::string end = pty.drawn();
+    EXPECT_EQ(end.substr(end.size() - kPopKeyboard.size() - kLeaveDisplay.size()),
+              std::string(kPopKeyboard) + std::string(kLeaveDisplay));
 }
 
 TEST_F(Session, TheLeaveKeyEndsTheRun) {
@@ -178,7 +214,8 @@ TEST_F(Session, FramesFollowTheMachineClockBoundedByTheHost) {
 }
 
 TEST_F(Session, DiagnosticsWaitUntilTheDisplayHasEnded) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("keel-stderr-" + std::to_string(::getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("keel-stderr-" + std::to_string(::getpid()))).string();
     const int saved = ::dup(STDERR_FILENO);
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(file, STDERR_FILENO);
@@ -218,6 +255,23 @@ TEST_F(Session, ASignalGivesTheTerminalBackAndStillEndsTheProcess) {
     EXPECT_EQ(pty.modes().c_lflag, before.c_lflag);
     const std::string shown = pty.drawn();
     EXPECT_NE(shown.find(kLeaveDisplay), std::string::npos);
+}
+
+TEST_F(Session, ASignalAlsoEndsTheKeyEvents) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto s = session();
+        s->start(m);
+        pty.type("\x1b[?0u");
+        m.input_polled();
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string shown = pty.drawn();
+    EXPECT_NE(shown.find(std::string(kPopKeyboard) + std::string(kLeaveDisplay)), std::string::npos);
 }
 
 TEST_F(Session, TheScreenshotKeyWritesNumberedFiles) {
