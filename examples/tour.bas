@@ -1,7 +1,8 @@
 ' tour.bas - a first look at keel from QuickBASIC.
 ' It prints in colour, shows code page 437, computes a checksum and a CRC,
 ' enciphers a line and brings it back, codes two names, draws big letters,
-' opens a window over them and, after a key, puts back what it covered.
+' opens a window over them and, after a key or a click, puts back what it
+' covered.
 DEFINT A-Z
 DECLARE SUB CHECKSUM (Text$, Sum%)
 DECLARE SUB CRC1 (Text$, High%, Low%)
@@ -69,16 +70,27 @@ NEXT R
 LOCATE Bottom, Left: PRINT CHR$(200); STRING$(Right - Left - 1, 205); CHR$(188);
 LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
 LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
-LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
+
+' The keyboard and the mouse: the pointer shows while GETKEY3 waits for a
+' key or a click; GETMOUSELOC tells the cell that was clicked.
+DECLARE SUB MMCHECK (Buttons%)
+DECLARE SUB MMCURSORON ()
+DECLARE SUB MMCURSOROFF ()
+DECLARE SUB GETKEY3 (Mouse%, Ascii%, Scan%, LeftB%, MiddleB%, RightB%)
+DECLARE SUB GETMOUSELOC (Row%, Column%)
+CALL MMCHECK(Buttons)
+LOCATE Top + 4, Left + 2: PRINT "Press a key or click to end the tour."
 COLOR 7, 0
-DO
-    K$ = INKEY$
-LOOP WHILE K$ = ""
+IF Buttons THEN CALL MMCURSORON
+CALL GETKEY3(Buttons, Ascii, Scan, LeftB, MiddleB, RightB)
+IF Buttons THEN CALL GETMOUSELOC(MouseRow, MouseColumn): CALL MMCURSOROFF
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 LOCATE 23, 1
-IF LEN(K$) = 2 THEN
-    PRINT "You pressed an extended key, code"; ASC(RIGHT$(K$, 1))
+IF Ascii = 0 AND Scan = 0 THEN
+    PRINT "You clicked at row"; MouseRow; "column"; MouseColumn
+ELSEIF Ascii = 0 THEN
+    PRINT "You pressed an extended key, code"; Scan
 ELSE
-    PRINT "You pressed character"; ASC(K$)
+    PRINT "You pressed character"; Ascii
 END IF
 END

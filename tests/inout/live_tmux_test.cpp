@@ -69,6 +69,17 @@ TEST_F(LiveKeys, AWaitingGetkeySleepsInTheHost) {
     EXPECT_TRUE(wait_for_end());
 }
 
+TEST_F(LiveKeys, AClickInTheTerminalEndsAKeyOrClickWait) {
+    run_live("DEFINT A-Z\nCALL MMCHECK(b): CALL MMCURSORON\nPRINT \"Click\"\nCALL GETKEY(1, a, s, l, r)\n"
+             "CALL GETMOUSELOC(row, col)\nPRINT \"Clicked\"; l; r; row; col\nCALL GETKEY(0, a, s, l, r)\n");
+    ASSERT_TRUE(wait_for("Click")) << pane();
+    send_keys("-l " + quote("\x1b[<0;30;10M"));  // an SGR report: left button down at row 10, column 30
+    send_keys("-l " + quote("\x1b[<0;30;10m"));
+    EXPECT_TRUE(wait_for("Clicked 1  0  10  30")) << pane();
+    send_keys("q");
+    EXPECT_TRUE(wait_for_end());
+}
+
 TEST_F(LiveKeys, ModifiedKeysGiveThePcsKeyWords) {
     run_live(
         "DEFINT A-Z\nPRINT \"Ready\"\nFOR i = 1 TO 3\nCALL GETKEY(0, a, s, l, r)\nPRINT \"Key\"; a; s\n"
