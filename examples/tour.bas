@@ -81,9 +81,17 @@ DECLARE SUB GETMOUSELOC (Row%, Column%)
 CALL MMCHECK(Buttons)
 LOCATE Top + 4, Left + 2: PRINT "Press a key or click to end the tour."
 COLOR 7, 0
+
+' The time of day in the top right-hand corner: a handler on the timer tick
+' redraws it every half second while the tour waits for your key.
+DECLARE SUB CLOCKSET (Hours24%, Seconds%, Interval%, Row%, Column%, Attribute%, Direct%)
+DECLARE SUB CLOCK (OnOff%)
+CALL CLOCKSET(0, 1, 9, 1, 0, &H1F, 1)
+CALL CLOCK(1)
 IF Buttons THEN CALL MMCURSORON
 CALL GETKEY3(Buttons, Ascii, Scan, LeftB, MiddleB, RightB)
 IF Buttons THEN CALL GETMOUSELOC(MouseRow, MouseColumn): CALL MMCURSOROFF
+CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 LOCATE 23, 1
 IF Ascii = 0 AND Scan = 0 THEN

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "frame/registry.hpp"
 #include "host/data_segment.hpp"
@@ -63,9 +63,19 @@ public:
     }
 
 private:
+    // The routines by name: open addressing over a power-of-two table, a
+    // name's slot found from a hash of its bytes.
+    static constexpr std::size_t kNameSlots = 1024;
+    static std::size_t name_hash(std::string_view name);
+    const Routine* lookup(std::string_view name) const;
+    [[noreturn]] void reject(const Routine& routine, std::span<const Argument> args) const;
+
     Machine& m_;
     DataSegment data_;
-    std::unordered_map<std::string_view, const Routine*> by_name_;
+    std::vector<const Routine*> by_name_;
+    // The data segment's bytes in the machine's storage (the stack is in
+    // it), or null where its pages are not plain RAM.
+    std::uint8_t* segment_bytes_ = nullptr;
 };
 
 }  // namespace keel

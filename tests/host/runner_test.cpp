@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/basic/parser.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -141,6 +142,38 @@ TEST(RunnerTime, StatementsCostMachineTimeAndRunsRepeatExactly) {
     EXPECT_EQ(a.out, b.out);
     // 60,003 statements of 512 cycles: about 25.7 seconds.
     EXPECT_NEAR(std::stod(a.out), 25.7, 0.1);
+}
+
+// The last turn of an INTEGER loop overflows in its NEXT, as QuickBASIC's
+// does, and the error names NEXT's line; a LONG counter, a SINGLE one and a
+// negative step end where their tests say.
+TEST(RunnerLoops, NextAddsTestsAndOverflowsWhereQuickBasicDoes) {
+    testing::RunResult r = run_basic("FOR i% = 32765 TO 32767\nPRINT i%;\nNEXT\nPRINT \"after\"");
+    EXPECT_EQ(r.out, " 32765  32766  32767 ");
+    EXPECT_THAT(r.err, ::testing::HasSubstr("T.BAS:3: Overflow"));
+    EXPECT_EQ(run_basic("FOR i& = 3 TO 1 STEP -1: PRINT i&;: NEXT: PRINT i&").out, " 3  2  1  0 \n");
+    EXPECT_EQ(run_basic("FOR x! = 0 TO 1 STEP .25: PRINT x!;: NEXT").out, " 0  .25  .5  .75  1 ");
+    EXPECT_EQ(run_basic("FOR i = 1 TO 0: PRINT \"never\": NEXT: PRINT i").out, " 1 \n");
+}
+
+// A program of many short statements is held in a few dozen bytes each:
+// the representation the runner executes, measured by its own accounting.
+TEST(RunnerCompactness, ShortStatementsTakeFewBytes) {
+    std::string source;
+    constexpr int kLines = 20000;
+    for (int i = 0; i < kLines; ++i) {
+        switch (i % 4) {
+            case 0: source += "a% = a% + " + std::to_string(i % 1000) + "\n"; break;
+            case 1: source += "b& = b& * 2 MOD " + std::to_string(i % 1000 + 1) + "\n"; break;
+            case 2: source += "IF a% > " + std::to_string(i % 1000) + " THEN a% = 0\n"; break;
+            default: source += "c$ = \"ab\" + STR$(" + std::to_string(i % 1000) + ")\n"; break;
+        }
+    }
+    const basic::Program p = basic::parse(source, "T.BAS");
+    std::size_t statements = 0;
+    for (const basic::Procedure& proc : p.procs) statements += proc.code.size();
+    EXPECT_GE(statements, static_cast<std::size_t>(kLines));
+    EXPECT_LE(p.bytes() / statements, 160u) << p.bytes() << " bytes for " << statements << " statements";
 }
 
 }  // namespace

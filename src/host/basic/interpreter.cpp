@@ -4,7 +4,9 @@
 // and the statements that only move values: assignment, SWAP and MID$ =.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/basic/interpreter_internal.hpp"
@@ -15,12 +17,39 @@ namespace keel::basic {
 
 Interpreter::Interpreter(const Program& program, Host& host, Console& console)
     : program_(program),
+      nodes_(program.nodes.data()),
       host_(host),
       m_(host.machine()),
       data_(host.data()),
       console_(console),
       storage_(std::make_unique<Storage>()),
-      def_seg_(host.data().segment()) {}
+      ds_(host.data().segment()),
+      def_seg_(host.data().segment()) {
+    // Conventional memory is the machine's own RAM from power-on and is
+    // never mapped over, so the variables (in the data segment and in far
+    // blocks) are read and written in its storage directly. Should a page
+    // of it be anything else, everything goes through the page map.
+    Memory& mem = m_.memory();
+    const auto top = static_cast<std::uint32_t>(m_.config().memory.conventional_kib) * 1024;
+    bool plain = top > 0;
+    for (std::uint32_t at = 0; plain && at < top; at += Memory::kPageSize)
+        mem.scan(static_cast<std::uint16_t>(at >> 4), 0, Memory::kPageSize, [&](std::span<const std::uint8_t> span) {
+            if (span.data() != mem.storage(at)) plain = false;
+        });
+    if (plain) {
+        conventional_ = mem.storage(0);
+        conventional_top_ = top;
+    }
+}
+
+Interpreter::Scratch::Scratch(Interpreter& in)
+    : in_(in),
+      s_([&]() -> std::string& {
+          if (in.scratch_depth_ == in.scratch_.size()) in.scratch_.push_back(std::make_unique<std::string>());
+          std::string& s = *in.scratch_[in.scratch_depth_++];
+          s.clear();
+          return s;
+      }()) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -48,9 +77,13 @@ int Interpreter::run() {
                 f->own.back()->record = data_.allocate(kRecordSize);
                 f->arrays.push_back(f->own.back().get());
             }
+            index_frame(*f, p.locals);
             storage_->statics[i] = std::move(f);
         }
-        frame_ = &g;
+        index_frame(g, program_.globals);
+        globals_ = g.addr.data();
+        globals_host_ = g.host.data();
+        enter(&g);
         execute(program_.procs[0], g);
         return 0;
     } catch (const EndProgram& e) {
@@ -61,11 +94,6 @@ int Interpreter::run() {
 }
 
 void Interpreter::fail(const std::string& what) const { throw RuntimeError(line_, what); }
-
-void Interpreter::charge() {
-    m_.clock().charge(kStatementCycles - Machine::kSafePointCycles);
-    m_.safe_point();
-}
 
 Registers Interpreter::bios_registers() const {
     Registers r;
@@ -84,11 +112,33 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
         line_ = s.line;
         charge();
         switch (s.op) {
-            case St::kAssign: assign(*s.args[0], *s.args[1]); break;
+            case St::kAssign: assign(arg(s, 0), arg(s, 1)); break;
             case St::kJump: pc = s.target; break;
             case St::kJumpIfFalse:
-                if (num(*s.args[0]) == 0) pc = s.target;
+                if (!truth(arg(s, 0))) pc = s.target;
                 break;
+            case St::kNext: {
+                // The addition, then the jump back and the loop's test
+                // (which pass their safe points with the next statement's).
+                const Node &counter = arg(s, 0), &limit = arg(s, 1), &step = arg(s, 2);
+                const FarAddress at = place(counter);
+                bool more;
+                if (counter.flags & Node::kExact) {
+                    const std::int32_t st = ival(step);
+                    const std::int32_t v = check_integer(counter.ty, std::int64_t{read_integer(at, counter.ty)} + st);
+                    write_integer(at, counter.ty, v);
+                    m_.clock().charge(2 * kStatementCycles);
+                    more = st >= 0 ? v <= ival(limit) : v >= ival(limit);
+                } else {
+                    const double st = num(step);
+                    write_number(at, counter.ty, check(counter.ty, read_number(at, counter.ty) + st));
+                    m_.clock().charge(2 * kStatementCycles);
+                    const double v = read_number(at, counter.ty);
+                    more = st >= 0 ? v <= num(limit) : v >= num(limit);
+                }
+                if (more) pc = s.target;
+                break;
+            }
             case St::kPrint: print(s); break;
             case St::kGosub:
                 if (frame.gosubs.size() > 10000) fail("Out of stack space");
@@ -103,30 +153,32 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
             case St::kEnd:
             case St::kStop: throw EndProgram{0};
             case St::kExitProc: return;
-            case St::kCallSub: call_procedure(s.proc, s.args, nullptr); break;
-            case St::kCallLibrary:
-                call_library(s.routine, s.args, s.routine ? std::string(s.routine->name) : program_.unknown_subs[s.fn],
-                             nullptr);
+            case St::kCallSub: call_procedure(s.index, args(s), s.count, nullptr); break;
+            case St::kCallLibrary: {
+                const Routine* routine = s.flag ? program_.routines[s.index] : nullptr;
+                call_library(routine, args(s), s.count,
+                             routine ? std::string(routine->name) : program_.unknown_subs[s.index], nullptr);
                 break;
+            }
             case St::kCallInterrupt: call_interrupt(s); break;
             case St::kDim: dim(s); break;
-            case St::kErase: erase(array(s.slot)); break;
+            case St::kErase: erase(array(s.slot())); break;
             case St::kSwap: swap(s); break;
             case St::kRead: read(s); break;
             case St::kRestore: data_pointer_ = static_cast<std::size_t>(s.target); break;
             case St::kRandomize: randomize(s); break;
             case St::kSleep: sleep(s); break;
             case St::kDefSeg:
-                def_seg_ = s.args.empty() ? ds() : static_cast<std::uint16_t>(to_integer(num(*s.args[0]), Ty::kLng));
+                def_seg_ = s.count == 0 ? ds() : static_cast<std::uint16_t>(integer(arg(s, 0), Ty::kLng));
                 break;
             case St::kPoke: {
-                const auto at = static_cast<std::uint16_t>(to_integer(num(*s.args[0]), Ty::kLng));
-                m_.memory().write8(def_seg_, at, static_cast<std::uint8_t>(integer(*s.args[1], Ty::kInt)));
+                const auto at = static_cast<std::uint16_t>(integer(arg(s, 0), Ty::kLng));
+                m_.memory().write8(def_seg_, at, static_cast<std::uint8_t>(integer(arg(s, 1), Ty::kInt)));
                 break;
             }
             case St::kOut: {
-                const auto port = static_cast<std::uint16_t>(to_integer(num(*s.args[0]), Ty::kLng));
-                m_.out8(port, static_cast<std::uint8_t>(integer(*s.args[1], Ty::kInt)));
+                const auto port = static_cast<std::uint16_t>(integer(arg(s, 0), Ty::kLng));
+                m_.out8(port, static_cast<std::uint8_t>(integer(arg(s, 1), Ty::kInt)));
                 break;
             }
             case St::kMidAssign: mid_assign(s); break;
@@ -142,63 +194,96 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
 
 // ---- statements that move values ----
 
-void Interpreter::assign(const Expr& target, const Expr& value) {
-    switch (target.type.ty) {
+void Interpreter::assign(const Node& target, const Node& value) {
+    switch (target.ty) {
+        case Ty::kInt:
+        case Ty::kLng:
+            if (value.flags & Node::kExact) {
+                const std::int32_t v = ival(value);
+                if (std::uint8_t* p = target.op == Op::kVar ? host_of(target) : nullptr) {
+                    if (target.ty == Ty::kLng) return store(p, static_cast<std::uint32_t>(v));
+                    if (v >= -32768 && v <= 32767) return store(p, static_cast<std::uint16_t>(v));
+                }
+                write_integer(place(target), target.ty, v);
+            } else {
+                const double v = real(value);
+                write_number(place(target), target.ty, v);
+            }
+            return;
         case Ty::kStr:
         case Ty::kFix: {
-            std::string v = str(value);
-            write_text(place(target), target.type, v);
+            Scratch v(*this);
+            append_text(value, *v);
+            write_text(place(target), target.type(), *v);
             return;
         }
         case Ty::kRec: {
             const FarAddress from = place(value), to = place(target);
-            std::vector<std::uint8_t> bytes(target.type.size);
+            std::vector<std::uint8_t> bytes(target.size);
             m_.memory().read_block(from.segment, from.offset, bytes);
             m_.memory().write_block(to.segment, to.offset, bytes);
             return;
         }
         default: {
             const double v = num(value);
-            write_number(place(target), target.type.ty, v);
+            write_number(place(target), target.ty, v);
             return;
         }
     }
 }
 
 void Interpreter::swap(const Stmt& s) {
-    const Expr& a = *s.args[0];
-    const Expr& b = *s.args[1];
-    if (a.type.ty == Ty::kStr) {
+    const Node& a = arg(s, 0);
+    const Node& b = arg(s, 1);
+    if (a.ty == Ty::kStr) {
         std::string x = str(a), y = str(b);
-        write_text(place(a), a.type, y);
-        write_text(place(b), b.type, x);
+        write_text(place(a), a.type(), y);
+        write_text(place(b), b.type(), x);
         return;
     }
     const FarAddress pa = place(a), pb = place(b);
-    std::vector<std::uint8_t> x(a.type.size), y(a.type.size);
-    m_.memory().read_block(pa.segment, pa.offset, x);
-    m_.memory().read_block(pb.segment, pb.offset, y);
-    m_.memory().write_block(pa.segment, pa.offset, y);
-    m_.memory().write_block(pb.segment, pb.offset, x);
+    std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
+    if (da && db && a.size <= 8) {
+        std::uint8_t x[8];
+        std::memcpy(x, da, a.size);
+        std::memmove(da, db, a.size);
+        std::memcpy(db, x, a.size);
+        return;
+    }
+    Memory& mem = m_.memory();
+    if (a.size <= 8) {
+        std::uint8_t x[8], y[8];
+        const std::span<std::uint8_t> sx(x, a.size), sy(y, a.size);
+        mem.read_block(pa.segment, pa.offset, sx);
+        mem.read_block(pb.segment, pb.offset, sy);
+        mem.write_block(pa.segment, pa.offset, sy);
+        mem.write_block(pb.segment, pb.offset, sx);
+        return;
+    }
+    std::vector<std::uint8_t> x(a.size), y(a.size);
+    mem.read_block(pa.segment, pa.offset, x);
+    mem.read_block(pb.segment, pb.offset, y);
+    mem.write_block(pa.segment, pa.offset, y);
+    mem.write_block(pb.segment, pb.offset, x);
 }
 
 void Interpreter::mid_assign(const Stmt& s) {
-    const Expr& target = *s.args[0];
+    const Node& target = arg(s, 0);
     std::string text = str(target);
-    const std::int32_t start = integer(*s.args[1], Ty::kLng);
-    std::int32_t length = s.args[2] ? integer(*s.args[2], Ty::kLng) : 0x7FFF;
-    std::string v = str(*s.args[3]);
+    const std::int32_t start = integer(arg(s, 1), Ty::kLng);
+    std::int32_t length = arg(s, 2).omitted() ? 0x7FFF : integer(arg(s, 2), Ty::kLng);
+    std::string v = str(arg(s, 3));
     if (start < 1 || start > static_cast<std::int32_t>(text.size()) || length < 0) fail("Illegal function call");
     std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(length), v.size(), text.size() - (start - 1)});
     text.replace(static_cast<std::size_t>(start - 1), n, v.substr(0, n));
-    if (target.type.ty == Ty::kStr) {
+    if (target.ty == Ty::kStr) {
         // In place: the text keeps its length and its place in string space.
         const FarAddress a = place(target);
         const StringDescriptor d = StringRef{a.offset}.descriptor(m_);
         m_.memory().write_block(ds(), d.text,
                                 std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), d.length));
     } else {
-        write_text(place(target), target.type, text);
+        write_text(place(target), target.type(), text);
     }
 }
 

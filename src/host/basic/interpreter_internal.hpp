@@ -38,6 +38,7 @@ struct Interpreter::ArrayInfo {
 
 struct Interpreter::Frame {
     std::vector<FarAddress> addr;
+    std::vector<std::uint8_t*> host;  // each variable's bytes where direct() has them, else null
     std::vector<ArrayInfo*> arrays;
     std::vector<std::unique_ptr<ArrayInfo>> own;
     std::vector<int> gosubs;

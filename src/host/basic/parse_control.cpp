@@ -145,12 +145,14 @@ void Parser::for_statement() {
         next();
         if (accept_op(",")) more = true;
     }
-    ExprP inc = node(Op::kAdd, ct);
-    inc->work = ct.ty;
-    inc->args.push_back(clone_counter());
-    inc->args.push_back(var_expr(stp));
-    assign(clone_counter(), std::move(inc));
-    emit_jump(St::kJump, nullptr, top);
+    // NEXT adds the step, jumps back and makes the loop's test again: the
+    // time of three statements (the addition, the jump and the test), the
+    // body entered straight after a test that holds.
+    Stmt& nx = emit(St::kNext);
+    nx.args.push_back(clone_counter());
+    nx.args.push_back(var_expr(lim));
+    nx.args.push_back(var_expr(stp));
+    nx.target = top + 1;
     patch(exit, here());
     for (int e : loops_.back().exits) patch(e, here());
     loops_.pop_back();

@@ -7,10 +7,9 @@ namespace keel::basic::parsing {
 
 void Parser::print() {
     next();
-    Stmt& s = emit(St::kPrint);
-    const int at = here() - 1;
+    emit(St::kPrint);
     while (!at_statement_end()) {
-        Stmt& p = proc().code[at];
+        Stmt& p = pending();
         if (accept_op(";")) {
             p.items.push_back(PrintItem::kSemicolon);
         } else if (accept_op(",")) {
@@ -22,18 +21,17 @@ void Parser::print() {
             ExprP n = parse_expr();
             need_numeric(*n);
             expect_op(")");
-            Stmt& q = proc().code[at];
+            Stmt& q = pending();
             q.items.push_back(item);
             q.args.push_back(std::move(n));
         } else {
             ExprP v = parse_expr();
             if (v->type.ty == Ty::kRec) fail("Type mismatch");
-            Stmt& q = proc().code[at];
+            Stmt& q = pending();
             q.items.push_back(PrintItem::kValue);
             q.args.push_back(std::move(v));
         }
     }
-    (void)s;
 }
 
 void Parser::data_statement() {
@@ -67,13 +65,11 @@ void Parser::data_statement() {
 
 void Parser::read_statement() {
     next();
-    Stmt& s = emit(St::kRead);
-    const int at = here() - 1;
-    (void)s;
+    emit(St::kRead);
     do {
         ExprP p = parse_name_expr(true);
         if (!p->is_place() || p->type.ty == Ty::kRec) fail("Expected: variable");
-        proc().code[at].args.push_back(std::move(p));
+        pending().args.push_back(std::move(p));
     } while (accept_op(","));
 }
 

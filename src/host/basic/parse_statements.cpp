@@ -284,13 +284,11 @@ void Parser::mid_statement() {
 void Parser::def_seg() {
     next();
     if (!accept_kw("SEG")) fail("Syntax error");
-    Stmt& s = emit(St::kDefSeg);
-    const int at = here() - 1;
-    (void)s;
+    emit(St::kDefSeg);
     if (accept_op("=")) {
         ExprP v = parse_expr();
         need_numeric(*v);
-        proc().code[at].args.push_back(std::move(v));
+        pending().args.push_back(std::move(v));
     }
 }
 
@@ -298,7 +296,6 @@ void Parser::def_seg() {
 void Parser::simple(St op, int min_args, int max_args) {
     next();
     emit(op);
-    const int at = here() - 1;
     std::vector<ExprP> args;
     if (!at_statement_end()) {
         for (;;) {
@@ -317,7 +314,7 @@ void Parser::simple(St op, int min_args, int max_args) {
     for (auto& a : args)
         if (a) ++given;
     if (static_cast<int>(args.size()) > max_args || given < min_args) fail("Argument-count mismatch");
-    proc().code[at].args = std::move(args);
+    pending().args = std::move(args);
 }
 
 }  // namespace keel::basic::parsing

@@ -61,6 +61,7 @@ Program Parser::run() {
     parse_block({});
     if (peek().kind != Tok::kEnd) fail("Syntax error");
     emit(St::kEnd);
+    flush();
     resolve_gotos(module_, 0);
     for (std::size_t i = 1; i < prog_.procs.size(); ++i) {
         const Procedure& p = prog_.procs[i];
@@ -139,7 +140,7 @@ void Parser::resolve_gotos(Names& s, int proc_idx) {
     for (auto& [at, label, ln] : s.gotos) {
         auto it = s.labels.find(label);
         if (it == s.labels.end()) throw SyntaxError(ln, "Label not defined: " + label);
-        prog_.procs[proc_idx].code[at].target = it->second;
+        set_target(proc_idx, at, it->second);
     }
 }
 
@@ -147,7 +148,7 @@ void Parser::finish_restores() {
     for (auto& [p, at, label, ln] : pending_restores_) {
         auto it = data_labels_.find(label);
         if (it == data_labels_.end()) throw SyntaxError(ln, "Label not defined: " + label);
-        prog_.procs[p].code[at].target = it->second;
+        set_target(p, at, it->second);
     }
 }
 

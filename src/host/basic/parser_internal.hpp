@@ -9,11 +9,14 @@
 //   parse_control.cpp      IF, FOR, DO, WHILE, SELECT CASE, GOTO, END, EXIT
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
+//   parse_lower.cpp        a finished statement's tree lowered into the
+//                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
 // Nothing outside src/host/basic includes it; parser.hpp is the interface.
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,6 +33,44 @@
 namespace keel::basic::parsing {
 
 struct BuiltinInfo;
+
+// An expression as parsed: a tree that the parser types, folds and checks,
+// lowered into Program::nodes when its statement is complete.
+struct Expr;
+using ExprP = std::unique_ptr<Expr>;
+struct Expr {
+    Op op;
+    Type type;          // the value's type (kFix reads as a string)
+    Ty work = Ty::kSng; // the type an operator computes in
+    int line = 0;
+    double number = 0;
+    std::string text;
+    Slot slot;          // kVar, kElement (array slot), kWholeArray
+    std::uint16_t offset = 0;  // kField
+    int fn = 0;
+    const Routine* routine = nullptr;
+    std::vector<ExprP> args;
+
+    bool parenthesized = false;  // (x): passed by value
+    int depth = 1;               // of the tree below, bounded by the parser
+
+    bool is_place() const { return !parenthesized && (op == Op::kVar || op == Op::kElement || op == Op::kField); }
+};
+
+// A statement as parsed (it stands for basic::Stmt inside the parser),
+// lowered when the next one begins.
+struct Stmt {
+    St op;
+    int line = 0;
+    int target = -1;
+    int proc = -1;
+    int fn = 0;
+    bool flag = false;
+    Slot slot;
+    const Routine* routine = nullptr;
+    std::vector<ExprP> args;        // nullptr for an omitted argument
+    std::vector<PrintItem> items;   // kPrint: one item per entry, values take args in order
+};
 
 struct Sym {
     Slot slot;
@@ -129,22 +170,41 @@ private:
     }
 
     // ---- emitting ----
+    // The statement being parsed is the pending one; it is lowered into its
+    // procedure's code when the next one is emitted (or the parse ends), so
+    // that jump targets may still be patched in either form.
     Procedure& proc() { return prog_.procs[cur_]; }
-    int here() { return static_cast<int>(proc().code.size()); }
+    int here() { return static_cast<int>(proc().code.size()) + (pending_proc_ == cur_ ? 1 : 0); }
     Stmt& emit(St op) {
-        Stmt s;
-        s.op = op;
-        s.line = stmt_line_;
-        proc().code.push_back(std::move(s));
-        return proc().code.back();
+        flush();
+        pending_ = Stmt{};
+        pending_.op = op;
+        pending_.line = stmt_line_;
+        pending_proc_ = cur_;
+        return pending_;
     }
+    // The statement emitted last, still in its parsed form.
+    Stmt& pending() { return pending_; }
     int emit_jump(St op, ExprP cond = nullptr, int target = -1) {
         Stmt& s = emit(op);
         if (cond) s.args.push_back(std::move(cond));
         s.target = target;
         return here() - 1;
     }
-    void patch(int at, int target) { proc().code[at].target = target; }
+    void patch(int at, int target) { set_target(cur_, at, target); }
+    void set_target(int proc_idx, int at, int target) {
+        std::vector<basic::Stmt>& code = prog_.procs[proc_idx].code;
+        if (pending_proc_ == proc_idx && at == static_cast<int>(code.size()))
+            pending_.target = target;
+        else
+            code[at].target = target;
+    }
+
+    // ---- parse_lower.cpp ----
+    void flush();
+    std::uint32_t lower_args(const std::vector<ExprP>& args);
+    void lower(const Expr& e, std::uint32_t at);
+    static bool exact_integer(const Expr& e, bool operands);
 
     // ---- nesting ----
     // Nesting of expressions and blocks is bounded, so that the parser and
@@ -279,6 +339,8 @@ private:
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     int stmt_line_ = 0;
+    Stmt pending_;
+    int pending_proc_ = -1;  // none
 };
 
 }  // namespace keel::basic::parsing

@@ -1,10 +1,43 @@
 #pragma once
 // A parsed program, ready to run: every name resolved to a slot, every
-// expression typed, every block turned into jumps inside a flat list of
-// statements per procedure.
+// expression typed, every block turned into jumps, and all of it in flat
+// arrays that hold no pointers of their own.
+//
+// How a statement is represented
+//   Each procedure's code is an array of Stmt (20 bytes), one for each
+//   statement the program executes and charges machine time for. A Stmt
+//   names its operation (St), its source line, a jump target where it has
+//   one, and its arguments: `count` consecutive expression nodes from
+//   `first` in Program::nodes (an argument left out is a node of
+//   Op::kOmitted). `index` and `flag` carry what the operation needs
+//   besides (a slot, a procedure, a routine, a count of PRINT items).
+//
+//   An expression is a tree of Node (24 bytes) in Program::nodes: a node's
+//   children are the `count` consecutive nodes from `first`, so an operator
+//   and its operands never point anywhere but into that one array. Every
+//   node knows the type of its value (`ty`, `size`, `record`) and, for
+//   operators, the type they compute in (`work`); the interpreter picks
+//   its integer or floating path from these and never looks anything up by
+//   name. Texts of string literals live once in Program::texts.
+//
+//   The parser builds each statement as a small tree (parser_internal.hpp)
+//   and lowers it to this form as soon as the statement is complete
+//   (parse_lower.cpp), so that a long program never holds more than one
+//   statement's tree.
+//
+// How to add a statement
+//   1. an St below; 2. its parser (parse_statements.cpp has the table of
+//   statement keywords), which fills a parse-tree Stmt: args, target,
+//   slot, fn, flag; 3. its lowering, if it needs more than the common
+//   fields (parse_lower.cpp); 4. its case in Interpreter::execute
+//   (interpreter.cpp), reading its arguments with args(s)[i] and
+//   evaluating them with num/integer/str/place.
+// A built-in function is a Builtin below, a row in parse_builtins.cpp, and
+// its case in run_builtins.cpp.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +57,7 @@ struct Type {
     friend bool operator==(const Type&, const Type&) = default;
 };
 Type scalar_type(Ty ty);
+inline bool is_integer(Ty ty) { return ty == Ty::kInt || ty == Ty::kLng; }
 
 struct Field {
     std::string name;
@@ -52,46 +86,71 @@ enum class Op : std::uint8_t {
     kEq, kNe, kLt, kLe, kGt, kGe,
     kAnd, kOr, kXor, kEqv, kImp,
     kConcat,
-    kBuiltin,                     // fn: a Builtin
-    kCallFunction,                // fn: a procedure of the program
-    kCallLibrary,                 // routine: the library's FUNCTION
+    kBuiltin,                     // index: a Builtin
+    kCallFunction,                // index: a procedure of the program
+    kCallLibrary,                 // index: the library's FUNCTION in Program::routines
     kForTest,                     // args: counter, limit, step
     kWholeArray,                  // a() as an argument
+    kOmitted,                     // an argument left out
 };
 
-struct Expr;
-using ExprP = std::unique_ptr<Expr>;
-struct Expr {
-    Op op;
-    Type type;          // the value's type (kFix reads as a string)
-    Ty work = Ty::kSng; // the type an operator computes in
-    int line = 0;
-    double number = 0;
-    std::string text;
-    Slot slot;          // kVar, kElement (array slot), kWholeArray
-    std::uint16_t offset = 0;  // kField
-    int fn = 0;
-    const Routine* routine = nullptr;
-    std::vector<ExprP> args;
+// Operators whose value is always an integer, whatever their operands:
+// integer division and MOD, the logical operators, comparisons, FOR's test.
+inline bool integer_valued(Op op) {
+    return (op >= Op::kIDiv && op <= Op::kMod) || (op >= Op::kEq && op <= Op::kImp) || op == Op::kNot ||
+           op == Op::kForTest;
+}
 
-    bool parenthesized = false;  // (x): passed by value
-    int depth = 1;               // of the tree below, bounded by the parser
+struct Node {
+    static constexpr std::uint8_t kParenthesized = 1;  // (x): passed by value
+    static constexpr std::uint8_t kLocal = 2;          // the slot is the procedure's
+    // An integer value computed exactly in 32 bits (an INTEGER or LONG
+    // variable, an integral constant, integer operators over such values).
+    static constexpr std::uint8_t kExact = 4;
+    // Evaluating it calls nothing (no FUNCTION, no routine of the library),
+    // so it cannot change a string that was read before it.
+    static constexpr std::uint8_t kPure = 8;
 
-    bool is_place() const { return !parenthesized && (op == Op::kVar || op == Op::kElement || op == Op::kField); }
+    Op op = Op::kOmitted;
+    Ty ty = Ty::kSng;        // the value's type (kFix reads as a string)
+    Ty work = Ty::kSng;      // the type an operator computes in
+    std::uint8_t flags = 0;
+    std::uint16_t size = 0;  // bytes of the value's type
+    std::int16_t record = -1;
+    std::uint32_t first = 0;  // children: count nodes from first
+    std::uint16_t count = 0;
+    // kVar, kElement, kWholeArray: the slot's index; kField: the field's
+    // offset; kBuiltin, kCallFunction, kCallLibrary: which one.
+    std::uint16_t index = 0;
+    union {
+        double number = 0;  // kNumber
+        struct {
+            std::uint32_t at, length;  // kText: in Program::texts
+        } text;
+    };
+
+    Type type() const { return Type{ty, size, record}; }
+    Slot slot() const { return Slot{flags & kLocal ? Scope::kLocal : Scope::kGlobal, index}; }
+    bool omitted() const { return op == Op::kOmitted; }
+    bool is_place() const {
+        return !(flags & kParenthesized) && (op == Op::kVar || op == Op::kElement || op == Op::kField);
+    }
 };
+static_assert(sizeof(Node) == 24);
 
 enum class St : std::uint8_t {
     kAssign,        // args[0] place, args[1] value
-    kPrint,         // items
+    kPrint,         // args: the values; index: items, from target in Program::print_items
     kJump,          // target
     kJumpIfFalse,   // args[0], target
+    kNext,          // NEXT of FOR: args counter, limit, step; target: the loop's body
     kGosub, kReturn,
     kEnd,           // END, SYSTEM: code 0
     kStop,
-    kCallSub,       // proc, args
-    kCallLibrary,   // routine, args
+    kCallSub,       // index: procedure; args
+    kCallLibrary,   // index: routine in Program::routines (flag), or name in Program::unknown_subs; args
     kCallInterrupt, // fn: 0 INTERRUPT, 1 INTERRUPTX; args: number, in, out
-    kDim,           // slot, bounds (pairs), flag: dynamic/redim
+    kDim,           // slot, bounds (pairs), flag: dynamic; fn: REDIM
     kErase,
     kSwap,
     kRead, kRestore,
@@ -108,17 +167,19 @@ enum class St : std::uint8_t {
 enum class PrintItem : std::uint8_t { kValue, kSemicolon, kComma, kTab, kSpc };
 
 struct Stmt {
-    St op;
-    int line = 0;
-    int target = -1;
-    int proc = -1;
-    int fn = 0;
+    St op = St::kNop;
     bool flag = false;
-    Slot slot;
-    const Routine* routine = nullptr;
-    std::vector<ExprP> args;        // nullptr for an omitted argument
-    std::vector<PrintItem> items;   // kPrint: one item per entry, values take args in order
+    std::uint8_t fn = 0;
+    std::uint8_t scope = 0;  // of the slot in index (a Scope)
+    std::int32_t line = 0;
+    std::int32_t target = -1;
+    std::uint32_t first = 0;  // arguments: count nodes from first
+    std::uint16_t count = 0;
+    std::uint16_t index = 0;
+
+    Slot slot() const { return Slot{static_cast<Scope>(scope), index}; }
 };
+static_assert(sizeof(Stmt) == 20);
 
 // A declared array: its element type and the number of subscripts.
 struct ArrayDecl {
@@ -161,6 +222,16 @@ struct Program {
     std::vector<Procedure> procs;    // procs[0] is the module-level code
     std::vector<DataItem> data;
     std::vector<std::string> unknown_subs;  // names CALLed that nothing defines
+    std::vector<Node> nodes;                // every expression
+    std::string texts;                      // the texts of string literals
+    std::vector<PrintItem> print_items;
+    std::vector<const Routine*> routines;   // the library routines called
+
+    std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
+    std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }
+    std::string_view text(const Node& e) const { return std::string_view(texts).substr(e.text.at, e.text.length); }
+    // Bytes the program's representation holds on the heap and in itself.
+    std::size_t bytes() const;
 };
 
 // The built-in functions.

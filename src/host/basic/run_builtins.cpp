@@ -46,11 +46,11 @@ std::string Interpreter::keyboard_read() {
     return std::string(1, static_cast<char>(r.al()));
 }
 
-double Interpreter::builtin_number(const Expr& e) {
-    auto arg = [&](std::size_t i) -> const Expr& { return *e.args[i]; };
+double Interpreter::builtin_number(const Node& e) {
+    auto arg = [&](std::size_t i) -> const Node& { return nodes_[e.first + i]; };
     auto illegal = [&] { fail("Illegal function call"); };
-    switch (static_cast<Builtin>(e.fn)) {
-        case Builtin::kAbs: return check(e.type.ty, std::fabs(num(arg(0))));
+    switch (static_cast<Builtin>(e.index)) {
+        case Builtin::kAbs: return check(e.ty, std::fabs(num(arg(0))));
         case Builtin::kSgn: {
             const double v = num(arg(0));
             return v > 0 ? 1 : v < 0 ? -1 : 0;
@@ -64,34 +64,36 @@ double Interpreter::builtin_number(const Expr& e) {
         case Builtin::kSqr: {
             const double v = num(arg(0));
             if (v < 0) illegal();
-            return check(e.type.ty, std::sqrt(v));
+            return check(e.ty, std::sqrt(v));
         }
-        case Builtin::kSin: return check(e.type.ty, std::sin(num(arg(0))));
-        case Builtin::kCos: return check(e.type.ty, std::cos(num(arg(0))));
-        case Builtin::kTan: return check(e.type.ty, std::tan(num(arg(0))));
-        case Builtin::kAtn: return check(e.type.ty, std::atan(num(arg(0))));
+        case Builtin::kSin: return check(e.ty, std::sin(num(arg(0))));
+        case Builtin::kCos: return check(e.ty, std::cos(num(arg(0))));
+        case Builtin::kTan: return check(e.ty, std::tan(num(arg(0))));
+        case Builtin::kAtn: return check(e.ty, std::atan(num(arg(0))));
         case Builtin::kLog: {
             const double v = num(arg(0));
             if (v <= 0) illegal();
-            return check(e.type.ty, std::log(v));
+            return check(e.ty, std::log(v));
         }
-        case Builtin::kExp: return check(e.type.ty, std::exp(num(arg(0))));
-        case Builtin::kRnd: return rnd(e.args.empty() ? nullptr : e.args[0].get());
+        case Builtin::kExp: return check(e.ty, std::exp(num(arg(0))));
+        case Builtin::kRnd: return rnd(e.count == 0 ? nullptr : &arg(0));
         case Builtin::kLen:
-            if (arg(0).type.string()) {
-                if (arg(0).type.ty == Ty::kFix) return arg(0).type.size;
-                return static_cast<double>(str(arg(0)).size());
+            if (arg(0).type().string()) {
+                if (arg(0).ty == Ty::kFix) return arg(0).size;
+                std::string scratch;
+                return static_cast<double>(text(arg(0), scratch).size());
             }
-            return arg(0).type.size;
+            return arg(0).size;
         case Builtin::kAsc: {
-            const std::string s = str(arg(0));
+            std::string scratch;
+            const std::string_view s = text(arg(0), scratch);
             if (s.empty()) illegal();
             return static_cast<std::uint8_t>(s[0]);
         }
         case Builtin::kInstr: {
             std::size_t k = 0;
             std::int32_t start = 1;
-            if (e.args.size() == 3) {
+            if (e.count == 3) {
                 start = integer(arg(0), Ty::kLng);
                 if (start < 1 || start > 32767) illegal();
                 k = 1;
@@ -106,7 +108,7 @@ double Interpreter::builtin_number(const Expr& e) {
         case Builtin::kCvi:
         case Builtin::kCvl: {
             const std::string s = str(arg(0));
-            const bool is_long = static_cast<Builtin>(e.fn) == Builtin::kCvl;
+            const bool is_long = static_cast<Builtin>(e.index) == Builtin::kCvl;
             if (s.size() < (is_long ? 4u : 2u)) illegal();
             std::uint32_t v = 0;
             for (int i = is_long ? 3 : 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)]);
@@ -130,11 +132,11 @@ double Interpreter::builtin_number(const Expr& e) {
         }
         case Builtin::kLbound:
         case Builtin::kUbound: {
-            ArrayInfo& a = array(arg(0).slot);
-            const std::int32_t dim = e.args.size() > 1 ? integer(arg(1), Ty::kInt) : 1;
+            ArrayInfo& a = array(arg(0).slot());
+            const std::int32_t dim = e.count > 1 ? integer(arg(1), Ty::kInt) : 1;
             if (!a.allocated || dim < 1 || dim > a.dims) fail("Subscript out of range");
             const std::int32_t lo = a.lo[dim - 1];
-            return static_cast<Builtin>(e.fn) == Builtin::kLbound ? lo : lo + a.extent[dim - 1] - 1;
+            return static_cast<Builtin>(e.index) == Builtin::kLbound ? lo : lo + a.extent[dim - 1] - 1;
         }
         case Builtin::kTimer: {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
@@ -144,15 +146,15 @@ double Interpreter::builtin_number(const Expr& e) {
     }
 }
 
-std::string Interpreter::builtin_text(const Expr& e) {
-    auto arg = [&](std::size_t i) -> const Expr& { return *e.args[i]; };
+std::string Interpreter::builtin_text(const Node& e) {
+    auto arg = [&](std::size_t i) -> const Node& { return nodes_[e.first + i]; };
     auto illegal = [&] { fail("Illegal function call"); };
     auto count = [&](std::size_t i) {
         const std::int32_t n = integer(arg(i), Ty::kLng);
         if (n < 0 || n > 32767) illegal();
         return static_cast<std::size_t>(n);
     };
-    switch (static_cast<Builtin>(e.fn)) {
+    switch (static_cast<Builtin>(e.index)) {
         case Builtin::kChr: {
             const std::int32_t c = integer(arg(0), Ty::kLng);
             if (c < 0 || c > 255) illegal();
@@ -162,7 +164,7 @@ std::string Interpreter::builtin_text(const Expr& e) {
         case Builtin::kStringFn: {
             const std::size_t n = count(0);
             char c;
-            if (arg(1).type.string()) {
+            if (arg(1).type().string()) {
                 const std::string s = str(arg(1));
                 if (s.empty()) illegal();
                 c = s[0];
@@ -173,28 +175,36 @@ std::string Interpreter::builtin_text(const Expr& e) {
             }
             return std::string(n, c);
         }
+        // The text is read in place where nothing after it can change it.
         case Builtin::kLeft: {
-            std::string s = str(arg(0));
+            std::string scratch;
+            if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
+            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
             const std::size_t n = count(1);
-            return s.substr(0, n);
+            return std::string(s.substr(0, n));
         }
         case Builtin::kRight: {
-            std::string s = str(arg(0));
+            std::string scratch;
+            if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
+            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
             const std::size_t n = count(1);
-            return n >= s.size() ? s : s.substr(s.size() - n);
+            return std::string(n >= s.size() ? s : s.substr(s.size() - n));
         }
         case Builtin::kMid: {
-            std::string s = str(arg(0));
+            const bool pure = (arg(1).flags & Node::kPure) && (e.count < 3 || (arg(2).flags & Node::kPure));
+            std::string scratch;
+            if (!pure) scratch = str(arg(0));
+            const std::string_view s = pure ? text(arg(0), scratch) : std::string_view(scratch);
             const std::int32_t start = integer(arg(1), Ty::kLng);
             if (start < 1 || start > 32767) illegal();
-            const std::size_t n = e.args.size() > 2 ? count(2) : s.size();
+            const std::size_t n = e.count > 2 ? count(2) : s.size();
             if (static_cast<std::size_t>(start) > s.size()) return "";
-            return s.substr(static_cast<std::size_t>(start - 1), n);
+            return std::string(s.substr(static_cast<std::size_t>(start - 1), n));
         }
         case Builtin::kLcase:
         case Builtin::kUcase: {
             std::string s = str(arg(0));
-            const bool up = static_cast<Builtin>(e.fn) == Builtin::kUcase;
+            const bool up = static_cast<Builtin>(e.index) == Builtin::kUcase;
             for (char& c : s) {
                 if (up && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
                 if (!up && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -211,14 +221,14 @@ std::string Interpreter::builtin_text(const Expr& e) {
             const std::size_t k = s.find_last_not_of(' ');
             return k == std::string::npos ? "" : s.substr(0, k + 1);
         }
-        case Builtin::kStr: return format_number(num(arg(0)), arg(0).type.ty);
+        case Builtin::kStr: return format_number(num(arg(0)), arg(0).ty);
         case Builtin::kHex:
         case Builtin::kOct: {
             // An INTEGER (or a number in its range) as 16 bits, a LONG as 32.
             const std::int32_t v = integer(arg(0), Ty::kLng);
-            const bool word = arg(0).type.ty != Ty::kLng && v >= -32768 && v < 0;
+            const bool word = arg(0).ty != Ty::kLng && v >= -32768 && v < 0;
             const std::uint32_t u = word ? static_cast<std::uint32_t>(v) & 0xFFFF : static_cast<std::uint32_t>(v);
-            return in_base(u, static_cast<Builtin>(e.fn) == Builtin::kHex ? 16 : 8);
+            return in_base(u, static_cast<Builtin>(e.index) == Builtin::kHex ? 16 : 8);
         }
         case Builtin::kMki: {
             const std::int32_t v = integer(arg(0), Ty::kInt);
@@ -251,7 +261,7 @@ std::string Interpreter::builtin_text(const Expr& e) {
     }
 }
 
-double Interpreter::rnd(const Expr* arg) {
+double Interpreter::rnd(const Node* arg) {
     constexpr std::uint32_t kMultiplier = 0xFD43FD, kIncrement = 0xC39EC3, kMask = 0xFFFFFF;
     if (arg) {
         const double x = num(*arg);
@@ -270,10 +280,10 @@ double Interpreter::rnd(const Expr* arg) {
 
 void Interpreter::randomize(const Stmt& s) {
     double seed;
-    if (s.args.empty() || !s.args[0])
+    if (s.count == 0 || arg(s, 0).omitted())
         seed = static_cast<double>(bios::bda16(m_, KEEL_BDA(tick_count)));
     else
-        seed = num(*s.args[0]);
+        seed = num(arg(s, 0));
     std::uint64_t bits;
     std::memcpy(&bits, &seed, 8);
     const auto hi = static_cast<std::uint32_t>(bits >> 32);

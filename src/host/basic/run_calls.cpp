@@ -11,9 +11,9 @@
 
 namespace keel::basic {
 
-double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, std::string* text_result) {
+double Interpreter::call_procedure(int index, const Node* args, std::size_t count, std::string* text_result) {
     const Procedure& p = program_.procs[index];
-    if (args.size() != p.params.size()) fail("Argument-count mismatch");
+    if (count != p.params.size()) fail("Argument-count mismatch");
     if (depth_ >= kMaxDepth) fail("Out of stack space");
     const std::uint16_t mark = data_.variables_top();
     std::vector<StringRef> temp_strings;
@@ -23,24 +23,24 @@ double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, st
     std::vector<ArrayInfo*> bound_arrays(p.params.size(), nullptr);
     for (std::size_t i = 0; i < p.params.size(); ++i) {
         const Param& prm = p.params[i];
-        const Expr& a = *args[i];
+        const Node& a = args[i];
         if (prm.is_array) {
             if (a.op != Op::kWholeArray) fail("Parameter type mismatch");
-            ArrayInfo& arr = array(a.slot);
+            ArrayInfo& arr = array(a.slot());
             if (!(arr.element == prm.type)) fail("Parameter type mismatch");
             bound_arrays[i] = &arr;
             continue;
         }
         if (a.op == Op::kWholeArray) fail("Parameter type mismatch");
         if (a.is_place()) {
-            if (!(a.type == prm.type)) fail("Parameter type mismatch");
+            if (!(a.type() == prm.type)) fail("Parameter type mismatch");
             bound[i] = place(a);
             continue;
         }
         const std::uint16_t at = allocate(prm.type);
-        if (prm.type.numeric() && a.type.numeric()) {
+        if (prm.type.numeric() && a.type().numeric()) {
             write_number(FarAddress{at, ds()}, prm.type.ty, num(a));
-        } else if (prm.type.string() && a.type.string()) {
+        } else if (prm.type.string() && a.type().string()) {
             write_text(FarAddress{at, ds()}, prm.type, str(a));
             if (prm.type.ty == Ty::kStr) temp_strings.push_back(StringRef{at});
         } else {
@@ -74,17 +74,18 @@ double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, st
         else
             f->addr[p.params[i].slot.index] = bound[i];
     }
+    index_frame(*f, p.locals);
 
     Frame* caller = frame_;
     const int caller_line = line_;
-    frame_ = f;
+    enter(f);
     ++depth_;
     struct Restore {
         Interpreter& in;
         Frame* caller;
         int line;
         ~Restore() {
-            in.frame_ = caller;
+            in.enter(caller);
             --in.depth_;
             // An error keeps the line where it happened.
             if (std::uncaught_exceptions() == 0) in.line_ = line;
@@ -109,6 +110,7 @@ double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, st
             else
                 f->addr[p.params[i].slot.index] = saved_addr[p.params[i].slot.index];
         }
+        index_frame(*f, p.locals);
     } else {
         std::vector<bool> is_param(p.locals.size(), false);
         for (const Param& prm : p.params)
@@ -127,7 +129,7 @@ double Interpreter::call_procedure(int index, const std::vector<ExprP>& args, st
     return value;
 }
 
-void Interpreter::call_library(const Routine* routine, const std::vector<ExprP>& args, const std::string& name,
+void Interpreter::call_library(const Routine* routine, const Node* args, std::size_t count, const std::string& name,
                                std::int16_t* result) {
     if (!routine) fail("Subprogram not defined: " + name);
     const std::uint16_t mark = data_.variables_top();
@@ -161,15 +163,15 @@ void Interpreter::call_library(const Routine* routine, const std::vector<ExprP>&
         return t;
     };
     try {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const Expr& e = *args[i];
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node& e = args[i];
             const ArgKind kind = i < routine->args.size() ? routine->args[i] : ArgKind::kAny;
             if (e.op == Op::kWholeArray) {
-                ArrayInfo& a = array(e.slot);
+                ArrayInfo& a = array(e.slot());
                 words.push_back(Argument{HostType::kArray, a.record});
                 continue;
             }
-            if (kind == ArgKind::kValue && e.type.numeric()) {
+            if (kind == ArgKind::kValue && e.type().numeric()) {
                 const std::int32_t v = to_integer(num(e), Ty::kLng);
                 if (v < -32768 || v > 65535) fail("Overflow");
                 words.push_back(Argument::value(static_cast<std::uint16_t>(v)));
@@ -177,25 +179,25 @@ void Interpreter::call_library(const Routine* routine, const std::vector<ExprP>&
             }
             if (e.is_place()) {
                 const FarAddress a = place(e);
-                if (e.type.ty == Ty::kStr) {
+                if (e.ty == Ty::kStr) {
                     words.push_back(Argument{HostType::kString, a.offset});
-                } else if (e.type.ty == Ty::kFix) {
+                } else if (e.ty == Ty::kFix) {
                     // A descriptor over the fixed string's own bytes.
-                    const std::uint16_t text = near_copy(a, e.type.size);
+                    const std::uint16_t text = near_copy(a, e.size);
                     const std::uint16_t d = data_.allocate(4);
-                    mem.write16(ds(), d, e.type.size);
+                    mem.write16(ds(), d, e.size);
                     mem.write16(ds(), static_cast<std::uint16_t>(d + 2), text);
                     words.push_back(Argument{HostType::kString, d});
                 } else {
-                    words.push_back(Argument{host_type(e.type), near_copy(a, e.type.size)});
+                    words.push_back(Argument{host_type(e.type()), near_copy(a, e.size)});
                 }
                 continue;
             }
             // An expression: a temporary of the routine's type where it takes
             // a number or a string, else of the expression's own type.
-            Type t = e.type.string() ? scalar_type(Ty::kStr) : e.type;
-            if (e.type.numeric() && kind == ArgKind::kInteger) t = scalar_type(Ty::kInt);
-            if (e.type.numeric() && kind == ArgKind::kLong) t = scalar_type(Ty::kLng);
+            Type t = e.type().string() ? scalar_type(Ty::kStr) : e.type();
+            if (e.type().numeric() && kind == ArgKind::kInteger) t = scalar_type(Ty::kInt);
+            if (e.type().numeric() && kind == ArgKind::kLong) t = scalar_type(Ty::kLng);
             const std::uint16_t at = data_.allocate(t.size);
             if (t.ty == Ty::kStr) {
                 data_.assign(StringRef{at}, str(e));
@@ -218,10 +220,10 @@ void Interpreter::call_library(const Routine* routine, const std::vector<ExprP>&
 }
 
 void Interpreter::call_interrupt(const Stmt& s) {
-    const std::int32_t n = integer(*s.args[0], Ty::kInt);
+    const std::int32_t n = integer(arg(s, 0), Ty::kInt);
     if (n < 0 || n > 255) fail("Illegal function call");
     const bool x = s.fn != 0;
-    const FarAddress in = place(*s.args[1]), out = place(*s.args[2]);
+    const FarAddress in = place(arg(s, 1)), out = place(arg(s, 2));
     Memory& mem = m_.memory();
     auto word = [&](FarAddress a, int i) { return mem.read16(a.segment, static_cast<std::uint16_t>(a.offset + 2 * i)); };
     Registers r = m_.cpu();

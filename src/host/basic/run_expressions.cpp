@@ -1,7 +1,10 @@
 // The values of expressions: operators computed in their working type and
 // checked for overflow, comparisons, the conversion of numbers to integers
-// (rounded to even), and the values of variables and calls. Built-in
-// functions are evaluated in run_builtins.cpp.
+// (rounded to even), and the values of variables and calls. An INTEGER or
+// LONG value that is exact (Node::kExact) is computed in integers, every
+// other one in doubles as the working type rounds it; both give the same
+// values and the same errors. Built-in functions are evaluated in
+// run_builtins.cpp.
 
 #include <cmath>
 #include <cstdint>
@@ -40,103 +43,174 @@ std::int32_t Interpreter::to_integer(double v, Ty work) {
     return static_cast<std::int32_t>(r);
 }
 
-std::int32_t Interpreter::integer(const Expr& e, Ty work) { return to_integer(num(e), work); }
-
-double Interpreter::num(const Expr& e) {
+// An exact INTEGER or LONG value.
+std::int32_t Interpreter::ival_op(const Node& e) {
     switch (e.op) {
-        case Op::kNumber: return e.number;
-        case Op::kVar: return read_number(address(e.slot), e.type.ty);
+        case Op::kNumber: return static_cast<std::int32_t>(e.number);
+        case Op::kVar: return read_integer(address(e.slot()), e.ty);
         case Op::kElement:
-        case Op::kField: return read_number(place(e), e.type.ty);
-        case Op::kNeg: return check(e.work, -num(*e.args[0]));
-        case Op::kAdd: return check(e.work, num(*e.args[0]) + num(*e.args[1]));
-        case Op::kSub: return check(e.work, num(*e.args[0]) - num(*e.args[1]));
-        case Op::kMul: return check(e.work, num(*e.args[0]) * num(*e.args[1]));
-        case Op::kDiv: {
-            const double a = num(*e.args[0]), b = num(*e.args[1]);
-            if (b == 0) fail("Division by zero");
-            return check(e.work, a / b);
-        }
+        case Op::kField: return read_integer(place(e), e.ty);
+        case Op::kNeg: return check_integer(e.work, -std::int64_t{ival(arg(e, 0))});
+        case Op::kAdd: return check_integer(e.work, std::int64_t{ival(arg(e, 0))} + ival(arg(e, 1)));
+        case Op::kSub: return check_integer(e.work, std::int64_t{ival(arg(e, 0))} - ival(arg(e, 1)));
+        case Op::kMul: return check_integer(e.work, std::int64_t{ival(arg(e, 0))} * ival(arg(e, 1)));
         case Op::kIDiv:
         case Op::kMod: {
-            const std::int32_t a = integer(*e.args[0], e.work), b = integer(*e.args[1], e.work);
+            const std::int32_t a = integer(arg(e, 0), e.work), b = integer(arg(e, 1), e.work);
             if (b == 0) fail("Division by zero");
-            if (e.op == Op::kMod) return check(e.work, static_cast<double>(std::int64_t{a} % b));
-            return check(e.work, static_cast<double>(std::int64_t{a} / b));
-        }
-        case Op::kPow: {
-            const double a = num(*e.args[0]), b = num(*e.args[1]);
-            if (a == 0 && b < 0) fail("Division by zero");
-            const double r = std::pow(a, b);
-            if (std::isnan(r)) fail("Illegal function call");
-            return check(e.work, r);
+            return check_integer(e.work, e.op == Op::kMod ? std::int64_t{a} % b : std::int64_t{a} / b);
         }
         case Op::kEq:
         case Op::kNe:
         case Op::kLt:
         case Op::kLe:
         case Op::kGt:
-        case Op::kGe: {
-            int c;
-            if (e.work == Ty::kStr) {
-                const std::string a = str(*e.args[0]), b = str(*e.args[1]);
-                c = a.compare(b);
-            } else {
-                const double a = num(*e.args[0]), b = num(*e.args[1]);
-                c = a < b ? -1 : a > b ? 1 : 0;
-            }
-            bool r = false;
-            switch (e.op) {
-                case Op::kEq: r = c == 0; break;
-                case Op::kNe: r = c != 0; break;
-                case Op::kLt: r = c < 0; break;
-                case Op::kLe: r = c <= 0; break;
-                case Op::kGt: r = c > 0; break;
-                default: r = c >= 0; break;
-            }
-            return r ? -1 : 0;
-        }
-        case Op::kAnd: return integer(*e.args[0], e.work) & integer(*e.args[1], e.work);
-        case Op::kOr: return integer(*e.args[0], e.work) | integer(*e.args[1], e.work);
-        case Op::kXor: return integer(*e.args[0], e.work) ^ integer(*e.args[1], e.work);
-        case Op::kEqv: return ~(integer(*e.args[0], e.work) ^ integer(*e.args[1], e.work));
-        case Op::kImp: return ~integer(*e.args[0], e.work) | integer(*e.args[1], e.work);
-        case Op::kNot: return ~integer(*e.args[0], e.work);
+        case Op::kGe:
+        case Op::kForTest: return truth(e) ? -1 : 0;
+        case Op::kAnd: return integer(arg(e, 0), e.work) & integer(arg(e, 1), e.work);
+        case Op::kOr: return integer(arg(e, 0), e.work) | integer(arg(e, 1), e.work);
+        case Op::kXor: return integer(arg(e, 0), e.work) ^ integer(arg(e, 1), e.work);
+        case Op::kEqv: return ~(integer(arg(e, 0), e.work) ^ integer(arg(e, 1), e.work));
+        case Op::kImp: return ~integer(arg(e, 0), e.work) | integer(arg(e, 1), e.work);
+        case Op::kNot: return ~integer(arg(e, 0), e.work);
+        case Op::kBuiltin:
+            if (static_cast<Builtin>(e.index) == Builtin::kLen && arg(e, 0).ty == Ty::kStr && arg(e, 0).is_place())
+                return StringRef{place(arg(e, 0)).offset}.descriptor(m_).length;
+            return static_cast<std::int32_t>(builtin_number(e));
+        default: return static_cast<std::int32_t>(real(e));
+    }
+}
+
+// -1, 0 or 1 as the operands of a comparison compare.
+int Interpreter::compare(const Node& e) {
+    const Node& x = arg(e, 0);
+    const Node& y = arg(e, 1);
+    if (e.work == Ty::kStr) {
+        // The left text is copied unless nothing on the right can change it.
+        std::string sa, sb;
+        if (!(y.flags & Node::kPure)) sa = str(x);
+        const std::string_view a = (y.flags & Node::kPure) ? text(x, sa) : std::string_view(sa);
+        const std::string_view b = text(y, sb);
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if ((x.flags & y.flags) & Node::kExact) {
+        const std::int32_t a = ival(x), b = ival(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    const double a = num(x), b = num(y);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Whether a condition holds: a value other than zero.
+bool Interpreter::truth(const Node& e) {
+    switch (e.op) {
+        case Op::kEq: return compare(e) == 0;
+        case Op::kNe: return compare(e) != 0;
+        case Op::kLt: return compare(e) < 0;
+        case Op::kLe: return compare(e) <= 0;
+        case Op::kGt: return compare(e) > 0;
+        case Op::kGe: return compare(e) >= 0;
         case Op::kForTest: {
-            const double c = num(*e.args[0]), limit = num(*e.args[1]), step = num(*e.args[2]);
-            return (step >= 0 ? c <= limit : c >= limit) ? -1 : 0;
+            const Node &c = arg(e, 0), &limit = arg(e, 1), &step = arg(e, 2);
+            if (c.flags & limit.flags & step.flags & Node::kExact) {
+                const std::int32_t v = ival(c), l = ival(limit);
+                return ival(step) >= 0 ? v <= l : v >= l;
+            }
+            const double v = num(c), l = num(limit), st = num(step);
+            return st >= 0 ? v <= l : v >= l;
+        }
+        default: return e.flags & Node::kExact ? ival(e) != 0 : real(e) != 0;
+    }
+}
+
+double Interpreter::real(const Node& e) {
+    if (integer_valued(e.op)) return ival_op(e);
+    switch (e.op) {
+        case Op::kNumber: return e.number;
+        case Op::kVar: return read_number(address(e.slot()), e.ty);
+        case Op::kElement:
+        case Op::kField: return read_number(place(e), e.ty);
+        case Op::kNeg: return check(e.work, -num(arg(e, 0)));
+        case Op::kAdd: return check(e.work, num(arg(e, 0)) + num(arg(e, 1)));
+        case Op::kSub: return check(e.work, num(arg(e, 0)) - num(arg(e, 1)));
+        case Op::kMul: return check(e.work, num(arg(e, 0)) * num(arg(e, 1)));
+        case Op::kDiv: {
+            const double a = num(arg(e, 0)), b = num(arg(e, 1));
+            if (b == 0) fail("Division by zero");
+            return check(e.work, a / b);
+        }
+        case Op::kPow: {
+            const double a = num(arg(e, 0)), b = num(arg(e, 1));
+            if (a == 0 && b < 0) fail("Division by zero");
+            const double r = std::pow(a, b);
+            if (std::isnan(r)) fail("Illegal function call");
+            return check(e.work, r);
         }
         case Op::kBuiltin: return builtin_number(e);
-        case Op::kCallFunction: return call_procedure(e.fn, e.args, nullptr);
+        case Op::kCallFunction: return call_procedure(e.index, args(e), e.count, nullptr);
         case Op::kCallLibrary: {
             std::int16_t r = 0;
-            call_library(e.routine, e.args, std::string(e.routine->name), &r);
+            const Routine* routine = program_.routines[e.index];
+            call_library(routine, args(e), e.count, std::string(routine->name), &r);
             return r;
         }
         default: fail("Type mismatch");
     }
 }
 
-std::string Interpreter::str(const Expr& e) {
+std::string Interpreter::str(const Node& e) {
     switch (e.op) {
-        case Op::kText: return e.text;
+        case Op::kText: return std::string(program_.text(e));
         case Op::kVar:
         case Op::kElement:
-        case Op::kField: return read_text(place(e), e.type);
+        case Op::kField: return read_text(place(e), e.type());
         case Op::kConcat: {
-            std::string a = str(*e.args[0]);
-            a += str(*e.args[1]);
-            if (a.size() > 32767) fail("String too long");
+            std::string a;
+            append_text(e, a);
             return a;
         }
         case Op::kBuiltin: return builtin_text(e);
         case Op::kCallFunction: {
             std::string r;
-            call_procedure(e.fn, e.args, &r);
+            call_procedure(e.index, args(e), e.count, &r);
             return r;
         }
         default: fail("Type mismatch");
     }
+}
+
+std::string_view Interpreter::text(const Node& e, std::string& scratch) {
+    if (e.op == Op::kText) return program_.text(e);
+    if (e.op == Op::kVar || e.op == Op::kElement || e.op == Op::kField) {
+        const FarAddress a = place(e);
+        if (e.ty == Ty::kStr) {
+            // The descriptor, and the text it names, in the data segment.
+            if (const std::uint8_t* d = direct(FarAddress{a.offset, ds()}, 4)) {
+                const std::uint16_t length = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+                const std::uint8_t* t = direct(FarAddress{static_cast<std::uint16_t>(d[2] | d[3] << 8), ds()}, length);
+                if (t) return std::string_view(reinterpret_cast<const char*>(t), length);
+            }
+        } else if (const std::uint8_t* t = direct(a, e.size)) {
+            return std::string_view(reinterpret_cast<const char*>(t), e.size);
+        }
+        scratch = read_text(a, e.type());
+        return scratch;
+    }
+    scratch = str(e);
+    return scratch;
+}
+
+void Interpreter::append_text(const Node& e, std::string& out) {
+    if (e.op != Op::kConcat) {
+        std::string scratch;
+        out += text(e, scratch);
+        return;
+    }
+    const std::size_t start = out.size();
+    append_text(arg(e, 0), out);
+    append_text(arg(e, 1), out);
+    if (out.size() - start > 32767) fail("String too long");
 }
 
 }  // namespace keel::basic

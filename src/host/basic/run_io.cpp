@@ -3,6 +3,7 @@
 // read as the source's constants are), and SLEEP,
 // which waits on the keyboard.
 
+#include <span>
 #include <string>
 
 #include "host/basic/interpreter_internal.hpp"
@@ -15,15 +16,16 @@ void Interpreter::print(const Stmt& s) {
     std::size_t arg = 0;
     bool newline = true;
     const int width = console_.width();
-    for (PrintItem item : s.items) {
+    const PrintItem* items = program_.print_items.data() + s.target;
+    for (const PrintItem item : std::span<const PrintItem>(items, s.index)) {
         newline = true;
         switch (item) {
             case PrintItem::kValue: {
-                const Expr& e = *s.args[arg++];
-                if (e.type.string()) {
+                const Node& e = nodes_[s.first + arg++];
+                if (e.type().string()) {
                     console_.write(str(e), attribute_);
                 } else {
-                    std::string t = format_number(num(e), e.type.ty) + " ";
+                    std::string t = format_number(num(e), e.ty) + " ";
                     const int col = console_.column();
                     if (col > 1 && col + static_cast<int>(t.size()) - 1 > width) console_.write("\r\n", attribute_);
                     console_.write(t, attribute_);
@@ -42,7 +44,7 @@ void Interpreter::print(const Stmt& s) {
                 break;
             }
             case PrintItem::kTab: {
-                std::int32_t n = integer(*s.args[arg++], Ty::kInt);
+                std::int32_t n = integer(nodes_[s.first + arg++], Ty::kInt);
                 if (n < 1) n = 1;
                 n = (n - 1) % width + 1;
                 const int col = console_.column();
@@ -55,7 +57,7 @@ void Interpreter::print(const Stmt& s) {
                 break;
             }
             case PrintItem::kSpc: {
-                std::int32_t n = integer(*s.args[arg++], Ty::kInt);
+                std::int32_t n = integer(nodes_[s.first + arg++], Ty::kInt);
                 if (n < 0) n = 0;
                 console_.write(std::string(static_cast<std::size_t>(n % width), ' '), attribute_);
                 break;
@@ -66,11 +68,12 @@ void Interpreter::print(const Stmt& s) {
 }
 
 void Interpreter::read(const Stmt& s) {
-    for (const ExprP& p : s.args) {
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const Node& p = arg(s, i);
         if (data_pointer_ >= program_.data.size()) fail("Out of DATA");
         const DataItem& item = program_.data[data_pointer_++];
-        if (p->type.string()) {
-            write_text(place(*p), p->type, item.text);
+        if (p.type().string()) {
+            write_text(place(p), p.type(), item.text);
             continue;
         }
         // An unquoted item that is one number and nothing more; an empty
@@ -82,13 +85,13 @@ void Interpreter::read(const Stmt& s) {
             if (n.overflow) fail("Overflow");
             v = n.value;
         }
-        write_number(place(*p), p->type.ty, v);
+        write_number(place(p), p.ty, v);
     }
 }
 
 void Interpreter::sleep(const Stmt& s) {
     const std::uint64_t start = m_.clock().now();
-    const double seconds = s.args.empty() || !s.args[0] ? 0 : num(*s.args[0]);
+    const double seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : num(arg(s, 0));
     auto key_waiting = [&] {
         return bios::bda16(m_, KEEL_BDA(kbd_head)) != bios::bda16(m_, KEEL_BDA(kbd_tail));
     };

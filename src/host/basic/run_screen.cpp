@@ -9,7 +9,10 @@ namespace keel::basic {
 namespace int10 = bios::int10;
 
 void Interpreter::screen_statement(const Stmt& s) {
-    auto arg = [&](std::size_t i) -> const Expr* { return i < s.args.size() ? s.args[i].get() : nullptr; };
+    auto arg = [&](std::size_t i) -> const Node* {
+        const Node* n = i < s.count ? &nodes_[s.first + i] : nullptr;
+        return n && !n->omitted() ? n : nullptr;
+    };
     auto value = [&](std::size_t i, std::int32_t lo, std::int32_t hi) {
         const std::int32_t v = integer(*arg(i), Ty::kLng);
         if (v < lo || v > hi) fail("Illegal function call");

@@ -14,8 +14,16 @@ namespace keel::basic {
 
 std::uint16_t Interpreter::allocate(const Type& t) { return data_.allocate(t.size ? t.size : 2); }
 
-FarAddress& Interpreter::address(Slot slot) {
-    return slot.scope == Scope::kGlobal ? storage_->globals.addr[slot.index] : frame_->addr[slot.index];
+void Interpreter::enter(Frame* frame) {
+    frame_ = frame;
+    locals_ = frame->addr.data();
+    locals_host_ = frame->host.data();
+}
+
+void Interpreter::index_frame(Frame& frame, const std::vector<Type>& types) {
+    frame.host.resize(frame.addr.size());
+    for (std::size_t i = 0; i < frame.addr.size(); ++i)
+        frame.host[i] = direct(frame.addr[i], i < types.size() && types[i].size ? types[i].size : 2);
 }
 
 Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
@@ -23,26 +31,31 @@ Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
     return *a;
 }
 
-FarAddress Interpreter::place(const Expr& e) {
+FarAddress Interpreter::place_op(const Node& e) {
     switch (e.op) {
-        case Op::kVar: return address(e.slot);
+        case Op::kVar: return address(e.slot());
         case Op::kField: {
-            FarAddress a = place(*e.args[0]);
-            a.offset = static_cast<std::uint16_t>(a.offset + e.offset);
+            FarAddress a = place(arg(e, 0));
+            a.offset = static_cast<std::uint16_t>(a.offset + e.index);
             return a;
         }
         case Op::kElement: {
-            ArrayInfo& a = array(e.slot);
-            const int n = static_cast<int>(e.args.size());
+            ArrayInfo& a = array(e.slot());
+            const int n = e.count;
             if (!a.allocated) {
                 // An array used without DIM has subscripts 0 to 10.
                 const std::int32_t lo[2] = {0, 0}, hi[2] = {10, 10};
                 allocate_array(a, n, lo, hi, false);
             }
             if (n != a.dims) fail("Wrong number of dimensions");
+            if (n == 1) {
+                const std::int64_t k = std::int64_t{integer(arg(e, 0), Ty::kLng)} - a.lo[0];
+                if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
+                return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
+            }
             std::int64_t index = 0, scale = 1;
             for (int i = 0; i < n; ++i) {
-                const std::int64_t k = to_integer(num(*e.args[i]), Ty::kLng) - std::int64_t{a.lo[i]};
+                const std::int64_t k = std::int64_t{integer(arg(e, i), Ty::kLng)} - a.lo[i];
                 if (k < 0 || k >= a.extent[i]) fail("Subscript out of range");
                 index += k * scale;
                 scale *= a.extent[i];
@@ -55,20 +68,43 @@ FarAddress Interpreter::place(const Expr& e) {
     }
 }
 
+std::int32_t Interpreter::read_integer_mapped(FarAddress a, Ty ty) {
+    if (ty == Ty::kInt) return static_cast<std::int16_t>(m_.memory().read16(a.segment, a.offset));
+    return static_cast<std::int32_t>(m_.memory().read32(a.segment, a.offset));
+}
+
+void Interpreter::write_integer_mapped(FarAddress a, Ty ty, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    if (ty == Ty::kInt) {
+        if (v < -32768 || v > 32767) fail("Overflow");
+        m_.memory().write16(a.segment, a.offset, static_cast<std::uint16_t>(u));
+    } else {
+        m_.memory().write32(a.segment, a.offset, u);
+    }
+}
+
 double Interpreter::read_number(FarAddress a, Ty ty) {
     Memory& mem = m_.memory();
     switch (ty) {
-        case Ty::kInt: return static_cast<std::int16_t>(mem.read16(a.segment, a.offset));
-        case Ty::kLng: return static_cast<std::int32_t>(mem.read32(a.segment, a.offset));
+        case Ty::kInt:
+        case Ty::kLng: return read_integer(a, ty);
         case Ty::kSng: {
-            const std::uint32_t bits = mem.read32(a.segment, a.offset);
+            std::uint32_t bits;
+            if (const std::uint8_t* p = direct(a, 4))
+                std::memcpy(&bits, p, 4);
+            else
+                bits = mem.read32(a.segment, a.offset);
             float f;
             std::memcpy(&f, &bits, 4);
             return f;
         }
         case Ty::kDbl: {
-            std::uint64_t bits = mem.read32(a.segment, a.offset) |
-                                 (std::uint64_t{mem.read32(a.segment, static_cast<std::uint16_t>(a.offset + 4))} << 32);
+            std::uint64_t bits;
+            if (const std::uint8_t* p = direct(a, 8))
+                std::memcpy(&bits, p, 8);
+            else
+                bits = mem.read32(a.segment, a.offset) |
+                       (std::uint64_t{mem.read32(a.segment, static_cast<std::uint16_t>(a.offset + 4))} << 32);
             double d;
             std::memcpy(&d, &bits, 8);
             return d;
@@ -81,22 +117,25 @@ void Interpreter::write_number(FarAddress a, Ty ty, double v) {
     Memory& mem = m_.memory();
     switch (ty) {
         case Ty::kInt:
-            mem.write16(a.segment, a.offset, static_cast<std::uint16_t>(to_integer(v, Ty::kInt)));
-            return;
-        case Ty::kLng:
-            mem.write32(a.segment, a.offset, static_cast<std::uint32_t>(to_integer(v, Ty::kLng)));
-            return;
+        case Ty::kLng: write_integer(a, ty, to_integer(v, ty)); return;
         case Ty::kSng: {
             const float f = static_cast<float>(check(Ty::kSng, v));
             std::uint32_t bits;
             std::memcpy(&bits, &f, 4);
-            mem.write32(a.segment, a.offset, bits);
+            if (std::uint8_t* p = direct(a, 4))
+                std::memcpy(p, &bits, 4);
+            else
+                mem.write32(a.segment, a.offset, bits);
             return;
         }
         case Ty::kDbl: {
             const double d = check(Ty::kDbl, v);
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
+            if (std::uint8_t* p = direct(a, 8)) {
+                std::memcpy(p, &bits, 8);
+                return;
+            }
             mem.write32(a.segment, a.offset, static_cast<std::uint32_t>(bits));
             mem.write32(a.segment, static_cast<std::uint16_t>(a.offset + 4), static_cast<std::uint32_t>(bits >> 32));
             return;
@@ -163,12 +202,12 @@ void Interpreter::allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo,
 }
 
 void Interpreter::dim(const Stmt& s) {
-    ArrayInfo& a = array(s.slot);
-    const int dims = static_cast<int>(s.args.size() / 2);
+    ArrayInfo& a = array(s.slot());
+    const int dims = s.count / 2;
     std::int32_t lo[2] = {0, 0}, hi[2] = {0, 0};
     for (int i = 0; i < dims; ++i) {
-        lo[i] = s.args[2 * i] ? integer(*s.args[2 * i], Ty::kLng) : 0;
-        hi[i] = integer(*s.args[2 * i + 1], Ty::kLng);
+        lo[i] = arg(s, 2 * i).omitted() ? 0 : integer(arg(s, 2 * i), Ty::kLng);
+        hi[i] = integer(arg(s, 2 * i + 1), Ty::kLng);
     }
     if (a.allocated) {
         if (!s.fn || !a.dynamic) fail("Array already dimensioned");

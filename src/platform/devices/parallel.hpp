@@ -41,7 +41,7 @@ class ParallelPorts {
 
   private:
     friend std::unique_ptr<ParallelPorts> attach_parallel_ports(Machine& m);
-    std::array<std::unique_ptr<ParallelPort>, 3> port_{};
+    std::array<std::unique_ptr<ParallelPort>, 3> port_;  // null where there is no port
 };
 
 // Creates a port with its printer for every LPT base of the configuration

@@ -51,7 +51,7 @@ class SerialPorts {
   private:
     friend std::unique_ptr<SerialPorts> attach_serial_ports(Machine& m);
     std::array<UartState, 4> state_{};
-    std::array<std::unique_ptr<Uart>, 4> uart_{};
+    std::array<std::unique_ptr<Uart>, 4> uart_;  // null where there is no port
 };
 
 // Creates a UART for every COM port of the configuration and claims its
