@@ -62,29 +62,18 @@ std::uint8_t modifiers_of(int param) {
 // The stroke of one byte typed without Esc before it.
 std::optional<KeyStroke> byte_key(unsigned char c) {
     switch (c) {
-        case 0x00:
-            return KeyStroke{0x03, false, modifier::kCtrl};  // Ctrl+2 types NUL
+        case 0x00: return KeyStroke{0x03, false, modifier::kCtrl};  // Ctrl+2 types NUL
         case 0x08:
-        case 0x7F:
-            return KeyStroke{scan::kBackspace};
-        case 0x09:
-            return KeyStroke{scan::kTab};
-        case 0x0A:
-            return KeyStroke{scan::kEnter, false, modifier::kCtrl};  // Ctrl+Enter types LF
-        case 0x0D:
-            return KeyStroke{scan::kEnter};
-        case 0x1B:
-            return KeyStroke{scan::kEsc};
-        case 0x1C:
-            return KeyStroke{0x2B, false, modifier::kCtrl};  // Ctrl+backslash
-        case 0x1D:
-            return KeyStroke{0x1B, false, modifier::kCtrl};  // Ctrl+]
-        case 0x1E:
-            return KeyStroke{0x07, false, modifier::kCtrl};  // Ctrl+6 types RS
-        case 0x1F:
-            return KeyStroke{0x0C, false, modifier::kCtrl};  // Ctrl+minus types US
-        default:
-            break;
+        case 0x7F: return KeyStroke{scan::kBackspace};
+        case 0x09: return KeyStroke{scan::kTab};
+        case 0x0A: return KeyStroke{scan::kEnter, false, modifier::kCtrl};  // Ctrl+Enter types LF
+        case 0x0D: return KeyStroke{scan::kEnter};
+        case 0x1B: return KeyStroke{scan::kEsc};
+        case 0x1C: return KeyStroke{0x2B, false, modifier::kCtrl};  // Ctrl+backslash
+        case 0x1D: return KeyStroke{0x1B, false, modifier::kCtrl};  // Ctrl+]
+        case 0x1E: return KeyStroke{0x07, false, modifier::kCtrl};  // Ctrl+6 types RS
+        case 0x1F: return KeyStroke{0x0C, false, modifier::kCtrl};  // Ctrl+minus types US
+        default: break;
     }
     if (c >= 0x01 && c <= 0x1A) {
         const CharKey k = kCharKeys['a' + c - 1];
@@ -100,16 +89,11 @@ std::optional<KeyStroke> byte_key(unsigned char c) {
 // A character code sent by the CSI u and modifyOtherKeys reports.
 std::optional<KeyStroke> code_key(int code, std::uint8_t mods) {
     std::optional<KeyStroke> k;
-    if (code == 13)
-        k = KeyStroke{scan::kEnter};
-    else if (code == 9)
-        k = KeyStroke{scan::kTab};
-    else if (code == 27)
-        k = KeyStroke{scan::kEsc};
-    else if (code == 127 || code == 8)
-        k = KeyStroke{scan::kBackspace};
-    else if (code >= 0x20 && code < 0x7F)
-        k = byte_key(static_cast<unsigned char>(code));
+    if (code == 13) k = KeyStroke{scan::kEnter};
+    else if (code == 9) k = KeyStroke{scan::kTab};
+    else if (code == 27) k = KeyStroke{scan::kEsc};
+    else if (code == 127 || code == 8) k = KeyStroke{scan::kBackspace};
+    else if (code >= 0x20 && code < 0x7F) k = byte_key(static_cast<unsigned char>(code));
     if (k) k->modifiers |= mods;
     return k;
 }
@@ -367,14 +351,10 @@ KeyStroke parse_key_name(std::string_view name) {
         const std::size_t plus = s.find('+');
         if (plus == std::string::npos || plus + 1 == s.size()) break;  // "ctrl++" names the plus key
         const std::string m = s.substr(0, plus);
-        if (m == "ctrl" || m == "control")
-            mods |= modifier::kCtrl;
-        else if (m == "alt" || m == "meta")
-            mods |= modifier::kAlt;
-        else if (m == "shift")
-            mods |= modifier::kShift;
-        else
-            throw std::invalid_argument("unknown modifier '" + m + "' in key " + std::string(name));
+        if (m == "ctrl" || m == "control") mods |= modifier::kCtrl;
+        else if (m == "alt" || m == "meta") mods |= modifier::kAlt;
+        else if (m == "shift") mods |= modifier::kShift;
+        else throw std::invalid_argument("unknown modifier '" + m + "' in key " + std::string(name));
         s.erase(0, plus + 1);
     }
     struct Named {
@@ -383,15 +363,12 @@ KeyStroke parse_key_name(std::string_view name) {
         bool extended;
     };
     constexpr Named names[] = {
-        {"esc", scan::kEsc, false},      {"escape", scan::kEsc, false},
-        {"tab", scan::kTab, false},      {"enter", scan::kEnter, false},
-        {"return", scan::kEnter, false}, {"backspace", scan::kBackspace, false},
-        {"space", scan::kSpace, false},  {"ins", scan::kIns, true},
-        {"insert", scan::kIns, true},    {"del", scan::kDel, true},
-        {"delete", scan::kDel, true},    {"home", scan::kHome, true},
-        {"end", scan::kEnd, true},       {"pgup", scan::kPgUp, true},
-        {"pgdn", scan::kPgDn, true},     {"up", scan::kUp, true},
-        {"down", scan::kDown, true},     {"left", scan::kLeft, true},
+        {"esc", scan::kEsc, false},       {"escape", scan::kEsc, false},  {"tab", scan::kTab, false},
+        {"enter", scan::kEnter, false},   {"return", scan::kEnter, false}, {"backspace", scan::kBackspace, false},
+        {"space", scan::kSpace, false},   {"ins", scan::kIns, true},      {"insert", scan::kIns, true},
+        {"del", scan::kDel, true},        {"delete", scan::kDel, true},   {"home", scan::kHome, true},
+        {"end", scan::kEnd, true},        {"pgup", scan::kPgUp, true},    {"pgdn", scan::kPgDn, true},
+        {"up", scan::kUp, true},          {"down", scan::kDown, true},    {"left", scan::kLeft, true},
         {"right", scan::kRight, true},
     };
     for (const Named& n : names)
@@ -401,8 +378,7 @@ KeyStroke parse_key_name(std::string_view name) {
         if (n >= 1 && n <= 12 && s.find_first_not_of("0123456789", 1) == std::string::npos)
             return KeyStroke{function_key(n), false, mods};
     }
-    if (s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80 &&
-        kCharKeys[static_cast<unsigned char>(s[0])].code) {
+    if (s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80 && kCharKeys[static_cast<unsigned char>(s[0])].code) {
         const CharKey k = kCharKeys[static_cast<unsigned char>(s[0])];
         return KeyStroke{k.code, false, static_cast<std::uint8_t>(mods | (k.shift ? modifier::kShift : 0))};
     }
@@ -543,10 +519,8 @@ void KeyDecoder::mouse(std::vector<InputEvent>& out, int b, int x, int y, bool r
         r.kind = MouseReport::Kind::kMove;
     } else if (release || button == 3) {
         r.kind = MouseReport::Kind::kRelease;
-        if (button == 3)
-            buttons_ = 0;  // the old protocol does not say which button
-        else
-            buttons_ = static_cast<std::uint8_t>(buttons_ & ~kDriverBit[button]);
+        if (button == 3) buttons_ = 0;  // the old protocol does not say which button
+        else buttons_ = static_cast<std::uint8_t>(buttons_ & ~kDriverBit[button]);
     } else {
         r.kind = MouseReport::Kind::kPress;
         buttons_ |= kDriverBit[button];
@@ -559,15 +533,12 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
     // b starts with ESC [ (CSI) or ESC O (SS3).
     const bool ss3 = b[1] == 'O';
     std::size_t i = 2;
-    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 &&
-           static_cast<unsigned char>(b[i]) < 0x40)
-        ++i;
+    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 && static_cast<unsigned char>(b[i]) < 0x40) ++i;
     if (i >= b.size()) return final ? b.size() : 0;  // cut short
     const char fin = b[i];
     const std::string_view body = b.substr(2, i - 2);
     std::size_t used = i + 1;
-    if (static_cast<unsigned char>(fin) < 0x40 || static_cast<unsigned char>(fin) > 0x7E)
-        return i;  // broken: drop
+    if (static_cast<unsigned char>(fin) < 0x40 || static_cast<unsigned char>(fin) > 0x7E) return i;  // broken: drop
 
     if (!ss3 && !body.empty() && body[0] == '?') {
         // A report: the keyboard enhancement's flags (CSI ? flags u), or
@@ -593,10 +564,8 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
     {
         int v = -1;
         for (char c : body.substr(private_lt ? 1 : 0)) {
-            if (c >= '0' && c <= '9')
-                v = (v < 0 ? 0 : v) * 10 + (c - '0'), v = std::min(v, 100000);
-            else if (c == ';' || c == ':')
-                p.push_back(v), v = -1;
+            if (c >= '0' && c <= '9') v = (v < 0 ? 0 : v) * 10 + (c - '0'), v = std::min(v, 100000);
+            else if (c == ';' || c == ':') p.push_back(v), v = -1;
         }
         p.push_back(v);
     }
@@ -609,8 +578,8 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
     if (!ss3 && fin == 'M' && body.empty()) {  // X10 mouse report: three bytes follow
         if (b.size() < used + 3) return final ? b.size() : 0;
         const int cb = static_cast<unsigned char>(b[used]) - 32;
-        mouse(out, cb, static_cast<unsigned char>(b[used + 1]) - 32,
-              static_cast<unsigned char>(b[used + 2]) - 32, false);
+        mouse(out, cb, static_cast<unsigned char>(b[used + 1]) - 32, static_cast<unsigned char>(b[used + 2]) - 32,
+              false);
         return used + 3;
     }
     if (!ss3 && fin == '[' && body.empty()) {  // Linux console: CSI [ A to E are F1 to F5
@@ -620,48 +589,21 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
         return used + 1;
     }
     const std::uint8_t mods = modifiers_of(param(1, 1));
-    auto emit = [&](std::uint8_t code, bool extended, std::uint8_t m) {
-        key(out, KeyStroke{code, extended, m});
-    };
+    auto emit = [&](std::uint8_t code, bool extended, std::uint8_t m) { key(out, KeyStroke{code, extended, m}); };
     switch (fin) {
-        case 'A':
-            emit(scan::kUp, true, mods);
-            return used;
-        case 'B':
-            emit(scan::kDown, true, mods);
-            return used;
-        case 'C':
-            emit(scan::kRight, true, mods);
-            return used;
-        case 'D':
-            emit(scan::kLeft, true, mods);
-            return used;
-        case 'H':
-            emit(scan::kHome, true, mods);
-            return used;
-        case 'F':
-            emit(scan::kEnd, true, mods);
-            return used;
-        case 'E':
-            emit(scan::kCentre, false, mods);
-            return used;  // keypad 5
-        case 'P':
-            emit(scan::kF1, false, mods);
-            return used;
-        case 'Q':
-            emit(scan::kF1 + 1, false, mods);
-            return used;
-        case 'R':
-            emit(scan::kF1 + 2, false, mods);
-            return used;
-        case 'S':
-            emit(scan::kF1 + 3, false, mods);
-            return used;
-        case 'Z':
-            emit(scan::kTab, false, static_cast<std::uint8_t>(mods | modifier::kShift));
-            return used;
-        default:
-            break;
+        case 'A': emit(scan::kUp, true, mods); return used;
+        case 'B': emit(scan::kDown, true, mods); return used;
+        case 'C': emit(scan::kRight, true, mods); return used;
+        case 'D': emit(scan::kLeft, true, mods); return used;
+        case 'H': emit(scan::kHome, true, mods); return used;
+        case 'F': emit(scan::kEnd, true, mods); return used;
+        case 'E': emit(scan::kCentre, false, mods); return used;  // keypad 5
+        case 'P': emit(scan::kF1, false, mods); return used;
+        case 'Q': emit(scan::kF1 + 1, false, mods); return used;
+        case 'R': emit(scan::kF1 + 2, false, mods); return used;
+        case 'S': emit(scan::kF1 + 3, false, mods); return used;
+        case 'Z': emit(scan::kTab, false, static_cast<std::uint8_t>(mods | modifier::kShift)); return used;
+        default: break;
     }
     if (ss3) return used;
     if (fin == 'u') {
@@ -679,14 +621,15 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
             std::uint8_t code;
             bool extended;
         };
-        constexpr Tilde keys[] = {
-            {1, scan::kHome, true},        {2, scan::kIns, true},        {3, scan::kDel, true},
-            {4, scan::kEnd, true},         {5, scan::kPgUp, true},       {6, scan::kPgDn, true},
-            {7, scan::kHome, true},        {8, scan::kEnd, true},        {11, function_key(1), false},
-            {12, function_key(2), false},  {13, function_key(3), false}, {14, function_key(4), false},
-            {15, function_key(5), false},  {17, function_key(6), false}, {18, function_key(7), false},
-            {19, function_key(8), false},  {20, function_key(9), false}, {21, function_key(10), false},
-            {23, function_key(11), false}, {24, function_key(12), false}};
+        constexpr Tilde keys[] = {{1, scan::kHome, true},    {2, scan::kIns, true},      {3, scan::kDel, true},
+                                  {4, scan::kEnd, true},     {5, scan::kPgUp, true},     {6, scan::kPgDn, true},
+                                  {7, scan::kHome, true},    {8, scan::kEnd, true},      {11, function_key(1), false},
+                                  {12, function_key(2), false}, {13, function_key(3), false},
+                                  {14, function_key(4), false}, {15, function_key(5), false},
+                                  {17, function_key(6), false}, {18, function_key(7), false},
+                                  {19, function_key(8), false}, {20, function_key(9), false},
+                                  {21, function_key(10), false}, {23, function_key(11), false},
+                                  {24, function_key(12), false}};
         for (const Tilde& t : keys)
             if (t.n == n) emit(t.code, t.extended, mods);
     }

@@ -102,7 +102,7 @@ using InputEvent = std::variant<KeyStroke, MouseReport, Command, KeyboardProtoco
 KeyStroke parse_key_name(std::string_view name);
 
 class KeyDecoder {
-  public:
+public:
     static constexpr std::string_view kDefaultLeave = "ctrl+]";
     static constexpr std::string_view kDefaultScreenshot = "ctrl+f12";
 
@@ -122,7 +122,7 @@ class KeyDecoder {
     void set_key_events(bool on) { key_events_ = on; }
     bool key_events() const { return key_events_; }
 
-  private:
+private:
     // Decodes one event from the front of the buffer: the bytes it used, or
     // 0 when the buffer holds only the start of a sequence.
     std::size_t decode(std::string_view b, std::vector<InputEvent>& out, bool final);

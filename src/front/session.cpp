@@ -1,15 +1,15 @@
 #include "front/session.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "front/screenshot.hpp"
 #include "platform/devices/keyboard.hpp"
@@ -17,8 +17,7 @@
 namespace keel::front {
 namespace {
 
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                            SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGTSTP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTSTP};
 constexpr int kSignalCount = static_cast<int>(std::size(kSignals));
 constexpr std::uint64_t kPollIntervalNs = 1'000'000;  // input checks from a polling program
 
@@ -74,8 +73,7 @@ void give_back_terminal(const SignalRestore& r) {
     if (r.log_is_temporary && r.log_fd >= 0 && ::lseek(r.log_fd, 0, SEEK_SET) == 0) {
         char buf[1024];
         ssize_t n;
-        while ((n = ::read(r.log_fd, buf, sizeof buf)) > 0)
-            write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
+        while ((n = ::read(r.log_fd, buf, sizeof buf)) > 0) write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
     }
 }
 
@@ -127,8 +125,8 @@ std::string key_label(std::string_view name) {
     return out;
 }
 
-TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options,
-                                 Hooks hooks, HostTime& host)
+TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks,
+                                 HostTime& host)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       caps_(std::move(caps)),
@@ -152,15 +150,13 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::start(Machine& m) {
     if (running_) return;
     if (!caps_.usable) throw std::runtime_error("the live display cannot run: " + caps_.reason);
-    if (!::isatty(in_fd_))
-        throw std::runtime_error("the live display cannot run: its input is not a terminal");
+    if (!::isatty(in_fd_)) throw std::runtime_error("the live display cannot run: its input is not a terminal");
     if (::tcgetattr(in_fd_, &saved_termios_) != 0)
         throw std::runtime_error(std::string("the live display cannot run: ") + std::strerror(errno));
     // Raw mode: no echo, no line editing, no signals from keys (Ctrl-C
     // belongs to the program), no translation of input or output.
     termios raw = saved_termios_;
-    raw.c_iflag &=
-        static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
     raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
     raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
     raw.c_cflag = static_cast<tcflag_t>((raw.c_cflag & ~(CSIZE | PARENB)) | CS8);
@@ -187,7 +183,7 @@ void TerminalSession::start(Machine& m) {
         restore_diagnostics();
         throw std::runtime_error("the live display cannot run: another session holds the terminal");
     }
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
@@ -256,22 +252,18 @@ void TerminalSession::restore_diagnostics() {
         if (log_is_temporary_ && ::lseek(log_fd_, 0, SEEK_SET) == 0) {
             char buf[4096];
             ssize_t n;
-            while ((n = ::read(log_fd_, buf, sizeof buf)) > 0)
-                write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
+            while ((n = ::read(log_fd_, buf, sizeof buf)) > 0) write_fd(STDERR_FILENO, buf, static_cast<std::size_t>(n));
         }
         ::close(log_fd_);
         log_fd_ = -1;
     }
 }
 
-void TerminalSession::write_all(const std::string& bytes) const {
-    write_fd(out_fd_, bytes.data(), bytes.size());
-}
+void TerminalSession::write_all(const std::string& bytes) const { write_fd(out_fd_, bytes.data(), bytes.size()); }
 
 TerminalSize TerminalSession::terminal_size() const {
     winsize ws{};
-    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-        return {ws.ws_col, ws.ws_row};
+    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
     return {80, 24};
 }
 

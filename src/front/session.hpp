@@ -11,8 +11,6 @@
 // when the display has ended), so that only the machine's screen reaches
 // the terminal.
 
-#include <termios.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +19,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+
+#include <termios.h>
 
 #include "front/keys.hpp"
 #include "front/png.hpp"
@@ -36,7 +36,7 @@ std::string key_label(std::string_view name);
 
 // The user pressed the leave key: the run ends at once.
 class DisplayLeft : public std::exception {
-  public:
+public:
     const char* what() const noexcept override { return "the user left the program"; }
 };
 
@@ -51,7 +51,7 @@ struct MouseInput {
 struct SignalRestore;
 
 class TerminalSession final : public InputSource {
-  public:
+public:
     struct Options {
         std::string leave_key{KeyDecoder::kDefaultLeave};
         std::string screenshot_key{KeyDecoder::kDefaultScreenshot};
@@ -82,8 +82,7 @@ class TerminalSession final : public InputSource {
 
     // in_fd and out_fd are the terminal (usually 0 and 1). Throws
     // std::invalid_argument for a bad key name in the options.
-    TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks,
-                    HostTime& host);
+    TerminalSession(int in_fd, int out_fd, TerminalCapabilities caps, Options options, Hooks hooks, HostTime& host);
     ~TerminalSession() override;
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -111,7 +110,7 @@ class TerminalSession final : public InputSource {
     bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
 
-  private:
+private:
     void schedule_frame(Machine& m);
     void frame_tick(Machine& m);
     // Passes one event on; true when it reached the machine at once.

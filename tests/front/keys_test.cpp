@@ -67,10 +67,7 @@ TEST(KeyDecoder, XtermSequencesBecomePcScanCodes) {
         {"F12", "\x1b[24~", {0x58, 0xD8}},
         {"Alt+F10 (7100h)", "\x1b[21;3~", {0x38, 0x44, 0xC4, 0xB8}},
         {"Alt+x as Esc x", "\x1bx", {0x38, 0x2D, 0xAD, 0xB8}},
-        {"Alt+5",
-         "\x1b"
-         "5",
-         {0x38, 0x06, 0x86, 0xB8}},
+        {"Alt+5", "\x1b" "5", {0x38, 0x06, 0x86, 0xB8}},
         {"Ctrl+Alt+A", "\x1b\x01", {0x1D, 0x38, 0x1E, 0x9E, 0xB8, 0x9D}},
         {"Esc alone", "\x1b", {0x01, 0x81}},
         {"Esc Esc", "\x1b\x1b", {0x01, 0x81, 0x01, 0x81}},
@@ -175,15 +172,15 @@ TEST(KeyDecoder, SgrMouseReportsTrackTheButtons) {
     KeyDecoder d;
     using K = MouseReport::Kind;
     std::vector<InputEvent> e = d.feed(
-        "\x1b[<0;10;5M"   // left press at column 10, row 5
-        "\x1b[<32;11;5M"  // drag
-        "\x1b[<2;11;6M"   // right press
-        "\x1b[<0;11;6m"   // left release
-        "\x1b[<2;11;6m"   // right release
-        "\x1b[<65;1;1M"   // wheel down
-        "\x1b[<1;3;3M"    // middle press
-        "\x1b[M#!!");     // old protocol: release at column 1, row 1
-    const MouseReport want[] = {{K::kPress, 4, 9, 1},    {K::kMove, 4, 10, 1},    {K::kPress, 5, 10, 3},
+        "\x1b[<0;10;5M"     // left press at column 10, row 5
+        "\x1b[<32;11;5M"    // drag
+        "\x1b[<2;11;6M"     // right press
+        "\x1b[<0;11;6m"     // left release
+        "\x1b[<2;11;6m"     // right release
+        "\x1b[<65;1;1M"     // wheel down
+        "\x1b[<1;3;3M"      // middle press
+        "\x1b[M#!!");       // old protocol: release at column 1, row 1
+    const MouseReport want[] = {{K::kPress, 4, 9, 1},    {K::kMove, 4, 10, 1},  {K::kPress, 5, 10, 3},
                                 {K::kRelease, 5, 10, 2}, {K::kRelease, 5, 10, 0}, {K::kWheelDown, 0, 0, 0},
                                 {K::kPress, 2, 2, 4},    {K::kRelease, 0, 0, 0}};
     ASSERT_EQ(e.size(), std::size(want));

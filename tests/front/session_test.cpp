@@ -1,10 +1,10 @@
 #include "front/session.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <fstream>
+#include <sys/wait.h>
 
 #include "platform/bios/data_area.hpp"
 #include "platform/layout.hpp"
@@ -17,19 +17,17 @@ namespace {
 // Host time that moves only when a test says so (or by a fixed step on
 // every reading).
 class FakeHostTime : public HostTime {
-  public:
+public:
     std::uint64_t now = 1'000'000'000, step = 0;
     std::uint64_t monotonic_ns() override { return now += step; }
     void sleep_until_ns(std::uint64_t t) override { now = std::max(now, t); }
     CivilTime local_time() override { return {}; }
 };
 
-bool raw(const termios& t) {
-    return !(t.c_lflag & (ECHO | ICANON | ISIG));
-}
+bool raw(const termios& t) { return !(t.c_lflag & (ECHO | ICANON | ISIG)); }
 
 class Session : public ::testing::Test {
-  protected:
+protected:
     testing::PseudoTerminal pty;
     Machine m{testing::test_config()};
     FakeHostTime host;
@@ -43,18 +41,14 @@ class Session : public ::testing::Test {
         mem.write16(layout::kBiosDataSegment, KEEL_BDA(video_columns), 80);
         mem.write16(layout::kBiosDataSegment, KEEL_BDA(crt_port), 0x3D4);
         mem.write8(layout::kBiosDataSegment, KEEL_BDA(crt_mode_control), 0x29);
-        for (int i = 0; i < 2000; ++i)
-            mem.write16(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), 0x0720);
+        for (int i = 0; i < 2000; ++i) mem.write16(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), 0x0720);
         const char* hello = "HELLO";
         for (int i = 0; hello[i]; ++i)
-            mem.write8(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i),
-                       static_cast<std::uint8_t>(hello[i]));
+            mem.write8(layout::kColourTextSegment, static_cast<std::uint16_t>(2 * i), static_cast<std::uint8_t>(hello[i]));
     }
     TerminalSession::Hooks hooks() {
         TerminalSession::Hooks h;
-        h.keyboard = [this](Machine&, std::span<const std::uint8_t> b) {
-            keyboard.insert(keyboard.end(), b.begin(), b.end());
-        };
+        h.keyboard = [this](Machine&, std::span<const std::uint8_t> b) { keyboard.insert(keyboard.end(), b.begin(), b.end()); };
         h.mouse = [this](Machine&, const MouseInput& in) { mice.push_back(in); };
         return h;
     }
@@ -133,8 +127,7 @@ TEST_F(Session, KeysReachTheKeyboardOneStrokePerCheck) {
     EXPECT_EQ(keyboard, (std::vector<std::uint8_t>{0x1E, 0x9E}));
     m.input_polled();
     m.input_polled();
-    EXPECT_EQ(keyboard,
-              (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x2E, 0xAE, 0x9D}))
+    EXPECT_EQ(keyboard, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x2E, 0xAE, 0x9D}))
         << "Ctrl-C is a key for the program";
     pty.type("\x1b");
     m.input_polled();
@@ -214,8 +207,7 @@ TEST_F(Session, FramesFollowTheMachineClockBoundedByTheHost) {
 }
 
 TEST_F(Session, DiagnosticsWaitUntilTheDisplayHasEnded) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("keel-stderr-" + std::to_string(::getpid()))).string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("keel-stderr-" + std::to_string(::getpid()))).string();
     const int saved = ::dup(STDERR_FILENO);
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(file, STDERR_FILENO);
