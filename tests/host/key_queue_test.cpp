@@ -7,6 +7,7 @@
 #include "host/basic/keys.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "support/machine_fixture.hpp"
+#include "support/tick_counter.hpp"
 
 namespace keel {
 namespace {
@@ -15,16 +16,8 @@ TEST(KeyQueue, AWaitWithNothingLeftEndsAfterASecondOfTicks) {
     Machine m(testing::test_config());
     basic::KeyQueue queue(basic::parse_keys("a"), devices::keyboard_send);
     m.set_input_source(&queue);
-    struct TickHook final : NativeCode {
-        FarAddress previous;
-        int ticks = 0;
-        void run(Machine& mm, Registers& r) override {
-            ++ticks;
-            mm.execute(previous, r);
-        }
-    } hook;
-    hook.previous = m.vector(0x1C);
-    m.set_vector(0x1C, m.install_native(layout::kDriverSegment, hook, "test: tick hook"));
+    testing::TickCounter hook;
+    hook.hook(m);
 
     Registers r = m.cpu();
     r.ax = 0x0000;
@@ -39,7 +32,7 @@ TEST(KeyQueue, AWaitWithNothingLeftEndsAfterASecondOfTicks) {
     EXPECT_LT(waited, basic::KeyQueue::kWaitLimitCycles + 2 * Clock::kTickCycles);
     EXPECT_GE(hook.ticks - ticks, 18);
     m.set_input_source(nullptr);
-    m.set_vector(0x1C, hook.previous);
+    hook.unhook(m);
 }
 
 }  // namespace

@@ -44,20 +44,6 @@ class InterruptSpy final : public NativeCode {
 
 class InoutTest : public MachineTest {
   public:
-    // Calls a routine with one INTEGER variable per value, each holding the
-    // value given; returns what the variables hold afterwards.
-    std::vector<int> run(std::string_view routine, const std::vector<int>& values) {
-        std::vector<IntegerRef> vars;
-        std::vector<Argument> args;
-        for (int v : values) {
-            vars.push_back(integer(static_cast<std::int16_t>(v)));
-            args.push_back(Argument::integer(vars.back()));
-        }
-        host->call(routine, args);
-        std::vector<int> out;
-        for (IntegerRef r : vars) out.push_back(get(r));
-        return out;
-    }
     void call(std::string_view routine, StringRef s) { host->call(routine, {Argument::string(s)}); }
 
     // Scan code bytes from the keyboard.

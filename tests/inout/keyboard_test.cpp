@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inout/inout_fixture.hpp"
+#include "support/tick_counter.hpp"
 
 namespace keel {
 namespace {
@@ -22,49 +23,49 @@ class KeyboardRoutines : public testing::InoutTest {};
 
 TEST_F(KeyboardRoutines, ReadsThatNeverWait) {
     // BIOSINKEY: character and scan code, 0 and 0 at once when empty.
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 0}));
     tap(kF1);
     type("A");
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 59}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{65, 0x1E}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 59}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{65, 0x1E}));
     // DOSINKEY: a character is kind 1, an extended key its scan code and kind 2.
     type("A");
     tap(kF1);
-    EXPECT_EQ(run("DOSINKEY", {kUnset, kUnset}), (V{65, 1}));
-    EXPECT_EQ(run("DOSINKEY", {kUnset, kUnset}), (V{59, 2}));
-    EXPECT_EQ(run("DOSINKEY", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{65, 1}));
+    EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{59, 2}));
+    EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{0, 0}));
     // SCANKEY looks without taking.
     tap(kF1);
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{59, 2}));
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{59, 2}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 59}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{59, 2}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{59, 2}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 59}));
     type("z");
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{'z', 1}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{'z', 0x2C}));
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{'z', 1}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{'z', 0x2C}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{0, 0}));
 }
 
 TEST_F(KeyboardRoutines, KeypressAndClrkbd) {
-    EXPECT_EQ(run("KEYPRESS", {kUnset}), V{0});
+    EXPECT_EQ(values("KEYPRESS", {kUnset}), V{0});
     type("ab");
     tap(kF1);
     type("c");
-    EXPECT_EQ(run("KEYPRESS", {kUnset}), V{-1});
-    run("CLRKBD", {});
-    EXPECT_EQ(run("KEYPRESS", {kUnset}), V{0});
+    EXPECT_EQ(values("KEYPRESS", {kUnset}), V{-1});
+    values("CLRKBD", {});
+    EXPECT_EQ(values("KEYPRESS", {kUnset}), V{0});
     EXPECT_TRUE(buffered().empty());
     // An extended key's second byte went too: DOS holds nothing back.
-    EXPECT_EQ(run("DOSINKEY", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{0, 0}));
 }
 
 TEST_F(KeyboardRoutines, CheckkeyPollsOnce) {
     // A key waiting: its codes, and the buttons keep what they had.
     type("q");
-    EXPECT_EQ(run("CHECKKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 'q', 0x10, kUnset, kUnset}));
+    EXPECT_EQ(values("CHECKKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 'q', 0x10, kUnset, kUnset}));
     // Nothing, mouse left out: all four outputs 0, and the driver is not asked.
     InterruptSpy spy(0x33);
     spy.install(*m);
-    EXPECT_EQ(run("CHECKKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 0, 0, 0, 0}));
+    EXPECT_EQ(values("CHECKKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 0, 0, 0, 0}));
     EXPECT_TRUE(spy.calls.empty());
     // With the mouse: each button's presses since it was last asked.
     for (int i = 0; i < 2; ++i) {
@@ -72,12 +73,12 @@ TEST_F(KeyboardRoutines, CheckkeyPollsOnce) {
         drivers::mouse_button(*m, drivers::MouseButton::kLeft, false);
     }
     drivers::mouse_button(*m, drivers::MouseButton::kRight, true);
-    EXPECT_EQ(run("CHECKKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 2, 1}));
-    EXPECT_EQ(run("CHECKKEY", {-1, kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, 0, 0}));
+    EXPECT_EQ(values("CHECKKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 2, 1}));
+    EXPECT_EQ(values("CHECKKEY", {-1, kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, 0, 0}));
     // The buttons are asked in order: left, right; CHECKKEY3 left, middle, right.
     spy.calls.clear();
-    run("CHECKKEY", {1, 0, 0, 0, 0});
-    run("CHECKKEY3", {1, 0, 0, 0, 0, 0});
+    values("CHECKKEY", {1, 0, 0, 0, 0});
+    values("CHECKKEY3", {1, 0, 0, 0, 0, 0});
     std::vector<std::uint16_t> asked;
     for (const Registers& r : spy.calls) asked.push_back(r.bx);
     EXPECT_EQ(spy.ax(), (std::vector<std::uint16_t>(5, 0x0005)));
@@ -88,14 +89,14 @@ TEST_F(KeyboardRoutines, CheckkeyPollsOnce) {
 TEST_F(KeyboardRoutines, GetkeyWaitsForAKeyAndSkipsNullKeys) {
     // Waiting at entry: a null key word, then A. The buttons are not written.
     call("TYPEIN", str(std::string("\0\0A", 3)));
-    EXPECT_EQ(run("GETKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 65, 0x1E, kUnset, kUnset}));
+    EXPECT_EQ(values("GETKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 65, 0x1E, kUnset, kUnset}));
     // Typed later: the empty polls before it wrote 0 to the buttons.
     key_later(3, 'x');
-    EXPECT_EQ(run("GETKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 'x', 0x2D, 0, 0}));
+    EXPECT_EQ(values("GETKEY", {0, kUnset, kUnset, kUnset, kUnset}), (V{0, 'x', 0x2D, 0, 0}));
     // With the mouse left out a click does not end the wait.
     click_later(1, drivers::MouseButton::kLeft);
     key_later(4, 'y');
-    EXPECT_EQ(run("GETKEY3", {0, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 'y', 0x15, 0, 0, 0}));
+    EXPECT_EQ(values("GETKEY3", {0, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 'y', 0x15, 0, 0, 0}));
 }
 
 TEST_F(KeyboardRoutines, GetkeyEndsOnAClickWithTheMouse) {
@@ -103,37 +104,29 @@ TEST_F(KeyboardRoutines, GetkeyEndsOnAClickWithTheMouse) {
     c.mouse.buttons = 3;
     reboot(c);
     click_later(2, drivers::MouseButton::kRight);
-    EXPECT_EQ(run("GETKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 1}));
+    EXPECT_EQ(values("GETKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 1}));
     click_later(2, drivers::MouseButton::kMiddle);
-    EXPECT_EQ(run("GETKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(values("GETKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 1, 0}));
     key_later(2, 'k');
-    EXPECT_EQ(run("GETKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 'k', 0x25, 0, 0, 0}));
+    EXPECT_EQ(values("GETKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 'k', 0x25, 0, 0, 0}));
 }
 
 // The timer's interrupts keep coming while a routine waits, to the BIOS and
 // to a program's own hook on 1Ch, and the wait sleeps in between rather than
 // spinning: a few polls each tick.
 TEST_F(KeyboardRoutines, TicksKeepRunningDuringAWait) {
-    struct TickHook final : NativeCode {
-        FarAddress previous;
-        int ticks = 0;
-        void run(Machine& mm, Registers& r) override {
-            ++ticks;
-            mm.execute(previous, r);
-        }
-    } hook;
-    hook.previous = m->vector(0x1C);
-    m->set_vector(0x1C, m->install_native(layout::kDriverSegment, hook, "test: tick hook"));
+    testing::TickCounter hook;
+    hook.hook(*m);
     InterruptSpy keyboard(0x16);
     keyboard.install(*m);
     const std::uint32_t count = m->memory().read32(layout::kBiosDataSegment, 0x6C);
     key_later(20, 'a');
-    run("GETKEY", {1, 0, 0, 0, 0});
+    values("GETKEY", {1, 0, 0, 0, 0});
     EXPECT_GE(hook.ticks, 20);
     EXPECT_GE(m->memory().read32(layout::kBiosDataSegment, 0x6C) - count, 20u);
     EXPECT_LE(keyboard.calls.size(), 2u * 22);  // a status check a tick, and the read
     keyboard.remove(*m);
-    m->set_vector(0x1C, hook.previous);
+    hook.unhook(*m);
 }
 
 TEST_F(KeyboardRoutines, MouseWithoutADriver) {
@@ -141,9 +134,9 @@ TEST_F(KeyboardRoutines, MouseWithoutADriver) {
     c.mouse.present = false;
     reboot(c);
     // A poll that asks for the mouse reads no presses; a wait ends on a key.
-    EXPECT_EQ(run("CHECKKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(values("CHECKKEY3", {1, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 0, 0}));
     key_later(2, 'm');
-    EXPECT_EQ(run("GETKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 'm', 0x32, 0, 0}));
+    EXPECT_EQ(values("GETKEY", {1, kUnset, kUnset, kUnset, kUnset}), (V{1, 'm', 0x32, 0, 0}));
 }
 
 TEST_F(KeyboardRoutines, ShiftAndLockFlags) {
@@ -159,50 +152,50 @@ TEST_F(KeyboardRoutines, ShiftAndLockFlags) {
     };
     for (const Case& c : cases) {
         set_bda8(0x17, c.flags);
-        EXPECT_EQ(run("GETKBD", {kUnset, kUnset, kUnset, kUnset}), c.getkbd) << int{c.flags};
-        EXPECT_EQ(run("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), c.getkbd1) << int{c.flags};
+        EXPECT_EQ(values("GETKBD", {kUnset, kUnset, kUnset, kUnset}), c.getkbd) << int{c.flags};
+        EXPECT_EQ(values("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), c.getkbd1) << int{c.flags};
     }
 }
 
 TEST_F(KeyboardRoutines, Getkbd2TellsLeftFromRightWithOnes) {
     set_bda8(0x17, 0);
     send({0x2A, 0xE0, 0x38});  // left Shift and right Alt held
-    EXPECT_EQ(run("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(run("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, -1}));
+    EXPECT_EQ(values("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(values("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, -1}));
     send({0xE0, 0xB8, 0xAA, 0x36, 0x1D, 0xE0, 0x1D});  // both released; right Shift, both Ctrls held
-    EXPECT_EQ(run("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(values("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 1, 1, 1, 0, 0}));
     send({0x9D, 0x38});  // left Ctrl up, left Alt down
-    EXPECT_EQ(run("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(values("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 1, 0, 1, 1, 0}));
     // A BIOS without function 12h reports nothing held.
     MachineConfig c = config();
     c.keyboard.enhanced = false;
     reboot(c);
     send({0x2A, 0x38});
-    EXPECT_EQ(run("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(run("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, -1}));
+    EXPECT_EQ(values("GETKBD2", {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}), (V{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(values("GETKBD1", {kUnset, kUnset, kUnset, kUnset}), (V{-1, 0, 0, -1}));
 }
 
 TEST_F(KeyboardRoutines, SetkbdChangesTheLocksOnly) {
     set_bda8(0x17, 0xFF);
-    run("SETKBD", {0, 0, 0, 0});
+    values("SETKBD", {0, 0, 0, 0});
     EXPECT_EQ(bda8(0x17), 0x0F);
     set_bda8(0x17, 0x05);
-    run("SETKBD", {256, -1, 0, 1});  // any non-zero word is true
+    values("SETKBD", {256, -1, 0, 1});  // any non-zero word is true
     EXPECT_EQ(bda8(0x17), 0xD5);
     EXPECT_TRUE(m->interrupts_enabled());
     // Caps Lock set by the program is what the BIOS types letters with.
     set_bda8(0x17, 0);
-    run("SETKBD", {0, 1, 0, 0});
+    values("SETKBD", {0, 1, 0, 0});
     type("aB1");
     EXPECT_EQ(buffered(), (std::vector<std::uint16_t>{0x1E41, 0x3062, 0x0231}));
 }
 
 TEST_F(KeyboardRoutines, SpeedkeySetsTheTypematicCodes) {
-    run("SPEEDKEY", {2, 20});
+    values("SPEEDKEY", {2, 20});
     Registers r = call_int(0x16, {0x0306});
     EXPECT_EQ(r.bh(), 2);
     EXPECT_EQ(r.bl(), 20);
-    run("SPEEDKEY", {0x0103, 0x021F});  // the low bytes only
+    values("SPEEDKEY", {0x0103, 0x021F});  // the low bytes only
     r = call_int(0x16, {0x0306});
     EXPECT_EQ(r.bh(), 3);
     EXPECT_EQ(r.bl(), 31);
@@ -228,11 +221,12 @@ TEST_F(KeyboardRoutines, KbdtypeNeedsABiosThatKnowsTheFlag) {
         config.bios.model = c.model;
         config.keyboard.enhanced = c.enhanced;
         reboot(config);
-        EXPECT_EQ(run("KBDTYPE", {kUnset}), V{c.expected}) << c.date << " " << c.model << " " << c.enhanced;
+        EXPECT_EQ(values("KBDTYPE", {kUnset}), V{c.expected})
+            << c.date << " " << c.model << " " << c.enhanced;
     }
     // The flag at 0040:0096 is what counts, as the program finds it.
     set_bda8(0x96, 0x00);
-    EXPECT_EQ(run("KBDTYPE", {kUnset}), V{0});
+    EXPECT_EQ(values("KBDTYPE", {kUnset}), V{0});
 }
 
 TEST_F(KeyboardRoutines, TypeinStuffsTheBuffer) {
@@ -272,7 +266,7 @@ TEST_F(KeyboardRoutines, TypedInKeysReachEveryReader) {
     EXPECT_EQ(call_int(0x21, {0x0800}).al(), 'b');
     EXPECT_EQ(call_int(0x21, {0x0700}).al(), 0);  // F1: 0, then its scan code
     EXPECT_EQ(call_int(0x21, {0x0700}).al(), 59);
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{'c', 0x2E}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{'c', 0x2E}));
     EXPECT_EQ(call_int(0x16, {0x0000}).ax, 0x2064);
     call("TYPEIN", str("hi\r"));
     const std::uint16_t buffer = 0x7000;
@@ -286,55 +280,55 @@ TEST_F(KeyboardRoutines, TypedInKeysReachEveryReader) {
 TEST_F(KeyboardRoutines, EnhkbdShowsTheEnhancedKeys) {
     tap(kF11);
     tap(kUp, true);
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, kUp}));  // F11 is not a standard key
-    run("ENHKBD", {1});
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, kUp}));  // F11 is not a standard key
+    values("ENHKBD", {1});
     tap(kF11);
     tap(kUp, true);
     tap(kF1);
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{0x85, 2}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0xE0, kUp}));  // the grey key's own code
-    EXPECT_EQ(run("DOSINKEY", {kUnset, kUnset}), (V{59, 2}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{0x85, 2}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0xE0, kUp}));  // the grey key's own code
+    EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{59, 2}));
     send({0xE0, 0x1D});  // right Ctrl held: function 02h gives 12h's AH
     EXPECT_EQ(call_int(0x16, {0x0200}).ax, 0x0404);
     send({0xE0, 0x9D});
     // Other functions pass as they were.
     EXPECT_EQ(call_int(0x16, {0x0500, 0, 0x1E61}).al(), 0);
     EXPECT_EQ(call_int(0x16, {0x0000}).ax, 0x1E61);
-    run("ENHKBD", {0});
+    values("ENHKBD", {0});
     tap(kF11);
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{0, 0}));
 }
 
 TEST_F(KeyboardRoutines, EnhkbdHooksOnceAndUnhooksExactly) {
     const FarAddress bios = m->vector(0x16);
     InterruptSpy dos(0x21);
     dos.install(*m);
-    run("ENHKBD", {0});  // not installed: no vector changes
+    values("ENHKBD", {0});  // not installed: no vector changes
     for (const Registers& r : dos.calls) EXPECT_NE(r.ah(), 0x25);
-    run("ENHKBD", {1});
+    values("ENHKBD", {1});
     const FarAddress filter = m->vector(0x16);
     EXPECT_NE(filter, bios);
-    run("ENHKBD", {-1});
+    values("ENHKBD", {-1});
     EXPECT_EQ(m->vector(0x16), filter);
-    run("ENHKBD", {0});
+    values("ENHKBD", {0});
     EXPECT_EQ(m->vector(0x16), bios);
     dos.remove(*m);
 
     // Another hook goes on top of the filter. Installing again does not hook
     // twice (the other hook's saved vector would lead back to itself); the
     // other hook then leaves, and removing the filter gives back the BIOS.
-    run("ENHKBD", {1});
+    values("ENHKBD", {1});
     InterruptSpy other(0x16);
     other.install(*m);
     EXPECT_EQ(other.previous(), filter);
     const FarAddress top = m->vector(0x16);
-    run("ENHKBD", {1});
+    values("ENHKBD", {1});
     EXPECT_EQ(m->vector(0x16), top);
     tap(kF11);
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));  // through both hooks
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));  // through both hooks
     other.remove(*m);
-    run("ENHKBD", {0});
+    values("ENHKBD", {0});
     EXPECT_EQ(m->vector(0x16), bios);
 }
 
@@ -343,23 +337,23 @@ TEST_F(KeyboardRoutines, EnhkbdHooksOnceAndUnhooksExactly) {
 // in, passing every call on unchanged, until it can leave.
 TEST_F(KeyboardRoutines, EnhkbdRemovedUnderAnotherHookKeepsTheChain) {
     const FarAddress bios = m->vector(0x16);
-    run("ENHKBD", {1});
+    values("ENHKBD", {1});
     InterruptSpy other(0x16);
     other.install(*m);
     const FarAddress top = m->vector(0x16);
-    run("ENHKBD", {0});
+    values("ENHKBD", {0});
     EXPECT_EQ(m->vector(0x16), top);
     tap(kF11);
     type("a");
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{'a', 0x1E}));  // standard again
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{'a', 0x1E}));  // standard again
     EXPECT_FALSE(other.calls.empty());
-    run("ENHKBD", {1});  // back on, still in its place
+    values("ENHKBD", {1});  // back on, still in its place
     EXPECT_EQ(m->vector(0x16), top);
     tap(kF11);
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));
-    run("ENHKBD", {0});
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{0, 0x85}));
+    values("ENHKBD", {0});
     other.remove(*m);
-    run("ENHKBD", {0});  // now it can go
+    values("ENHKBD", {0});  // now it can go
     EXPECT_EQ(m->vector(0x16), bios);
 }
 
@@ -367,11 +361,11 @@ TEST_F(KeyboardRoutines, EnhkbdOnABiosWithoutTheEnhancedKeyboard) {
     MachineConfig c = config();
     c.keyboard.enhanced = false;
     reboot(c);
-    run("ENHKBD", {1});
+    values("ENHKBD", {1});
     type("a");
-    EXPECT_EQ(run("SCANKEY", {kUnset, kUnset}), (V{'a', 1}));
-    EXPECT_EQ(run("BIOSINKEY", {kUnset, kUnset}), (V{'a', 0x1E}));
-    run("ENHKBD", {0});
+    EXPECT_EQ(values("SCANKEY", {kUnset, kUnset}), (V{'a', 1}));
+    EXPECT_EQ(values("BIOSINKEY", {kUnset, kUnset}), (V{'a', 0x1E}));
+    values("ENHKBD", {0});
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ TEST_F(LiveKeys, AWaitingGetkeySleepsInTheHost) {
 }
 
 TEST_F(LiveKeys, AClickInTheTerminalEndsAKeyOrClickWait) {
-    run_live("DEFINT A-Z\nCALL MMCHECK(b): CALL MMCURSORON\nPRINT \"Click\"\nCALL GETKEY(1, a, s, l, r)\n"
-             "CALL GETMOUSELOC(row, col)\nPRINT \"Clicked\"; l; r; row; col\nCALL GETKEY(0, a, s, l, r)\n");
+    run_live(
+        "DEFINT A-Z\nCALL MMCHECK(b): CALL MMCURSORON\nPRINT \"Click\"\nCALL GETKEY(1, a, s, l, r)\n"
+        "CALL GETMOUSELOC(row, col)\nPRINT \"Clicked\"; l; r; row; col\nCALL GETKEY(0, a, s, l, r)\n");
     ASSERT_TRUE(wait_for("Click")) << pane();
     send_keys("-l " + quote("\x1b[<0;30;10M"));  // an SGR report: left button down at row 10, column 30
     send_keys("-l " + quote("\x1b[<0;30;10m"));

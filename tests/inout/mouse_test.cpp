@@ -32,34 +32,34 @@ class MouseRoutines : public testing::InoutTest {
 
 TEST_F(MouseRoutines, MmcheckCountsTheButtonsAndResets) {
     drivers::mouse_move(*m, 10, 10);
-    run("MMCURSORON", {});
-    EXPECT_EQ(run("MMCHECK", {kUnset}), V{2});
+    values("MMCURSORON", {});
+    EXPECT_EQ(values("MMCHECK", {kUnset}), V{2});
     EXPECT_EQ(pointer().x, 320);  // the reset puts the pointer in the middle, hidden
     EXPECT_FALSE(pointer().shown);
     MachineConfig c = config();
     c.mouse.buttons = 3;
     reboot(c);
-    EXPECT_EQ(run("MMCHECK", {kUnset}), V{3});
+    EXPECT_EQ(values("MMCHECK", {kUnset}), V{3});
 }
 
 TEST_F(MouseRoutines, MmcheckWithoutADriverCallsNothing) {
     MachineConfig c = config();
     c.mouse.present = false;
     reboot(c);
-    EXPECT_EQ(run("MMCHECK", {kUnset}), V{0});  // a call through 0000:0000 would have faulted
+    EXPECT_EQ(values("MMCHECK", {kUnset}), V{0});  // a call through 0000:0000 would have faulted
     // Only the segment counts: a vector 0000:1234 is no driver either.
     m->set_vector(0x33, FarAddress{0x1234, 0});
-    EXPECT_EQ(run("MMCHECK", {kUnset}), V{0});
+    EXPECT_EQ(values("MMCHECK", {kUnset}), V{0});
 }
 
 TEST_F(MouseRoutines, PointerShownAndHidden) {
-    run("MMCURSORON", {});
+    values("MMCURSORON", {});
     EXPECT_TRUE(pointer().shown);
-    run("MMCURSOROFF", {});
-    run("MMCURSOROFF", {});
-    run("MMCURSORON", {});
+    values("MMCURSOROFF", {});
+    values("MMCURSOROFF", {});
+    values("MMCURSORON", {});
     EXPECT_FALSE(pointer().shown);  // the driver counts: two hides need two shows
-    run("MMCURSORON", {});
+    values("MMCURSORON", {});
     EXPECT_TRUE(pointer().shown);
 }
 
@@ -79,8 +79,8 @@ TEST_F(MouseRoutines, ButtonsHeld) {
     };
     for (const Case& k : cases) {
         for (MouseButton b : k.held) hold(b);
-        EXPECT_EQ(run("MMBUTTON", {kUnset, kUnset}), k.two);
-        EXPECT_EQ(run("MMBUTTON3", {kUnset, kUnset, kUnset}), k.three);
+        EXPECT_EQ(values("MMBUTTON", {kUnset, kUnset}), k.two);
+        EXPECT_EQ(values("MMBUTTON3", {kUnset, kUnset, kUnset}), k.three);
         for (MouseButton b : k.held) hold(b, false);
     }
 }
@@ -92,13 +92,13 @@ TEST_F(MouseRoutines, ClicksAreCountedAndCleared) {
     press(MouseButton::kLeft);
     press(MouseButton::kLeft);
     press(MouseButton::kRight);
-    EXPECT_EQ(run("MMCLICK", {kUnset, kUnset}), (V{2, 1}));
-    EXPECT_EQ(run("MMCLICK", {kUnset, kUnset}), (V{0, 0}));
+    EXPECT_EQ(values("MMCLICK", {kUnset, kUnset}), (V{2, 1}));
+    EXPECT_EQ(values("MMCLICK", {kUnset, kUnset}), (V{0, 0}));
     press(MouseButton::kMiddle);
     press(MouseButton::kRight);
     InterruptSpy spy(0x33);
     spy.install(*m);
-    EXPECT_EQ(run("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 1, 1}));
+    EXPECT_EQ(values("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 1, 1}));
     std::vector<std::uint16_t> asked;
     for (const Registers& r : spy.calls) asked.push_back(r.bx);
     EXPECT_EQ(asked, (std::vector<std::uint16_t>{0, 1, 2}));  // left, right, middle
@@ -107,13 +107,13 @@ TEST_F(MouseRoutines, ClicksAreCountedAndCleared) {
 
 TEST_F(MouseRoutines, PositionInDriverUnits) {
     drivers::mouse_move(*m, 100, 50);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{100, 50}));
-    run("MMSETLOC", {200, 120});
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{100, 50}));
+    values("MMSETLOC", {200, 120});
     EXPECT_EQ(pointer().x, 200);
     EXPECT_EQ(pointer().y, 120);
     InterruptSpy spy(0x33);
     spy.install(*m);
-    run("MMSETRANGE", {8, 16, 320, 100});
+    values("MMSETRANGE", {8, 16, 320, 100});
     ASSERT_EQ(spy.calls.size(), 2u);
     EXPECT_EQ(spy.calls[0].ax, 0x0007);
     EXPECT_EQ(spy.calls[0].cx, 8);
@@ -122,9 +122,9 @@ TEST_F(MouseRoutines, PositionInDriverUnits) {
     EXPECT_EQ(spy.calls[1].cx, 16);
     EXPECT_EQ(spy.calls[1].dx, 100);
     spy.remove(*m);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{200, 100}));  // pulled into the range
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{200, 100}));  // pulled into the range
     drivers::mouse_move(*m, 0, 639);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{8, 100}));
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{8, 100}));
 }
 
 TEST_F(MouseRoutines, PositionInTextCells) {
@@ -133,35 +133,35 @@ TEST_F(MouseRoutines, PositionInTextCells) {
     } gets[] = {{0, 0, 1, 1}, {639, 199, 25, 80}, {8, 8, 2, 2}, {7, 15, 2, 1}, {320, 96, 13, 41}};
     for (const Get& g : gets) {
         drivers::mouse_move(*m, g.x, g.y);
-        EXPECT_EQ(run("GETMOUSELOC", {kUnset, kUnset}), (V{g.row, g.column})) << g.x << "," << g.y;
+        EXPECT_EQ(values("GETMOUSELOC", {kUnset, kUnset}), (V{g.row, g.column})) << g.x << "," << g.y;
     }
     struct Set {
         int row, column, x, y;
     } sets[] = {{1, 1, 3, 3}, {25, 80, 635, 195}, {13, 41, 323, 99}};
     for (const Set& s : sets) {
-        run("SETMOUSELOC", {s.row, s.column});
+        values("SETMOUSELOC", {s.row, s.column});
         EXPECT_EQ(pointer().x, s.x);
         EXPECT_EQ(pointer().y, s.y);
-        EXPECT_EQ(run("GETMOUSELOC", {kUnset, kUnset}), (V{s.row, s.column}));
+        EXPECT_EQ(values("GETMOUSELOC", {kUnset, kUnset}), (V{s.row, s.column}));
     }
 }
 
 TEST_F(MouseRoutines, VersionDigitsTypeAndIrq) {
-    EXPECT_EQ(run("GETMOUSEVER", {kUnset, kUnset, kUnset, kUnset}), (V{8, 20, 2, 4}));
+    EXPECT_EQ(values("GETMOUSEVER", {kUnset, kUnset, kUnset, kUnset}), (V{8, 20, 2, 4}));
     MachineConfig c = config();
     c.mouse.version = "6.26";
     c.mouse.type = 4;
     c.mouse.irq = 0;
     reboot(c);
-    EXPECT_EQ(run("GETMOUSEVER", {kUnset, kUnset, kUnset, kUnset}), (V{6, 26, 4, 0}));
+    EXPECT_EQ(values("GETMOUSEVER", {kUnset, kUnset, kUnset, kUnset}), (V{6, 26, 4, 0}));
 }
 
 TEST_F(MouseRoutines, LightPenEmulation) {
     InterruptSpy spy(0x33);
     spy.install(*m);
-    run("MOUSEPEN", {2});
-    run("MOUSEPEN", {0});
-    run("MOUSEPEN", {-1});
+    values("MOUSEPEN", {2});
+    values("MOUSEPEN", {0});
+    values("MOUSEPEN", {-1});
     EXPECT_EQ(spy.ax(), (std::vector<std::uint16_t>{0x000D, 0x000E, 0x000D}));
     spy.remove(*m);
 }
@@ -190,7 +190,7 @@ TEST_F(MouseRoutines, MousecursorHandsTheDriverTheTablesShapes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         spy.calls.clear();
-        run("MOUSECURSOR", {c.shape});
+        values("MOUSECURSOR", {c.shape});
         ASSERT_EQ(spy.calls.size(), 1u);
         const Registers& r = spy.calls[0];
         EXPECT_EQ(r.ax, 0x0009);
@@ -212,7 +212,7 @@ TEST_F(MouseRoutines, MousecursorHandsTheDriverTheTablesShapes) {
     // 6 and 7 name no shape: the driver is not called and keeps the last one.
     for (int shape : {6, 7, 15}) {
         spy.calls.clear();
-        run("MOUSECURSOR", {shape});
+        values("MOUSECURSOR", {shape});
         EXPECT_TRUE(spy.calls.empty()) << shape;
     }
     spy.remove(*m);
@@ -225,24 +225,24 @@ TEST_F(MouseRoutines, StateSavedAndRestoredThroughAString) {
     const IntegerRef size = integer();
     host->call("MOUSEBUFFER", {Argument::integer(size)});
     const StringRef state = str(std::string(static_cast<std::size_t>(get(size)), '\0'));
-    run("MMSETRANGE", {16, 8, 400, 160});
-    run("MMSETLOC", {240, 96});
-    run("MOUSECURSOR", {3});
-    run("MMCURSORON", {});
+    values("MMSETRANGE", {16, 8, 400, 160});
+    values("MMSETLOC", {240, 96});
+    values("MOUSECURSOR", {3});
+    values("MMCURSORON", {});
     press(MouseButton::kMiddle);
     call("MOUSESAVE", state);
     const std::string saved = text(state);
 
-    EXPECT_EQ(run("MMCHECK", {kUnset}), V{3});  // the reset forgets it all
-    EXPECT_EQ(run("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 0, 0}));
+    EXPECT_EQ(values("MMCHECK", {kUnset}), V{3});  // the reset forgets it all
+    EXPECT_EQ(values("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 0, 0}));
     call("MOUSEREST", state);
     EXPECT_TRUE(pointer().shown);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{240, 96}));
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{240, 96}));
     drivers::mouse_move(*m, 639, 0);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{400, 8}));
-    EXPECT_EQ(run("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 1, 0}));
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{400, 8}));
+    EXPECT_EQ(values("MMCLICK3", {kUnset, kUnset, kUnset}), (V{0, 1, 0}));
     // Saved again, the same state gives the same bytes.
-    run("MMSETLOC", {240, 96});
+    values("MMSETLOC", {240, 96});
     press(MouseButton::kMiddle);
     call("MOUSESAVE", state);
     EXPECT_EQ(text(state), saved);
@@ -257,12 +257,12 @@ TEST_F(MouseRoutines, ShortStringsAreNotUsed) {
     call("MOUSESAVE", short_one);
     EXPECT_EQ(text(short_one), std::string(10, 'x'));
     EXPECT_EQ(text(next), std::string(200, 'y'));
-    run("MMSETLOC", {100, 100});
+    values("MMSETLOC", {100, 100});
     call("MOUSEREST", short_one);
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{100, 100}));
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{100, 100}));
     call("MOUSESAVE", str(""));
     call("MOUSEREST", str(""));
-    EXPECT_EQ(run("MMGETLOC", {kUnset, kUnset}), (V{100, 100}));
+    EXPECT_EQ(values("MMGETLOC", {kUnset, kUnset}), (V{100, 100}));
 }
 
 // No driver: nothing is called (a call through the zero vector would run
@@ -294,7 +294,7 @@ TEST_F(MouseRoutines, EveryRoutineWithoutADriver) {
         {"CHECKKEY", {1, kUnset, kUnset, kUnset, kUnset}, {1, 0, 0, 0, 0}},
     };
     for (const Case& k : cases) {
-        const std::vector<int> got = run(k.routine, k.in);
+        const std::vector<int> got = values(k.routine, k.in);
         EXPECT_EQ(got, k.out) << k.routine;
     }
     const StringRef buffer = str(std::string(120, 'x'));
