@@ -1,6 +1,7 @@
 // CHECKKEY, CHECKKEY3, GETKEY and GETKEY3: a key or a mouse click, looked
 // for once or waited for.
 
+#include <array>
 #include <span>
 
 #include "inout/calls.hpp"
@@ -64,30 +65,35 @@ bool watches_mouse(Machine& m, IntegerRef r) {
     return r.word(m) != 0;
 }
 
+// The buttons of the two-button routines, and of the three-button ones,
+// which ask for the middle button before the right.
+std::array<ButtonOut, 2> two_buttons(IntegerRef left, IntegerRef right) {
+    return {{{left, button::kLeft}, {right, button::kRight}}};
+}
+std::array<ButtonOut, 3> three_buttons(IntegerRef left, IntegerRef middle, IntegerRef right) {
+    return {{{left, button::kLeft}, {middle, button::kMiddle}, {right, button::kRight}}};
+}
+
 }  // namespace
 
 void CHECKKEY(Machine& m, IntegerRef mouse, IntegerRef ascii, IntegerRef scan, IntegerRef left,
               IntegerRef right) {
-    const ButtonOut buttons[] = {{left, button::kLeft}, {right, button::kRight}};
-    poll(m, watches_mouse(m, mouse), ascii, scan, buttons);
+    poll(m, watches_mouse(m, mouse), ascii, scan, two_buttons(left, right));
 }
 
 void CHECKKEY3(Machine& m, IntegerRef mouse, IntegerRef ascii, IntegerRef scan, IntegerRef left,
                IntegerRef middle, IntegerRef right) {
-    const ButtonOut buttons[] = {{left, button::kLeft}, {middle, button::kMiddle}, {right, button::kRight}};
-    poll(m, watches_mouse(m, mouse), ascii, scan, buttons);
+    poll(m, watches_mouse(m, mouse), ascii, scan, three_buttons(left, middle, right));
 }
 
 void GETKEY(Machine& m, IntegerRef mouse, IntegerRef ascii, IntegerRef scan, IntegerRef left,
             IntegerRef right) {
-    const ButtonOut buttons[] = {{left, button::kLeft}, {right, button::kRight}};
-    wait_for_key_or_click(m, watches_mouse(m, mouse), ascii, scan, buttons);
+    wait_for_key_or_click(m, watches_mouse(m, mouse), ascii, scan, two_buttons(left, right));
 }
 
 void GETKEY3(Machine& m, IntegerRef mouse, IntegerRef ascii, IntegerRef scan, IntegerRef left,
              IntegerRef middle, IntegerRef right) {
-    const ButtonOut buttons[] = {{left, button::kLeft}, {middle, button::kMiddle}, {right, button::kRight}};
-    wait_for_key_or_click(m, watches_mouse(m, mouse), ascii, scan, buttons);
+    wait_for_key_or_click(m, watches_mouse(m, mouse), ascii, scan, three_buttons(left, middle, right));
 }
 
 }  // namespace keel
