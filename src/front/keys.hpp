@@ -117,10 +117,13 @@ public:
     std::vector<InputEvent> timeout();
     bool pending() const { return !buffer_.empty(); }
     // The terminal now reports key events (presses, repeats, releases) of
-    // the keyboard enhancement protocol: its keys become PC presses and
-    // releases.
-    void set_key_events(bool on) { key_events_ = on; }
-    bool key_events() const { return key_events_; }
+    // the keyboard enhancement protocol, or no longer does: its keys become
+    // PC presses and releases, starting with none held.
+    void set_key_events(bool on) {
+        key_events_ = on;
+        held_ = 0;
+        down_.clear();
+    }
 
 private:
     // Decodes one event from the front of the buffer: the bytes it used, or

@@ -419,7 +419,8 @@ int TerminalSession::wait_timeout_ms(Machine& m) const {
 bool TerminalSession::waiting(Machine& m, InputWait) {
     if (!running_) return false;
     if (keys_.empty()) {
-        draw(m);
+        // The screen as the wait begins, unless a frame has just shown it.
+        if (host_.monotonic_ns() - last_frame_ns_ >= options_.min_host_frame_ns) draw(m);
         // Block until the terminal sends something or the machine's next
         // event is due.
         pollfd p{in_fd_, POLLIN, 0};

@@ -37,6 +37,21 @@ double cpu_seconds(int pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The share of a core a waiting program may take: 1%, and ten times that
+// in a build with the sanitizers, whose checks make every wake-up slower (a
+// program that spun would take all of it).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kWaitShare = 0.10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kWaitShare = 0.10;
+#else
+constexpr double kWaitShare = 0.01;
+#endif
+#else
+constexpr double kWaitShare = 0.01;
+#endif
+
 class LiveKeys : public testing::TmuxTest {
   protected:
     testing::TempDir dir;
@@ -61,7 +76,7 @@ TEST_F(LiveKeys, AWaitingGetkeySleepsInTheHost) {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const double cpu = cpu_seconds(pid) - cpu_before;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
-    EXPECT_LT(cpu, 0.01 * wall.count()) << cpu << " s of CPU in " << wall.count() << " s";
+    EXPECT_LT(cpu, kWaitShare * wall.count()) << cpu << " s of CPU in " << wall.count() << " s";
     // and the wait still ends on a key at once
     send_keys("x");
     EXPECT_TRUE(wait_for("Got 120  45", 5)) << pane();
