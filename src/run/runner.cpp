@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
 #include "host/basic/interpreter.hpp"
@@ -16,6 +17,7 @@
 #include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kDriveC = 2;
 constexpr int kLpt1 = 0;
+// The ROM font the printed pages are drawn with.
+constexpr int kPrinterFontHeight = 16;
 
 // Ends the program through DOS with an exit code; what reaches DOS (after
 // any hook on int 21h) is the status.
@@ -209,6 +213,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         return exit_status::kBadOption;
     }
     Machine& m = *machine;
+    // A pseudo-terminal's far side, for the program that talks to the port.
+    for (int com = 0; com < 4; ++com)
+        if (options.config.serial.device[com] == kPseudoTerminalDevice)
+            err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
@@ -279,10 +287,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     out.flush();
     if (!message.empty()) err << message << "\n";
     try {
-        if (!options.printer_file.empty()) {
-            const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
-            write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
-        }
+        const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
+        const std::vector<std::uint8_t> nothing;
+        if (!options.printer_file.empty()) write_file(options.printer_file, printed ? *printed : nothing);
+        if (!options.printer_pages.empty())
+            front::write_printer_pages(printed ? *printed : nothing, *rom_font(kPrinterFontHeight),
+                                       options.printer_pages);
         if (!options.screenshot.empty())
             front::save_screenshot(
                 m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,
