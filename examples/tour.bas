@@ -1,7 +1,8 @@
 ' tour.bas - a first look at keel from QuickBASIC.
 ' It prints in colour, shows code page 437, computes a checksum and a CRC,
 ' enciphers a line and brings it back, codes two names, draws big letters,
-' opens a window over them and, after a key, puts back what it covered.
+' names the processor, DOS and the ports, opens a window over the letters
+' and, after a key or a click, puts back what it covered.
 DEFINT A-Z
 DECLARE SUB CHECKSUM (Text$, Sum%)
 DECLARE SUB CRC1 (Text$, High%, Low%)
@@ -57,6 +58,14 @@ PRINT
 ' Big letters from the ROM's 8x8 patterns, through the video BIOS.
 CALL BIGPRINT("keel", CHR$(219), 14, 3, &H1E)
 
+' The machine as the system, serial and printer routines find it.
+CALL PROCESSOR(Cpu): CALL NUMPROC(Fpu): CALL GETDOSV(DosMajor, DosMinor)
+CALL GETCOMMADDR(1, Com1): CALL GETPRTADDR(1, Lpt1)
+LOCATE 22, 1: COLOR 11
+PRINT "PROCESSOR"; Cpu; "NUMPROC"; Fpu; " DOS"; STR$(DosMajor); "."; RIGHT$(STR$(100 + DosMinor), 2);
+PRINT "  COM1 "; HEX$(Com1); "h  LPT1 "; HEX$(Lpt1); "h"
+COLOR 7, 0
+
 ' A window: GETSCREEN keeps the cells it covers, PUTSCREEN brings them back.
 CONST Top = 16, Left = 22, Bottom = 21, Right = 69
 DIM Under(1 TO (Bottom - Top + 1) * (Right - Left + 1)) AS INTEGER
@@ -69,7 +78,16 @@ NEXT R
 LOCATE Bottom, Left: PRINT CHR$(200); STRING$(Right - Left - 1, 205); CHR$(188);
 LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
 LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
-LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
+
+' The keyboard and the mouse: the pointer shows while GETKEY3 waits for a
+' key or a click; GETMOUSELOC tells the cell that was clicked.
+DECLARE SUB MMCHECK (Buttons%)
+DECLARE SUB MMCURSORON ()
+DECLARE SUB MMCURSOROFF ()
+DECLARE SUB GETKEY3 (Mouse%, Ascii%, Scan%, LeftB%, MiddleB%, RightB%)
+DECLARE SUB GETMOUSELOC (Row%, Column%)
+CALL MMCHECK(Buttons)
+LOCATE Top + 4, Left + 2: PRINT "Press a key or click to end the tour."
 COLOR 7, 0
 
 ' The time of day in the top right-hand corner: a handler on the timer tick
@@ -78,15 +96,17 @@ DECLARE SUB CLOCKSET (Hours24%, Seconds%, Interval%, Row%, Column%, Attribute%, 
 DECLARE SUB CLOCK (OnOff%)
 CALL CLOCKSET(0, 1, 9, 1, 0, &H1F, 1)
 CALL CLOCK(1)
-DO
-    K$ = INKEY$
-LOOP WHILE K$ = ""
+IF Buttons THEN CALL MMCURSORON
+CALL GETKEY3(Buttons, Ascii, Scan, LeftB, MiddleB, RightB)
+IF Buttons THEN CALL GETMOUSELOC(MouseRow, MouseColumn): CALL MMCURSOROFF
 CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 LOCATE 23, 1
-IF LEN(K$) = 2 THEN
-    PRINT "You pressed an extended key, code"; ASC(RIGHT$(K$, 1))
+IF Ascii = 0 AND Scan = 0 THEN
+    PRINT "You clicked at row"; MouseRow; "column"; MouseColumn
+ELSEIF Ascii = 0 THEN
+    PRINT "You pressed an extended key, code"; Scan
 ELSE
-    PRINT "You pressed character"; ASC(K$)
+    PRINT "You pressed character"; Ascii
 END IF
 END

@@ -1,6 +1,8 @@
 #include "frame/library_data.hpp"
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 namespace keel {
 namespace {
@@ -15,6 +17,12 @@ void put(std::uint8_t (&area)[N], const char (&text)[M]) {
     std::memcpy(area, text, M);  // with the terminating zero
 }
 
+// BAUD_DIVISORS: the divisor latch for 300 to 115,200 bits a second (the
+// UART's 1.8432 MHz clock over 16), low byte first.
+constexpr std::uint16_t kBaudDivisors[10] = {384, 192, 96, 48, 24, 12, 6, 3, 2, 1};
+// PARITY_BITS: none, odd, even, mark and space in the line control register.
+constexpr std::uint8_t kParityBits[5] = {0x00, 0x08, 0x18, 0x28, 0x38};
+
 }  // namespace
 
 LibraryData initial_library_data() {
@@ -22,6 +30,18 @@ LibraryData initial_library_data() {
     std::memcpy(d.letter_weights, kWeights, sizeof kWeights);
     put(d.wildcard_all, "\\*.*");
     put(d.emm_name, "EMMXXXX0");
+    for (std::size_t i = 0; i < std::size(kBaudDivisors); ++i) {
+        d.baud_divisors[2 * i] = static_cast<std::uint8_t>(kBaudDivisors[i]);
+        d.baud_divisors[2 * i + 1] = static_cast<std::uint8_t>(kBaudDivisors[i] >> 8);
+    }
+    std::memcpy(d.parity_bits, kParityBits, sizeof kParityBits);
+    d.printer_sequences = ScreenDumpData{{0x1B, '3', 24}, {0x1B, 'L', 800 & 0xFF, 800 >> 8}, {}, {'\r', '\n'},
+                                         {0x1B, '2'}, 0, 0};
+    d.rename_fcb.extended = 0xFF;
+    d.rename_fcb.attribute = 0x10;
+    for (auto* field : {&d.rename_fcb.old_name, &d.rename_fcb.new_name}) std::memset(*field, ' ', sizeof *field);
+    for (auto* field : {&d.rename_fcb.old_extension, &d.rename_fcb.new_extension})
+        std::memset(*field, ' ', sizeof *field);
     put(d.month_names, "JanuaryFebruaryMarchAprilMayJuneJulyAugustSeptemberOctoberNovemberDecemberXXXXX");
     return d;
 }

@@ -40,6 +40,10 @@ public:
     // holds them (registers 0Ah, with bit 5 hiding it, and 0Bh), in the
     // character's own lines; nothing when the adapter is not known.
     virtual std::optional<std::pair<std::uint8_t, std::uint8_t>> cursor_lines() const { return std::nullopt; }
+    // The CGA's colour select register (port 3D9h) as the card holds it, on
+    // a CGA; nothing elsewhere, where the BIOS's copy at 0040:0066 stands
+    // for it.
+    virtual std::optional<std::uint8_t> cga_colour_select() const { return std::nullopt; }
 };
 
 // The VGA DAC's colours after a mode set (the 16 EGA colours, 16 greys, then

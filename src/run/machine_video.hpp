@@ -25,6 +25,7 @@ class MachineVideo final : public front::VideoHardware {
     bool hercules_graphics() const override;
     int hercules_page() const override;
     std::optional<std::pair<std::uint8_t, std::uint8_t>> cursor_lines() const override;
+    std::optional<std::uint8_t> cga_colour_select() const override;
 
   private:
     const devices::VideoDevice& v_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
 #include "host/basic/interpreter.hpp"
@@ -16,6 +17,7 @@
 #include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kDriveC = 2;
 constexpr int kLpt1 = 0;
+// The ROM font the printed pages are drawn with.
+constexpr int kPrinterFontHeight = 16;
 
 // Ends the program through DOS with an exit code; what reaches DOS (after
 // any hook on int 21h) is the status.
@@ -57,25 +61,44 @@ private:
 };
 
 // Keys come from the --keys queue first; once it is used up, from the live
-// display's terminal when there is one. Without a terminal an exhausted
-// queue ends the run.
+// display's terminal when there is one. Mouse events come from the --mouse
+// script, scheduled on the machine, and from the terminal. Without a
+// terminal a wait ends the run once the keys are used up and, for a wait
+// that a click also ends, the mouse script too.
 class RunInput final : public InputSource {
   public:
     // A program that polls the keyboard in a loop waits at most this long
     // for the terminal at each empty poll, so that it does not spin the host.
     static constexpr int kPollPauseMs = 1;
+    // A program that has waited this recently is in a loop that waits
+    // between its polls (a key-or-click wait): its polls need no pause.
+    static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
     RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
         : queue_(queue), live_(live), in_fd_(in_fd) {}
-    void waiting(Machine& m) override {
-        if (!live_ || !queue_.exhausted()) return queue_.waiting(m);
-        queue_.pump(m);
-        live_->waiting(m);
+    // The machine time the mouse script ends at.
+    void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
+
+    bool waiting(Machine& m, InputWait what) override {
+        if (live_ && queue_.exhausted()) {
+            queue_.pump(m);
+            const bool delivered = live_->waiting(m, what);
+            waited_at_ = m.clock().now();
+            return delivered;
+        }
+        if (!live_ && what == InputWait::kKeyOrMouse && mouse_coming(m)) {
+            queue_.pump(m);
+            return false;
+        }
+        return queue_.waiting(m, what);
     }
     void polled(Machine& m) override {
-        if (!live_) return queue_.polled(m);
+        if (!live_) {
+            if (mouse_coming(m)) queue_.more_to_come();
+            return queue_.polled(m);
+        }
         queue_.pump(m);
-        if (queue_.exhausted() && buffer_empty(m)) {
+        if (queue_.exhausted() && buffer_empty(m) && m.clock().now() - waited_at_ >= kWaitLoopCycles) {
             pollfd p{in_fd_, POLLIN, 0};
             ::poll(&p, 1, kPollPauseMs);
         }
@@ -86,10 +109,13 @@ class RunInput final : public InputSource {
     static bool buffer_empty(Machine& m) {
         return bios::bda16(m, KEEL_BDA(kbd_head)) == bios::bda16(m, KEEL_BDA(kbd_tail));
     }
+    bool mouse_coming(Machine& m) const { return m.clock().now() < mouse_until_; }
 
     basic::KeyQueue& queue_;
     front::TerminalSession* live_;
     int in_fd_;
+    std::uint64_t mouse_until_ = 0;
+    std::uint64_t waited_at_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -201,6 +227,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     StreamDiagnostics diagnostics(err);
     m.set_diagnostics(&diagnostics);
     m.set_strict(options.strict);
+    // A pseudo-terminal's far side, for the program that talks to the port.
+    for (int com = 0; com < 4; ++com)
+        if (options.config.serial.device[com] == kPseudoTerminalDevice)
+            err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
@@ -216,7 +246,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
     m.set_input_source(&input);
-    if (!options.mouse_script.empty()) drivers::feed_mouse_script(m, options.mouse_script);
+    if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
     if (options.print == PrintTarget::kStdout)
         console = std::make_unique<basic::StreamConsole>(out);
@@ -271,10 +301,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     out.flush();
     if (!message.empty()) err << message << "\n";
     try {
-        if (!options.printer_file.empty()) {
-            const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
-            write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
-        }
+        const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
+        const std::vector<std::uint8_t> nothing;
+        if (!options.printer_file.empty()) write_file(options.printer_file, printed ? *printed : nothing);
+        if (!options.printer_pages.empty())
+            front::write_printer_pages(printed ? *printed : nothing, *rom_font(kPrinterFontHeight),
+                                       options.printer_pages);
         if (!options.screenshot.empty())
             front::save_screenshot(
                 m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,

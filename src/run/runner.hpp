@@ -55,6 +55,9 @@ struct RunOptions {
     // A call of a BIOS or DOS function the machine does not have is a
     // machine fault (status 4) rather than a line on standard error.
     bool strict = false;
+    // A folder for the pages the printer on LPT1 put on paper, drawn when
+    // the run ends (page-001.png, ...).
+    std::string printer_pages;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };

@@ -277,6 +277,7 @@ TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
         {"int 16h, AH = 13h", 0x16, 0x1300, 0x5678, 0x1300, false, "int 16h function 13h"},
         {"int 17h, function 03h", 0x17, 0x0341, 0x0000, 0x0341, false, "int 17h function 03h"},
         {"int 17h, a printer not listed", 0x17, 0x0041, 0x0001, 0x0041, false, nullptr},
+        {"int 14h, extended initialise", 0x14, 0x0400, 0x0000, 0x0400, false, "int 14h function 04h"},
         {"int 1Ah, set alarm", 0x1A, 0x0600, 0x5678, 0x0600, false, "int 1Ah function 06h"},
         {"int 2Fh, network redirector", 0x2F, 0x1100, 0x5678, 0x1100, false, nullptr},
         {"int 2Fh, PRINT but not its check", 0x2F, 0x0101, 0x5678, 0x0101, false, nullptr},

@@ -107,29 +107,41 @@ TEST_F(ConsoleTest, ReadingConsoleGivesALine) {
     EXPECT_EQ(bios().teletype, "a\b \bbc\r\n");
 }
 
-// Buffered input (0Ah): the room in byte 0 counts the CR; what does not fit
-// rings the bell and is dropped; byte 1 gets the count without the CR.
-TEST_F(ConsoleTest, BufferedInputKeepsToItsRoom) {
+TEST_F(ConsoleTest, BufferedInputFillsTheCallersBuffer) {
     struct Case {
-        std::uint8_t room;
-        const char* typed;
-        const char* line;
+        const char* name;
+        std::uint8_t size;
+        std::deque<std::uint16_t> keys;
+        std::string stored;  // the characters, then the carriage return
+        std::string echo;
+    } cases[] = {
+        {"edited", 10, {0x1E61, 0x0E08, 0x3062, 0x3B00, 0x2E63, 0x1C0D}, "bc\r", "a\b \bbc\r"},
+        // Full at size - 1 characters: the rest ring the bell, Enter still ends.
+        {"full", 3, {0x1E61, 0x3062, 0x2E63, 0x1C0D}, "ab\r", "ab\a\r"},
+        {"empty line", 5, {0x1C0D}, "\r", "\r"},
     };
-    for (Case k : {Case{10, "hi", "hi"}, Case{4, "abcde", "abc"}, Case{1, "xy", ""}}) {
-        bios().keys.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         bios().teletype.clear();
-        for (const char* c = k.typed; *c; ++c) bios().keys.push_back(static_cast<std::uint8_t>(*c));
-        bios().keys.push_back(0x1C0D);
-        const std::uint16_t buf = text(std::string(20, '*'));
-        m->memory().write8(kData, buf, k.room);
-        call_int(0x21, {0x0A00, 0, 0, buf});
-        const std::string line = k.line;
-        EXPECT_EQ(m->memory().read8(kData, static_cast<std::uint16_t>(buf + 1)), line.size()) << k.typed;
-        EXPECT_EQ(read_text(kData, static_cast<std::uint16_t>(buf + 2), line.size()), line) << k.typed;
-        EXPECT_EQ(m->memory().read8(kData, static_cast<std::uint16_t>(buf + 2 + line.size())), '\r') << k.typed;
-        const std::size_t bells = std::string(k.typed).size() - line.size();
-        EXPECT_EQ(bios().teletype, line + std::string(bells, '\a') + "\r\n") << k.typed;
+        bios().keys = c.keys;
+        const std::uint16_t at = text(std::string(40, '\xEE'));
+        m->memory().write8(layout::kHostDataSegment, at, c.size);
+        call_int(0x21, {0x0A00, 0, 0, at});
+        EXPECT_EQ(m->memory().read8(layout::kHostDataSegment, static_cast<std::uint16_t>(at + 1)),
+                  c.stored.size() - 1);
+        std::string stored;
+        for (std::size_t i = 0; i < c.stored.size(); ++i)
+            stored += static_cast<char>(
+                m->memory().read8(layout::kHostDataSegment, static_cast<std::uint16_t>(at + 2 + i)));
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(bios().teletype, c.echo);
+        EXPECT_TRUE(bios().keys.empty());
     }
+    // A buffer of size 0 reads nothing.
+    bios().keys = {0x1E61};
+    const std::uint16_t at = text(std::string(4, '\0'));
+    call_int(0x21, {0x0A00, 0, 0, at});
+    EXPECT_EQ(bios().keys.size(), 1u);
 }
 
 // 0Ch empties the type-ahead, then runs the input function in AL on what
