@@ -245,13 +245,21 @@ void Machine::diagnose(std::string_view line) {
 }
 
 void Machine::unimplemented(std::uint8_t vector, std::string_view function) {
+    // Each function once: known by a 64-bit FNV-1a hash of the vector and
+    // its name, so that a program calling it in a loop pays no formatting.
+    std::uint64_t key = 0xCBF29CE484222325ull;
+    auto mix = [&key](std::uint8_t byte) { key = (key ^ byte) * 0x100000001B3ull; };
+    mix(vector);
+    for (char c : function) mix(static_cast<std::uint8_t>(c));
+    if (!strict_ && reported_.contains(key)) return;
     char head[24];
     std::snprintf(head, sizeof head, "int %02Xh function ", vector);
     std::string what = head;
     what += function;
     what += " is not implemented";
     if (strict_) throw MachineFault(what);
-    if (reported_.insert(what).second) diagnose("keel: " + what);
+    reported_.insert(key);
+    diagnose("keel: " + what);
 }
 
 void Machine::schedule(std::uint64_t at, std::function<void(Machine&)> callback) {

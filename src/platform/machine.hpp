@@ -9,11 +9,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/address.hpp"
@@ -301,7 +301,7 @@ private:
     InputSource* input_ = nullptr;
     Diagnostics* diagnostics_ = nullptr;
     bool strict_ = false;
-    std::set<std::string, std::less<>> reported_;
+    std::unordered_set<std::uint64_t> reported_;  // the functions named (Machine::unimplemented)
 
     std::unordered_map<const void*, std::unique_ptr<ModuleStateBase>> module_states_;
 };
