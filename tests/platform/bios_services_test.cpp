@@ -271,6 +271,8 @@ TEST(Services, WhatEachInterruptDoesWithAFunctionItDoesNotHave) {
     const Case cases[] = {
         {"int 10h, light pen", 0x10, 0x0400, 0x5678, 0x0400, false, "int 10h function 04h"},
         {"int 10h, beyond the table", 0x10, 0x4F00, 0x5678, 0x4F00, false, "int 10h function 4Fh"},
+        {"int 10h, a user font", 0x10, 0x1100, 0x5678, 0x1100, false, "int 10h function 1100h"},
+        {"int 10h, the colour page state", 0x10, 0x1013, 0x5678, 0x1013, false, "int 10h function 1013h"},
         {"int 15h, keyboard intercept", 0x15, 0x4F00, 0x5678, 0x8600, true, "int 15h function 4Fh"},
         {"int 15h, TopView", 0x15, 0x1022, 0x5678, 0x8622, true, nullptr},
         {"int 16h, function 04h", 0x16, 0x0400, 0x5678, 0x0400, false, "int 16h function 04h"},

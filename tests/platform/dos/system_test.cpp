@@ -36,11 +36,13 @@ TEST_F(SystemTest, FunctionsADosLacksAnswerAsThatDos) {
         bool reported;
     };
     // 68h came with 3.30, 62h with 3.00, handles with 2.00; 7Fh never came,
-    // 1Fh is in DOS 1's range and is not here.
+    // 1Fh is in DOS 1's range and is not here; the generic IOCTL request
+    // 440Dh came with 3.20 and is not here.
     for (Case k : {Case{"3.20", 0x6800, false, false}, Case{"3.30", 0x6800, true, false},
                    Case{"2.11", 0x6201, false, false}, Case{"3.00", 0x6201, true, false},
                    Case{"1", 0x3E00, false, false}, Case{"6.22", 0x7F00, false, true},
-                   Case{"6.22", 0x1F00, false, true}}) {
+                   Case{"6.22", 0x1F00, false, true}, Case{"6.22", 0x440D, false, true},
+                   Case{"3.00", 0x440D, false, false}}) {
         MachineConfig cfg = config();
         cfg.dos.version = k.version;
         reboot(cfg);
