@@ -17,6 +17,7 @@ constexpr std::uint8_t kMultiplexVector = 0x2F;
 
 // Int 21h functions, in AH.
 namespace fn {
+constexpr std::uint8_t kDirectConsole = 0x06;  // DL a character to send, or FFh to read one
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
