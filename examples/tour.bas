@@ -57,6 +57,24 @@ PRINT
 ' Big letters from the ROM's 8x8 patterns, through the video BIOS.
 CALL BIGPRINT("keel", CHR$(219), 14, 3, &H1E)
 
+'  Text through DOS in a window of its own: MWINDOW sets it, and MPRINT
+' wraps and scrolls inside it. After the key the screen fades out.
+DECLARE SUB MWINDOW (R1%, C1%, R2%, C2%)
+DECLARE SUB MPRINT (Text$)
+DECLARE SUB DOSCOLOR (Foreground%, Background%)
+DECLARE SUB FADEOUT (Attribute%)
+COLOR 14, 1
+FOR R = 1 TO 4: LOCATE R, 46: PRINT SPACE$(34);: NEXT R
+CALL MWINDOW(1, 47, 4, 79)
+LOCATE 1, 47
+CALL DOSCOLOR(14, 1)
+FOR I = 1 TO 6
+    CALL MPRINT("MPRINT scrolls this window:" + STR$(I) + CHR$(13) + CHR$(10))
+NEXT I
+CALL MPRINT("through DOS and ANSI.SYS")
+CALL DOSCOLOR(7, 0)
+COLOR 7, 0
+
 ' A window: GETSCREEN keeps the cells it covers, PUTSCREEN brings them back.
 CONST Top = 16, Left = 22, Bottom = 21, Right = 69
 DIM Under(1 TO (Bottom - Top + 1) * (Right - Left + 1)) AS INTEGER
@@ -75,6 +93,8 @@ DO
     K$ = INKEY$
 LOOP WHILE K$ = ""
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
+SLEEP 1
+CALL FADEOUT(7)
 LOCATE 23, 1
 IF LEN(K$) = 2 THEN
     PRINT "You pressed an extended key, code"; ASC(RIGHT$(K$, 1))
