@@ -82,13 +82,15 @@ protected:
     std::string tmux(const std::string& args) const {
         return "tmux -L " + quote(socket) + " -f " + quote(config) + " " + args;
     }
-    // Starts the tour in an 80 x 25 pane; after keel ends, the pane shows
-    // its exit status and whether the terminal is back in cooked mode.
-    void start_tour() {
-        const std::string command = "cd " + quote(source) + " && " + quote(keel) +
-                                    " run examples/tour.bas; echo \"exit=$?\"; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'";
+    // Starts a program (the tour) in an 80 x 25 pane; after keel ends, the
+    // pane shows its exit status and whether the terminal is back in cooked
+    // mode.
+    void start(const std::string& program = "examples/tour.bas") {
+        const std::string command = "cd " + quote(source) + " && " + quote(keel) + " run " + quote(program) +
+                                    "; echo \"exit=$?\"; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'";
         ASSERT_EQ(run(tmux("new-session -d -s tour -x 80 -y 25 " + quote("sh -c " + quote(command)))).status, 0);
     }
+    void start_tour() { start(); }
     std::string pane() const { return run(tmux("capture-pane -p -t tour")).out; }
     // The pane with its history: what the shell printed after keel ended
     // (tmux's own "Pane is dead" line may have scrolled it off the screen).
@@ -151,6 +153,25 @@ TEST_F(TourInTmux, TheLeaveKeyEndsAtOnceAndRestoresTheTerminal) {
     EXPECT_NE(after.find("exit="), std::string::npos) << after;
     EXPECT_EQ(after.find("Press a key"), std::string::npos) << "the display's screen is gone\n" << after;
     EXPECT_NE(after.find("\nicanon"), std::string::npos) << after;
+}
+
+// FADEOUT under the real clock: the live display shows the screen between
+// its sweeps, not only before and after. The program fills the screen with
+// X and fades it out until a key; a frame in the middle of a fade has a
+// blank between two X's in a row, which filling row by row never shows.
+TEST_F(TourInTmux, ALiveFadeoutShowsItsSweeps) {
+    const std::filesystem::path program = std::filesystem::temp_directory_path() / (socket + ".bas");
+    std::ofstream(program) << "DO\n"
+                              "    FOR R = 1 TO 25: LOCATE R, 1: PRINT STRING$(80, \"X\");: NEXT R\n"
+                              "    CALL FADEOUT(7)\n"
+                              "LOOP WHILE INKEY$ = \"\"\n";
+    start(program.string());
+    const bool seen = wait_for("X X", 30);
+    std::filesystem::remove(program);
+    EXPECT_TRUE(seen) << pane();
+    ASSERT_EQ(run(tmux("send-keys -t tour x")).status, 0);
+    ASSERT_TRUE(wait_for_end()) << pane();
+    EXPECT_NE(history().find("exit=0"), std::string::npos) << history();
 }
 
 }  // namespace
