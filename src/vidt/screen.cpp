@@ -51,44 +51,45 @@ VideoState video_state(Machine& m) {
     return {r.ah(), r.bh()};
 }
 
-Registers cursor_of(Machine& m, std::uint8_t page) {
+namespace {
+
+// The registers of a call of the video BIOS for a page: AH the function,
+// BH the page, the others as the processor has them.
+Registers for_page(Machine& m, std::uint8_t function, std::uint8_t page) {
     Registers r = m.cpu();
-    r.set_ah(int10::kGetCursor);
+    r.set_ah(function);
     r.set_bh(page);
-    return video_bios(m, r);
+    return r;
+}
+
+}  // namespace
+
+Registers cursor_of(Machine& m, std::uint8_t page) {
+    return video_bios(m, for_page(m, int10::kGetCursor, page));
 }
 
 void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t column) {
-    Registers r = m.cpu();
-    r.set_ah(int10::kSetCursor);
-    r.set_bh(page);
+    Registers r = for_page(m, int10::kSetCursor, page);
     r.set_dh(row);
     r.set_dl(column);
     video_bios(m, r);
 }
 
 std::uint8_t attribute_at_cursor(Machine& m, std::uint8_t page) {
-    Registers r = m.cpu();
-    r.set_ah(int10::kReadCharAttr);
-    r.set_bh(page);
-    return video_bios(m, r).ah();
+    return video_bios(m, for_page(m, int10::kReadCharAttr, page)).ah();
 }
 
 void write_blanks(Machine& m, std::uint8_t page, std::uint8_t attribute, std::uint16_t count) {
-    Registers r = m.cpu();
-    r.set_ah(int10::kWriteCharAttr);
+    Registers r = for_page(m, int10::kWriteCharAttr, page);
     r.set_al(kBlank);
-    r.set_bh(page);
     r.set_bl(attribute);
     r.cx = count;
     video_bios(m, r);
 }
 
 void teletype(Machine& m, std::uint8_t page, std::uint8_t character) {
-    Registers r = m.cpu();
-    r.set_ah(int10::kTeletype);
+    Registers r = for_page(m, int10::kTeletype, page);
     r.set_al(character);
-    r.set_bh(page);
     r.set_bl(0);
     video_bios(m, r);
 }
