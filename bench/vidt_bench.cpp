@@ -1,5 +1,6 @@
 // Text-screen copies, direct printing and compression, each against a plain
-// memcpy of one 80x25 screen (4000 bytes) in host memory.
+// memcpy of one 80x25 screen (4000 bytes) in host memory; a scroll and a
+// recolouring of the whole screen against memmove and memset of its bytes.
 
 #include <benchmark/benchmark.h>
 
