@@ -64,9 +64,9 @@ DECLARE SUB MPRINT (Text$)
 DECLARE SUB DOSCOLOR (Foreground%, Background%)
 DECLARE SUB FADEOUT (Attribute%)
 COLOR 14, 1
-FOR R = 1 TO 4: LOCATE R, 46: PRINT SPACE$(34);: NEXT R
-CALL MWINDOW(1, 47, 4, 79)
-LOCATE 1, 47
+FOR R = 2 TO 5: LOCATE R, 46: PRINT SPACE$(34);: NEXT R
+CALL MWINDOW(2, 47, 5, 79)
+LOCATE 2, 47
 CALL DOSCOLOR(14, 1)
 FOR I = 1 TO 6
     CALL MPRINT("MPRINT scrolls this window:" + STR$(I) + CHR$(13) + CHR$(10))
@@ -89,9 +89,17 @@ LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
 LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
 LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
 COLOR 7, 0
+
+' The time of day in the top right-hand corner: a handler on the timer tick
+' redraws it every half second while the tour waits for your key.
+DECLARE SUB CLOCKSET (Hours24%, Seconds%, Interval%, Row%, Column%, Attribute%, Direct%)
+DECLARE SUB CLOCK (OnOff%)
+CALL CLOCKSET(0, 1, 9, 1, 0, &H1F, 1)
+CALL CLOCK(1)
 DO
     K$ = INKEY$
 LOOP WHILE K$ = ""
+CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 SLEEP 1
 CALL FADEOUT(7)

@@ -23,8 +23,12 @@ struct FileCloser {
 Image draw_text(const TextScreen& s, const Font& font) {
     if (font.height < 1 || font.glyphs.size() < static_cast<std::size_t>(256 * font.height))
         throw std::invalid_argument("the font does not hold 256 glyphs of its height");
+    // A 40-column mode fills the same monitor as an 80-column one: each dot
+    // is twice as wide.
+    const int dot = s.columns <= 40 ? 2 : 1;
+    const int cell_width = kCellWidth * dot;
     Image img;
-    img.width = s.columns * kCellWidth;
+    img.width = s.columns * cell_width;
     img.height = s.rows * font.height;
     img.pixels.resize(static_cast<std::size_t>(img.width * img.height));
     const CursorKind cursor = cursor_kind(s);
@@ -40,8 +44,8 @@ Image draw_text(const TextScreen& s, const Font& font) {
                 std::uint8_t bits = glyph[y];
                 if (look.underline && y == font.height - 1) bits = 0xFF;
                 if (has_cursor && y >= first && y <= last) bits = 0xFF;
-                Rgb* row = img.pixels.data() + (r * font.height + y) * img.width + c * kCellWidth;
-                for (int x = 0; x < kCellWidth; ++x) row[x] = (bits & (0x80 >> x)) ? look.fg : look.bg;
+                Rgb* row = img.pixels.data() + (r * font.height + y) * img.width + c * cell_width;
+                for (int x = 0; x < cell_width; ++x) row[x] = (bits & (0x80 >> (x / dot))) ? look.fg : look.bg;
             }
         }
     return img;

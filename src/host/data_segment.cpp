@@ -112,23 +112,28 @@ std::string DataSegment::text(StringRef s) {
 
 // Slides every live text down over the free blocks and points its
 // descriptor at the new place. A block is live while its owner descriptor
-// still points at it.
+// still points at it. The blocks lie end to end up to the top of the used
+// space; a header that says otherwise (a program that POKEd over one, or a
+// routine that wrote past a string it was given) ends the walk with
+// QuickBASIC's own verdict rather than a walk that never advances.
 void DataSegment::compact() {
     Memory& mem = m_.memory();
-    std::uint16_t read = kStringSpaceStart, write = kStringSpaceStart;
+    std::uint32_t read = kStringSpaceStart, write = kStringSpaceStart;
     while (read < strings_top_) {
-        const std::uint16_t owner = mem.read16(segment_, read);
-        const std::uint16_t capacity = mem.read16(segment_, static_cast<std::uint16_t>(read + 2));
-        const std::uint16_t size = static_cast<std::uint16_t>(kBlockHeader + capacity);
+        const auto at = static_cast<std::uint16_t>(read);
+        const std::uint16_t owner = mem.read16(segment_, at);
+        const std::uint16_t capacity = mem.read16(segment_, static_cast<std::uint16_t>(at + 2));
+        const std::uint32_t size = kBlockHeader + std::uint32_t{capacity};
+        if (read + size > strings_top_) throw HostError("String space corrupt");
         const bool live = owner != 0 && mem.read16(segment_, static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader;
         if (live) {
-            if (write != read) mem.copy(segment_, write, segment_, read, size);
+            if (write != read) mem.copy(segment_, static_cast<std::uint16_t>(write), segment_, at, size);
             mem.write16(segment_, static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
-            write = static_cast<std::uint16_t>(write + size);
+            write += size;
         }
-        read = static_cast<std::uint16_t>(read + size);
+        read += size;
     }
-    strings_top_ = write;
+    strings_top_ = static_cast<std::uint16_t>(write);
 }
 
 HostArray DataSegment::new_array(std::uint16_t element_size, std::uint32_t count) {

@@ -90,8 +90,7 @@ Clock::Clock(ClockMode mode, CivilTime start, HostTime& host) : mode_(mode), sta
     if (mode_ == ClockMode::kReal) host_origin_ns_ = host_.monotonic_ns();
 }
 
-std::uint64_t Clock::now() {
-    if (mode_ == ClockMode::kVirtual) return virtual_now_;
+std::uint64_t Clock::host_now() {
     unsigned __int128 ns = host_.monotonic_ns() - host_origin_ns_;
     return static_cast<std::uint64_t>(ns * kHz / 1000000000u);
 }

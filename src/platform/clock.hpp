@@ -58,7 +58,9 @@ public:
 
     ClockMode mode() const { return mode_; }
     // Cycles since power-on.
-    std::uint64_t now();
+    std::uint64_t now() { return mode_ == ClockMode::kVirtual ? virtual_now_ : host_now(); }
+    // Under virtual time, the same without a call.
+    std::uint64_t virtual_now() const { return virtual_now_; }
     // Under virtual time, moves the clock on by the cost of an operation;
     // under real time the host clock has already moved.
     void charge(std::uint64_t cycles) {
@@ -75,6 +77,8 @@ public:
     static std::uint64_t from_seconds(double s) { return static_cast<std::uint64_t>(s * kHz); }
 
 private:
+    std::uint64_t host_now();
+
     ClockMode mode_;
     CivilTime start_;
     HostTime& host_;

@@ -23,6 +23,9 @@ struct Field {
     // Writes the field's value into its section under its name.
     std::function<void(const MachineConfig&, toml::table&, const std::string&)> put;
     std::function<void(MachineConfig&, const toml::node&)> set;
+    // Its value is text: on the command line, whatever follows "=" is the
+    // text itself (1999-12-31 23:59:59, 3.30), quoted or not.
+    bool is_text = false;
 };
 
 template <class Ref>
@@ -53,7 +56,8 @@ Field text(std::string key, std::string help, Ref ref, std::function<void(const 
                      std::string v = *n.value<std::string>();
                      if (check) check(v);
                      ref(c) = v;
-                 }};
+                 },
+                 true};
 }
 
 template <class E, class Ref>
@@ -377,13 +381,18 @@ void apply_setting(MachineConfig& config, std::string_view assignment) {
     const Field* f = find(all, key);
     if (!f) throw std::runtime_error("unknown configuration key " + key);
     toml::table parsed;
-    try {
-        parsed = toml::parse("v = " + value);
-    } catch (const toml::parse_error&) {
-        // A bare word is taken as a string.
-        toml::table t;
-        t.insert("v", value);
-        parsed = std::move(t);
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'');
+    if (f->is_text && !quoted) {
+        parsed.insert("v", value);
+    } else {
+        try {
+            parsed = toml::parse("v = " + value);
+        } catch (const toml::parse_error&) {
+            // A bare word is taken as a string.
+            toml::table t;
+            t.insert("v", value);
+            parsed = std::move(t);
+        }
     }
     f->set(config, *parsed.get("v"));
     validate(config);

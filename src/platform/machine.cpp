@@ -74,6 +74,7 @@ void Machine::power_on() {
     memory_.map_rom(layout::kBiosRomStart, layout::kBiosRomSize, memory_.storage(layout::kBiosRomStart));
     cpu_ = Registers{};
     next_tick_ = Clock::kTickCycles;
+    update_next_event();
     cpu_model_ = std::make_unique<cpu::Model>(config_);
     // The devices on the bus, then the BIOS, which programs them.
     cmos_ = devices::attach_cmos(*this);
@@ -189,9 +190,9 @@ void Machine::call_as_interrupt(FarAddress address, Registers& r) {
 
 void Machine::execute(FarAddress address, Registers& r) { run_native(address, r, "a far jump", -1); }
 
-void Machine::safe_point() {
-    clock_.charge(kSafePointCycles);
-    deliver_due_interrupts();
+void Machine::update_next_event() {
+    next_event_ = next_tick_;
+    if (!scheduled_.empty() && scheduled_.begin()->first < next_event_) next_event_ = scheduled_.begin()->first;
 }
 
 void Machine::deliver_due_interrupts() {
@@ -204,8 +205,10 @@ void Machine::deliver_due_interrupts() {
     while (!scheduled_.empty() && scheduled_.begin()->first <= now) {
         auto callback = std::move(scheduled_.begin()->second);
         scheduled_.erase(scheduled_.begin());
+        update_next_event();
         callback(*this);
     }
+    update_next_event();
     // The timer's request stays with the interrupt controller until the CPU
     // takes it; while the BIOS handler runs, no second tick is taken.
     while (ticks_due_ > 0 && interrupts_enabled() && !timer_in_service_) {
@@ -236,6 +239,7 @@ void Machine::wait_for_input() {
 
 void Machine::schedule(std::uint64_t at, std::function<void(Machine&)> callback) {
     scheduled_.emplace(at, std::move(callback));
+    update_next_event();
 }
 
 }  // namespace keel

@@ -192,8 +192,13 @@ public:
     void execute(FarAddress address, Registers& r);
 
     // A point where pending hardware interrupts are delivered; under virtual
-    // time it also costs kSafePointCycles.
-    void safe_point();
+    // time it also costs kSafePointCycles. Most find nothing due, which one
+    // comparison with the next event tells without a call.
+    void safe_point() {
+        clock_.charge(kSafePointCycles);
+        if (clock_.mode() == ClockMode::kVirtual && clock_.virtual_now() < next_event_ && ticks_due_ == 0) return;
+        deliver_due_interrupts();
+    }
     // Waits for the next event (a timer tick, or one that was scheduled):
     // what every busy-wait loop calls instead of spinning.
     void idle();
@@ -238,6 +243,7 @@ private:
     void power_on();
     FarAddress install(std::uint16_t segment, NativeHandler handler, NativeCode* code, std::string_view name);
     void deliver_due_interrupts();
+    void update_next_event();
     void dispatch(std::uint8_t n, Registers& r);
     void run_native(FarAddress address, Registers& r, const char* how, int vector);
     void run(const Native& native, Registers& r);
@@ -266,6 +272,7 @@ private:
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment
 
     std::uint64_t next_tick_ = 0;
+    std::uint64_t next_event_ = 0;  // the earlier of the next tick and the first scheduled callback
     std::uint64_t ticks_due_ = 0;
     bool timer_in_service_ = false;
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;

@@ -3,7 +3,23 @@
 #include "frame/registry.hpp"
 
 namespace keel {
+namespace {
 
-std::span<const Routine> time_routines() { return {}; }
+constexpr Routine kTable[] = {
+    KEEL_ROUTINE(TIME, DATE2INT),  KEEL_ROUTINE(TIME, INT2DATE),  KEEL_ROUTINE(TIME, DATEN2S),
+    KEEL_ROUTINE(TIME, DATES2N),   KEEL_ROUTINE(TIME, TIME2INT),  KEEL_ROUTINE(TIME, INT2TIME),
+    KEEL_ROUTINE(TIME, TIMEN2S),   KEEL_ROUTINE(TIME, TIMES2N),   KEEL_ROUTINE(TIME, GETTIME),
+    KEEL_ROUTINE(TIME, WEEKDAY0),  KEEL_ROUTINE(TIME, PCDATE),    KEEL_ROUTINE(TIME, CLOCKSET),
+    KEEL_ROUTINE(TIME, CLOCK),     KEEL_ROUTINE(TIME, DELAY),     KEEL_ROUTINE(TIME, DELAY18TH),
+    KEEL_ROUTINE(TIME, DELAYV),    KEEL_ROUTINE(TIME, GETDATEAT), KEEL_ROUTINE(TIME, GETTIMEAT),
+    KEEL_ROUTINE(TIME, SETDATEAT), KEEL_ROUTINE(TIME, SETTIMEAT),
+};
+static_assert(std::size(kTable) == 20);
+
+}  // namespace
+
+std::span<const Routine> time_routines() {
+    return kTable;
+}
 
 }  // namespace keel

@@ -130,7 +130,9 @@ TEST_F(Screenshot, BrightBackgroundsWhenBlinkIsOffAndThePointerInverts) {
     const std::vector<std::uint8_t> glyphs = random_font(8);
     const Font font{8, glyphs};
     const Screen s = take_snapshot(mem, adapter, CellPosition{3, 7});
-    expect_png(s, &font, 320, 200, [&](int x, int y) {
+    // 40 columns fill the width of 80: each dot is drawn twice as wide.
+    expect_png(s, &font, 640, 200, [&](int x2, int y) {
+        const int x = x2 / 2;
         const int r = y / 8, c = x / 8;
         const std::uint16_t off = static_cast<std::uint16_t>((r * 40 + c) * 2);
         const std::uint8_t ch = mem.read8(layout::kColourTextSegment, off);

@@ -4,18 +4,18 @@
 // Skipped until this build has a `keel run` and when tmux is missing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -54,8 +54,21 @@ std::vector<std::string> trimmed_lines(const std::string& text, std::size_t coun
     return lines;
 }
 
+// The on-screen clock's cells at the end of the tour's first row, and that
+// row without them. Rows are UTF-8 (the box drawing characters), so the
+// clock is counted from the row's end.
+constexpr std::size_t kClockLength = 10;
+std::string clock_text(const std::string& row) {
+    return row.size() < kClockLength ? row : row.substr(row.size() - kClockLength);
+}
+std::string without_clock(const std::string& row) {
+    std::string s = row.size() < kClockLength ? std::string() : row.substr(0, row.size() - kClockLength);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 class TourInTmux : public ::testing::Test {
-protected:
+  protected:
     std::string keel, socket, config;
     const std::string source = KEEL_SOURCE_DIR;
 
@@ -131,9 +144,31 @@ TEST_F(TourInTmux, ShowsTheMachinesScreenAndEndsOnAKey) {
 
     start_tour();
     ASSERT_TRUE(wait_for("Press a key")) << pane();
-    const std::vector<std::string> live = trimmed_lines(pane(), 25);
+    // The clock appears at the tick after the tour switches it on.
+    const std::regex time_of_day("[ 1][0-9]:[0-5][0-9]:[0-5][0-9][ap]m");
+    std::string screen = pane();
+    for (int k = 0; k < 60 && !std::regex_match(clock_text(trimmed_lines(screen, 1)[0]), time_of_day); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screen = pane();
+    }
+    const std::vector<std::string> live = trimmed_lines(screen, 25);
     const std::vector<std::string> machine = trimmed_lines(headless.out, 25);
-    for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(live[i], machine[i]) << "row " << i + 1;
+    // Row 1 ends in the on-screen clock (columns 70-79), which shows each
+    // run's own time: the rest of the screen is the same.
+    for (std::size_t i = 0; i < 25; ++i)
+        EXPECT_EQ(i == 0 ? without_clock(live[i]) : live[i], i == 0 ? without_clock(machine[i]) : machine[i])
+            << "row " << i + 1;
+    // The clock ticks in real time while the tour waits for its key.
+    const std::string first = clock_text(live[0]);
+    EXPECT_TRUE(std::regex_match(first, time_of_day)) << live[0];
+    EXPECT_TRUE(std::regex_match(clock_text(machine[0]), time_of_day)) << machine[0];
+    std::string later = first;
+    for (int k = 0; k < 60 && later == first; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        later = clock_text(trimmed_lines(pane(), 1)[0]);
+    }
+    EXPECT_NE(later, first) << "the clock did not move";
+    EXPECT_TRUE(std::regex_match(later, time_of_day)) << later;
     EXPECT_NE(live[1].find("keel: QuickBASIC library services"), std::string::npos);
     EXPECT_NE(pane().find("CRC1 (CRC-16/XMODEM) of 123456789 is 31C3h"), std::string::npos);
 

@@ -93,6 +93,24 @@ TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
     EXPECT_THROW(ds().assign(churn, std::string(0x6000, 'x')), HostError);
 }
 
+// A block header overwritten (as a POKE or a routine writing past its
+// string could) stops the walk with an error: it never spins or strays.
+TEST_F(HostCalls, ACorruptStringHeaderEndsCompactionWithAnError) {
+    for (std::uint16_t capacity : {0xFFFC, 0xFFFE, 0x7000}) {
+        reboot(config());
+        StringRef a = str("first"), b = str("second");
+        const std::uint16_t header = static_cast<std::uint16_t>(a.descriptor(*m).text - 4);
+        m->memory().write16(ds().segment(), static_cast<std::uint16_t>(header + 2), capacity);
+        ds().free_string(b);
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 1000; ++i) ds().assign(b, std::string(200, 'x'));
+            },
+            HostError)
+            << std::hex << capacity;
+    }
+}
+
 TEST_F(HostCalls, ArraysInTheSegmentAndInFarMemory) {
     HostArray near = ds().new_array(2, 100);
     EXPECT_EQ(near.record.descriptor(*m).data_segment, ds().segment());

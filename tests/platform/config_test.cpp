@@ -24,6 +24,14 @@ TEST(Config, FileAndOverrides) {
     EXPECT_EQ(c.memory.conventional_kib, 512);
     apply_setting(c, "bios.date=\"01/10/86\"");
     EXPECT_EQ(c.bios.date, "01/10/86");
+    // A text key takes what follows "=" as it stands, even where TOML would
+    // read a date or a number in it.
+    apply_setting(c, "clock.start=1999-12-31 23:59:59");
+    EXPECT_EQ(c.clock.start, "1999-12-31 23:59:59");
+    apply_setting(c, "dos.version=3.30");
+    EXPECT_EQ(c.dos.version, "3.30");
+    apply_setting(c, "bios.date=01/10/86");
+    EXPECT_EQ(c.bios.date, "01/10/86");
 }
 
 TEST(Config, BadInputNamesTheKey) {

@@ -238,6 +238,10 @@ TEST(RunnerKeys, BadKeyNamesAreRefused) {
     RunResult r = run_basic("PRINT 1", "{NOSUCH}");
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("unknown key {NOSUCH}"));
+    // A character no key types is named whole, never as a broken byte.
+    EXPECT_THAT(run_basic("PRINT 1", "a\xC3\xA9").err, HasSubstr("types '\xC3\xA9' (U+00E9)"));
+    EXPECT_THAT(run_basic("PRINT 1", "\xE2\x82\xAC").err, HasSubstr("types '\xE2\x82\xAC' (U+20AC)"));
+    EXPECT_THAT(run_basic("PRINT 1", "\xFF").err, HasSubstr("types U+00FF"));
 }
 
 TEST(KeyParsing, KeysBecomeScanCodeSet1Strokes) {

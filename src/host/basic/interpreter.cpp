@@ -153,10 +153,10 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
             case St::kEnd:
             case St::kStop: throw EndProgram{0};
             case St::kExitProc: return;
-            case St::kCallSub: call_procedure(s.index, &arg(s, 0), s.count, nullptr); break;
+            case St::kCallSub: call_procedure(s.index, args(s), s.count, nullptr); break;
             case St::kCallLibrary: {
                 const Routine* routine = s.flag ? program_.routines[s.index] : nullptr;
-                call_library(routine, &arg(s, 0), s.count,
+                call_library(routine, args(s), s.count,
                              routine ? std::string(routine->name) : program_.unknown_subs[s.index], nullptr);
                 break;
             }

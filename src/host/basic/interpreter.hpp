@@ -119,6 +119,10 @@ private:
     Registers bios_registers() const;
     const Node& arg(const Node& e, std::size_t i) const { return nodes_[e.first + i]; }
     const Node& arg(const Stmt& s, std::size_t i) const { return nodes_[s.first + i]; }
+    // Where the arguments of a call begin; a call of none may point past the
+    // program's nodes (or at none at all) and is never read.
+    const Node* args(const Node& e) const { return nodes_ + e.first; }
+    const Node* args(const Stmt& s) const { return nodes_ + s.first; }
 
     // run_expressions.cpp
     double num(const Node& e) { return e.flags & Node::kExact ? ival(e) : real(e); }

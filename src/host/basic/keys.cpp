@@ -1,6 +1,7 @@
 #include "host/basic/keys.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/bios/data_area_access.hpp"
@@ -116,6 +117,30 @@ KeyEvent braced(std::string_view inner) {
     throw std::invalid_argument("unknown key {" + std::string(inner) + "}");
 }
 
+// "no key types 'é' (U+00E9)": the whole character the text has at i,
+// UTF-8 or a control code, named so that the message is readable.
+std::string no_key_for(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) length = 1;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            length = 1;
+            cp = lead;
+            break;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    const bool printable = cp >= 0x20 && cp != 0x7F && !(length == 1 && cp >= 0x80);
+    std::string out = "no key of the keyboard types ";
+    out += printable ? "'" + std::string(text.substr(i, length)) + "' (" + code + ")" : std::string(code);
+    return out;
+}
+
 }  // namespace
 
 std::vector<KeyEvent> parse_keys(std::string_view text) {
@@ -131,7 +156,7 @@ std::vector<KeyEvent> parse_keys(std::string_view text) {
         }
         if (c == '{') ++i;  // "{{" is a brace
         Stroke s;
-        if (!char_stroke(c, s)) throw std::invalid_argument(std::string("no key types '") + c + "'");
+        if (!char_stroke(c, s)) throw std::invalid_argument(no_key_for(text, i));
         out.push_back(stroke_event(s, {}));
     }
     return out;

@@ -148,11 +148,11 @@ double Interpreter::real(const Node& e) {
             return check(e.work, r);
         }
         case Op::kBuiltin: return builtin_number(e);
-        case Op::kCallFunction: return call_procedure(e.index, &arg(e, 0), e.count, nullptr);
+        case Op::kCallFunction: return call_procedure(e.index, args(e), e.count, nullptr);
         case Op::kCallLibrary: {
             std::int16_t r = 0;
             const Routine* routine = program_.routines[e.index];
-            call_library(routine, &arg(e, 0), e.count, std::string(routine->name), &r);
+            call_library(routine, args(e), e.count, std::string(routine->name), &r);
             return r;
         }
         default: fail("Type mismatch");
@@ -173,7 +173,7 @@ std::string Interpreter::str(const Node& e) {
         case Op::kBuiltin: return builtin_text(e);
         case Op::kCallFunction: {
             std::string r;
-            call_procedure(e.index, &arg(e, 0), e.count, &r);
+            call_procedure(e.index, args(e), e.count, &r);
             return r;
         }
         default: fail("Type mismatch");
