@@ -57,7 +57,7 @@ PRINT
 ' Big letters from the ROM's 8x8 patterns, through the video BIOS.
 CALL BIGPRINT("keel", CHR$(219), 14, 3, &H1E)
 
-'  Text through DOS in a window of its own: MWINDOW sets it, and MPRINT
+' Text through DOS in a window of its own: MWINDOW sets it, and MPRINT
 ' wraps and scrolls inside it. After the key the screen fades out.
 DECLARE SUB MWINDOW (R1%, C1%, R2%, C2%)
 DECLARE SUB MPRINT (Text$)
