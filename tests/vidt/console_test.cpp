@@ -265,6 +265,12 @@ TEST_F(MprintWindow, TabsStopEveryEightColumnsAndAtTheRightColumn) {
     put_cursor(12, 4);
     mprint("\t");
     EXPECT_EQ(cursor(), 12 << 8 | 8);
+    // The stop and the right column compare as signed bytes: a right
+    // column from 128 on is below every stop, and the tab goes there.
+    host->call("MWINDOW", {i(1), i(1), i(25), i(200)});
+    put_cursor(12, 4);
+    mprint("\t");
+    EXPECT_EQ(cursor(), 12 << 8 | 199);
     expect_outside_unchanged("tabs");
 }
 
