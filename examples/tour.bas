@@ -1,7 +1,8 @@
 ' tour.bas - a first look at keel from QuickBASIC.
 ' It prints in colour, shows code page 437, computes a checksum and a CRC,
 ' enciphers a line and brings it back, codes two names, draws big letters,
-' opens a window over them and, after a key, puts back what it covered.
+' names the processor, DOS and the ports, opens a window over the letters
+' and, after a key, puts back what it covered.
 DEFINT A-Z
 DECLARE SUB CHECKSUM (Text$, Sum%)
 DECLARE SUB CRC1 (Text$, High%, Low%)
@@ -56,6 +57,14 @@ PRINT
 
 ' Big letters from the ROM's 8x8 patterns, through the video BIOS.
 CALL BIGPRINT("keel", CHR$(219), 14, 3, &H1E)
+
+' The machine as the system, serial and printer routines find it.
+CALL PROCESSOR(Cpu): CALL NUMPROC(Fpu): CALL GETDOSV(DosMajor, DosMinor)
+CALL GETCOMMADDR(1, Com1): CALL GETPRTADDR(1, Lpt1)
+LOCATE 22, 1: COLOR 11
+PRINT "PROCESSOR"; Cpu; "NUMPROC"; Fpu; " DOS"; STR$(DosMajor); "."; RIGHT$(STR$(100 + DosMinor), 2);
+PRINT "  COM1 "; HEX$(Com1); "h  LPT1 "; HEX$(Lpt1); "h"
+COLOR 7, 0
 
 ' Text through DOS in a window of its own: MWINDOW sets it, and MPRINT
 ' wraps and scrolls inside it. After the key the screen fades out.

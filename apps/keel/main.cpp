@@ -139,6 +139,13 @@ struct RunRequest {
     std::string stdout_file;
     keel::front::TerminalSession::Options live;
 
+    // COM n on a host line; the BIOS then lists at least n ports.
+    void serial(int com, const std::string& device) {
+        if (device.empty()) throw UsageError("--com" + std::to_string(com + 1) + " needs a device, or pty");
+        o.config.serial.device[com] = device;
+        o.config.serial.ports = std::max(o.config.serial.ports, com + 1);
+    }
+
     void program(std::string source, std::string file) {
         if (have_program) throw UsageError("one program at a time (" + file + ")");
         o.source = std::move(source);
@@ -199,6 +206,14 @@ Command run_command(RunRequest& q) {
              [&](const std::string& v) { q.stdout_file = v; }},
             {"--printer", "FILE", "what the printer on LPT1 received, written when the run ends",
              [&](const std::string& v) { q.o.printer_file = v; }},
+            {"--com1", "DEVICE", "COM1 on a host serial line: a terminal device path, or pty for a new pseudo-terminal",
+             [&](const std::string& v) { q.serial(0, v); }},
+            {"--com2", "DEVICE", "COM2 on a host serial line, as --com1",
+             [&](const std::string& v) { q.serial(1, v); }},
+            {"--com3", "DEVICE", "COM3 on a host serial line, as --com1",
+             [&](const std::string& v) { q.serial(2, v); }},
+            {"--com4", "DEVICE", "COM4 on a host serial line, as --com1",
+             [&](const std::string& v) { q.serial(3, v); }},
             {"--screenshot", "FILE.png",
              "a PNG of the final screen; the live display's screenshot key writes numbered ones",
              [&](const std::string& v) {

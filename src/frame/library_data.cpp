@@ -1,6 +1,7 @@
 #include "frame/library_data.hpp"
 
 #include <cstring>
+#include <iterator>
 
 namespace keel {
 namespace {
@@ -14,6 +15,12 @@ void put(std::uint8_t (&area)[N], const char (&text)[M]) {
     static_assert(M <= N, "initial text longer than its area");
     std::memcpy(area, text, M);  // with the terminating zero
 }
+
+// BAUD_DIVISORS: the divisor latch for 300 to 115,200 bits a second (the
+// UART's 1.8432 MHz clock over 16), low byte first.
+constexpr std::uint16_t kBaudDivisors[10] = {384, 192, 96, 48, 24, 12, 6, 3, 2, 1};
+// PARITY_BITS: none, odd, even, mark and space in the line control register.
+constexpr std::uint8_t kParityBits[5] = {0x00, 0x08, 0x18, 0x28, 0x38};
 
 constexpr char kEscape = '\x1B';
 
@@ -45,6 +52,11 @@ LibraryData initial_library_data() {
     d.ansi_sequences = initial_ansi_sequences();
     put(d.wildcard_all, "\\*.*");
     put(d.emm_name, "EMMXXXX0");
+    for (std::size_t i = 0; i < std::size(kBaudDivisors); ++i) {
+        d.baud_divisors[2 * i] = static_cast<std::uint8_t>(kBaudDivisors[i]);
+        d.baud_divisors[2 * i + 1] = static_cast<std::uint8_t>(kBaudDivisors[i] >> 8);
+    }
+    std::memcpy(d.parity_bits, kParityBits, sizeof kParityBits);
     put(d.month_names, "JanuaryFebruaryMarchAprilMayJuneJulyAugustSeptemberOctoberNovemberDecemberXXXXX");
     return d;
 }

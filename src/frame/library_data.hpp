@@ -52,6 +52,7 @@ struct LibraryData {
     std::uint8_t copy_buffer[2048];       // COPYFILE: one block of the file
     std::uint8_t gload_header[7];         // GLOAD: the BSAVE header
     std::uint8_t scratch[397];            // the routines' scratch areas, each owned by one family
+    std::uint16_t coprocessor_word;       // NUMPROC: the control and status words of its test
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");

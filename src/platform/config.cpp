@@ -241,8 +241,13 @@ std::vector<Field> fields() {
         f.push_back(integer(
             "serial.com" + n, "COM" + n + " base port (0: absent)", 0, 0xFFF8,
             [i](MachineConfig& c) -> int& { return c.serial.com[i]; }, true));
-        f.push_back(boolean("serial.carrier" + n, "COM" + n + " carrier detect (MSR bit 7)",
+        f.push_back(boolean("serial.carrier" + n,
+                            "COM" + n + " carrier detect (MSR bit 7) where its line reports no modem status",
                             [i](MachineConfig& c) -> bool& { return c.serial.carrier[i]; }));
+        f.push_back(text("serial.device" + n,
+                         "host serial line behind COM" + n +
+                             ": \"\" none, \"pty\" a new pseudo-terminal, or a terminal device path",
+                         [i](MachineConfig& c) -> std::string& { return c.serial.device[i]; }));
     }
     f.push_back(integer("serial.ports", "how many of com1-com4 the BIOS lists at 0040:0000 (the rest read 0)", 0, 4,
                         [](MachineConfig& c) -> int& { return c.serial.ports; }));
@@ -429,6 +434,10 @@ void validate(const MachineConfig& config) {
         for (int j = 0; j < i; ++j)
             if (config.serial.com[i] != 0 && config.serial.com[i] == config.serial.com[j])
                 throw std::runtime_error("serial.com" + std::to_string(i + 1) + " repeats another port's base");
+    for (int i = 0; i < 4; ++i)
+        if (!config.serial.device[i].empty() && (config.serial.com[i] == 0 || i >= config.serial.ports))
+            throw std::runtime_error("serial.device" + std::to_string(i + 1) + " needs COM" + std::to_string(i + 1) +
+                                     " (serial.com" + std::to_string(i + 1) + " and serial.ports)");
     if (config.drives.size() != 26) throw std::runtime_error("drives must list the 26 drives A to Z");
     const MachineConfig::DosSettings& d = config.dos;
     struct Check {

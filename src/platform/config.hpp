@@ -71,6 +71,9 @@ struct MachineConfig {
         bool uart_16550 = true;
         bool carrier[4] = {false, false, false, false};  // MSR bit 7, carrier detect
         int ports = 2;  // how many of com[] the BIOS finds and lists at 0040:0000
+        // The host serial line behind each port: "" none, "pty" a new
+        // pseudo-terminal, or the path of a terminal device.
+        std::string device[4];
     } serial;
     struct ParallelSettings {
         int lpt[3] = {0x378, 0, 0};  // 0: absent

@@ -16,6 +16,7 @@
 #include "platform/bios/data_area_access.hpp"
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
+#include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
@@ -187,6 +188,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         return exit_status::kBadOption;
     }
     Machine& m = *machine;
+    // A pseudo-terminal's far side, for the program that talks to the port.
+    for (int com = 0; com < 4; ++com)
+        if (options.config.serial.device[com] == kPseudoTerminalDevice)
+            err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);

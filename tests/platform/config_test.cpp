@@ -46,6 +46,9 @@ TEST(Config, BadInputNamesTheKey) {
         {"[bios]\ndate = \"1/1/90\"\n", "bios.date must be eight characters"},
         {"[memory]\nconventional_kib = 600\n", "multiple of 16"},
         {"[memory\n", "m.toml:1"},
+        // A host line needs the port it is behind.
+        {"[serial]\ndevice3 = \"pty\"\n", "serial.device3 needs COM3 (serial.com3 and serial.ports)"},
+        {"[serial]\ncom1 = 0\ndevice1 = \"/dev/ttyS0\"\n", "serial.device1 needs COM1"},
     };
     for (const Case& c : cases) {
         try {

@@ -48,6 +48,18 @@ TEST(KeelRunCommand, ReportsSyntaxErrorsWithFileAndLine) {
     EXPECT_EQ(f.out, path + ":2: FOR without NEXT\n");
 }
 
+TEST(KeelRunCommand, ComOptionsPutPortsOnHostLines) {
+    if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
+    // --com3 also has the BIOS list a third port.
+    Ran r = keel_run("--print=stdout --com3 pty -e 'CALL GETCOMMADDR(3, a%): PRINT HEX$(a%)'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(r.out, ::testing::MatchesRegex("keel run: COM3 is /dev/pts/[0-9]+\n3E8\n"));
+    Ran bad = keel_run("--com1 /nonexistent/tty -e 'PRINT'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.out, ::testing::HasSubstr("serial line /nonexistent/tty: cannot open it"));
+    EXPECT_EQ(keel_run("--com2 '' -e 'PRINT'").status, 2);
+}
+
 TEST(KeelRunCommand, RefusesBadOptions) {
     if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
     EXPECT_EQ(keel_run("--keys '{NOPE}' -e 'PRINT'").out, "keel run: unknown key {NOPE}\n");

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,18 @@ public:
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, out.empty() ? 200 : 20) <= 0 || !(p.revents & POLLIN)) break;
             const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    // Exactly count bytes from the terminal side, or what came of them in
+    // two seconds: for output that arrives a few bytes at a time.
+    std::string drawn(std::size_t count) const {
+        std::string out;
+        char buf[4096];
+        for (pollfd p{master_, POLLIN, 0}; out.size() < count && ::poll(&p, 1, 2000) == 1;) {
+            const ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
             if (n <= 0) break;
             out.append(buf, static_cast<std::size_t>(n));
         }

@@ -38,6 +38,9 @@ void install_system_services(Machine& m);
 // int 05h.
 void install_ports(Machine& m);
 
+// Int 14h, the serial port services over the UARTs the data area lists.
+void install_serial(Machine& m);
+
 // Puts a key (scan code high, character low) at the buffer's tail as int 09h
 // does; false when the buffer is full.
 bool store_key(Machine& m, std::uint16_t code);

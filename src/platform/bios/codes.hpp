@@ -88,12 +88,27 @@ namespace int12 {
 constexpr std::uint8_t kVector = 0x12;
 }
 
+// Serial port services; DX the port (0 COM1 to 3 COM4).
+namespace int14 {
+constexpr std::uint8_t kVector = 0x14;
+constexpr std::uint8_t kInitialise = 0x00;  // AL: speed, parity, stop bits and word length
+constexpr std::uint8_t kSend = 0x01;
+constexpr std::uint8_t kReceive = 0x02;
+constexpr std::uint8_t kStatus = 0x03;
+// AH after a send or receive that waited in vain.
+constexpr std::uint8_t kTimedOut = 0x80;
+}  // namespace int14
+
 // System services.
 namespace int15 {
 constexpr std::uint8_t kVector = 0x15;
 constexpr std::uint8_t kExtendedMemorySize = 0x88;
 // AH of a function the BIOS does not have, with carry set.
 constexpr std::uint8_t kUnsupported = 0x86;
+// The TopView interface of a multitasker: AH = 10h, AL its function; 22h,
+// with BX = 0, gets the version (BX stays 0 where none answers).
+constexpr std::uint8_t kTopview = 0x10;
+constexpr std::uint8_t kTopviewVersion = 0x22;
 }  // namespace int15
 
 // Keyboard services.

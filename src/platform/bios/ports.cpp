@@ -147,7 +147,7 @@ void install_ports(Machine& m) {
     const MachineConfig& c = m.config();
     int serial = 0, parallel = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint16_t base = m.serial_ports().port(i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
+        const std::uint16_t base = m.serial_ports().present(i) ? static_cast<std::uint16_t>(c.serial.com[i]) : 0;
         set_bda16(mem, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * i), base);
         set_bda8(mem, static_cast<std::uint16_t>(KEEL_BDA(com_timeout) + i), kSerialTimeout);
         if (base) ++serial;

@@ -37,6 +37,7 @@ void power_on(Machine& m) {
     install_time_of_day(m);
     install_system_services(m);
     install_ports(m);
+    install_serial(m);
     install_video(m);
     install_keyboard(m);
 }

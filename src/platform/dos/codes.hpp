@@ -21,10 +21,14 @@ constexpr std::uint8_t kDirectConsole = 0x06;  // DL a character to send, or FFh
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
+constexpr std::uint8_t kSetVector = 0x25;  // AL the interrupt, DS:DX the handler
 constexpr std::uint8_t kGetDate = 0x2A;
+constexpr std::uint8_t kSetDate = 0x2B;  // CX year, DH month, DL day; AL FFh for a bad date
 constexpr std::uint8_t kGetTime = 0x2C;
 constexpr std::uint8_t kGetDta = 0x2F;
 constexpr std::uint8_t kVersion = 0x30;
+constexpr std::uint8_t kGetVector = 0x35;   // AL the interrupt; ES:BX the handler
+constexpr std::uint8_t kSwitchChar = 0x37;  // AL 00h get (DL), 01h set
 constexpr std::uint8_t kCreate = 0x3C;
 constexpr std::uint8_t kOpen = 0x3D;
 constexpr std::uint8_t kClose = 0x3E;
@@ -35,14 +39,46 @@ constexpr std::uint8_t kIoctl = 0x44;
 constexpr std::uint8_t kDuplicate = 0x45;
 constexpr std::uint8_t kCurrentDirectory = 0x47;
 constexpr std::uint8_t kFindFirst = 0x4E;
+constexpr std::uint8_t kExit = 0x4C;  // AL the exit code
 constexpr std::uint8_t kFindNext = 0x4F;
 constexpr std::uint8_t kTimestamp = 0x57;
 constexpr std::uint8_t kCountry = 0x65;  // AL 21h: capitalise a string at DS:DX, CX bytes long
 constexpr std::uint8_t kCommit = 0x68;
 
+// Function 37h, in AL.
+constexpr std::uint8_t kGetSwitchChar = 0x00;
 // Function 65h, in AL.
 constexpr std::uint8_t kCapitaliseString = 0x21;
 }  // namespace fn
+
+// The multiplex interrupt 2Fh: the number of each resident program (AH) and
+// the function of its installation check (AL), which answers FFh in AL when
+// the program is there (Ralf Brown's Interrupt List, INT 2F).
+namespace multiplex {
+constexpr std::uint8_t kPrint = 0x01;
+constexpr std::uint8_t kShare = 0x10;
+constexpr std::uint8_t kCdrom = 0x15;
+constexpr std::uint8_t kWindows = 0x16;
+constexpr std::uint8_t kAnsi = 0x1A;
+constexpr std::uint8_t kFourDos = 0xD4;
+constexpr std::uint8_t kInstallationCheck = 0x00;
+constexpr std::uint8_t kInstalled = 0xFF;
+// 4DOS is asked with AX = D44Dh, BX = 0, and answers AX = 44DDh with its
+// version in BL (major) and BH (minor).
+constexpr std::uint8_t kFourDosCheck = 0x4D;
+constexpr std::uint16_t kFourDosAnswer = 0x44DD;
+}  // namespace multiplex
+
+// DESQview's installation check rides on set date (function 2Bh) with
+// AL = 01h and CX:DX = "DESQ", a date DOS refuses with AL = FFh; DESQview
+// answers its version in BX, which 2.00 gave the wrong way round (0002h).
+namespace desqview {
+constexpr std::uint8_t kCheckAl = 0x01;
+constexpr std::uint16_t kCheckCx = 0x4445;  // "DE"
+constexpr std::uint16_t kCheckDx = 0x5351;  // "SQ"
+constexpr std::uint8_t kDateRefused = 0xFF;
+constexpr std::uint16_t kVersion200Answer = 0x0002;
+}  // namespace desqview
 
 // The open mode of function 3Dh, in AL: the access in bits 0-2 and, from
 // DOS 3 on, the sharing mode in bits 4-6; bit 3 is reserved, bit 7 keeps a

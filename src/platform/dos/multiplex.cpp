@@ -2,6 +2,7 @@
 // checks of the resident programs the configuration loads, and "not
 // installed" for the rest (Ralf Brown's Interrupt List, INT 2F).
 
+#include "platform/dos/codes.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"
@@ -9,19 +10,7 @@
 namespace keel::dos {
 namespace {
 
-// The multiplex numbers (AH) of the programs DOS answers for, and the
-// function (AL) of their installation checks.
-constexpr std::uint8_t kPrint = 0x01;
-constexpr std::uint8_t kShare = 0x10;
-constexpr std::uint8_t kCdrom = 0x15;
-constexpr std::uint8_t kWindows = 0x16;
-constexpr std::uint8_t kAnsi = 0x1A;
-constexpr std::uint8_t kFourDos = 0xD4;
-constexpr std::uint8_t kInstallationCheck = 0x00;
-// 4DOS is asked with AX = D44Dh, BX = 0, and answers AX = 44DDh.
-constexpr std::uint8_t kFourDosCheck = 0x4D;
-constexpr std::uint16_t kFourDosAnswer = 0x44DD;
-constexpr std::uint8_t kInstalled = 0xFF;
+using namespace multiplex;
 
 // "M.NN" as major and minor.
 std::pair<std::uint8_t, std::uint8_t> product_version(const std::string& text) {

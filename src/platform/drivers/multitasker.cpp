@@ -22,18 +22,6 @@ namespace {
 
 using Kind = MachineConfig::MultitaskerSettings::Kind;
 
-// DESQview's installation check rides on int 21h function 2Bh (set date)
-// with AL = 01h and CX:DX = "DESQ", a date DOS refuses.
-constexpr std::uint8_t kSetDate = 0x2B;
-constexpr std::uint8_t kDesqviewAl = 0x01;
-constexpr std::uint16_t kDesqviewCx = 0x4445;  // "DE"
-constexpr std::uint16_t kDesqviewDx = 0x5351;  // "SQ"
-// DESQview 2.00 answered with major and minor the wrong way round.
-constexpr std::uint16_t kDesqview200Answer = 0x0002;
-// The TopView interface on int 15h: AH = 10h, AL its function; 22h, with
-// BX = 0, gets the version.
-constexpr std::uint8_t kTopview = 0x10;
-constexpr std::uint8_t kTopviewVersionAl = 0x22;
 // The TopView version DESQview 2.x reports: 1.10, minor in BH.
 constexpr std::uint16_t kDesqviewTopviewVersion = 0x0A01;
 constexpr std::uint16_t kMonochromeCrtPort = devices::video_port::kMonoCrtc;
@@ -62,15 +50,16 @@ void pass_on_10h(Machine& m, Registers& r) {
 }
 
 void desqview_version(Machine& m, Registers& r) {
-    if (r.al() != kDesqviewAl || r.cx != kDesqviewCx || r.dx != kDesqviewDx) return pass_on_21h(m, r);
+    using namespace dos::desqview;
+    if (r.al() != kCheckAl || r.cx != kCheckCx || r.dx != kCheckDx) return pass_on_21h(m, r);
     const Multitasker& mt = (*m.multitasker());
-    r.bx = (mt.major == 2 && mt.minor == 0) ? kDesqview200Answer
+    r.bx = (mt.major == 2 && mt.minor == 0) ? kVersion200Answer
                                             : static_cast<std::uint16_t>(mt.major << 8 | mt.minor);
     r.set_al(0);
 }
 
 void topview_version(Machine& m, Registers& r) {
-    if (r.al() != kTopviewVersionAl || r.bx != 0) return pass_on_15h(m, r);
+    if (r.al() != bios::int15::kTopviewVersion || r.bx != 0) return pass_on_15h(m, r);
     const Multitasker& mt = (*m.multitasker());
     r.bx = mt.kind == Kind::kDesqview ? kDesqviewTopviewVersion
                                       : static_cast<std::uint16_t>(mt.minor << 8 | mt.major);
@@ -104,8 +93,8 @@ void update_from_shadow(Machine& m, Registers& r) {
                     offset, bytes);
 }
 
-constexpr ServiceTable kDosHook{{{kSetDate, desqview_version}}, pass_on_21h};
-constexpr ServiceTable kSystemServicesHook{{{kTopview, topview_version}}, pass_on_15h};
+constexpr ServiceTable kDosHook{{{dos::fn::kSetDate, desqview_version}}, pass_on_21h};
+constexpr ServiceTable kSystemServicesHook{{{bios::int15::kTopview, topview_version}}, pass_on_15h};
 constexpr ServiceTable kVideoHook{{
                                       {bios::int10::kGetShadowBuffer, give_shadow_buffer},
                                       {bios::int10::kUpdateShadowBuffer, update_from_shadow},
