@@ -58,8 +58,12 @@ void sync_hw_cursor(Machine& m, const Screen& s, int page) {
     const std::uint16_t pos = cursor_of(m, page);
     const std::uint16_t cell = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) / 2 +
                                                           (pos >> 8) * s.columns + (pos & 0xFF));
-    set_crtc(m, devices::crtc::kCursorHigh, static_cast<std::uint8_t>(cell >> 8));
-    set_crtc(m, devices::crtc::kCursorLow, static_cast<std::uint8_t>(cell));
+    // A register that already holds the position is left alone: the
+    // hardware cursor is where it should be.
+    const devices::VideoDevice& card = m.video();
+    const auto high = static_cast<std::uint8_t>(cell >> 8), low = static_cast<std::uint8_t>(cell);
+    if (card.crtc(devices::crtc::kCursorHigh) != high) set_crtc(m, devices::crtc::kCursorHigh, high);
+    if (card.crtc(devices::crtc::kCursorLow) != low) set_crtc(m, devices::crtc::kCursorLow, low);
 }
 
 void set_cursor_of(Machine& m, const Screen& s, int page, int row, int col) {
