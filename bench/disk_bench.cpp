@@ -3,6 +3,9 @@
 // folder of 10,000 files against a readdir listing, and DFREAD and DFWRITE
 // of 65535-byte blocks against read and write. Every file and folder is made
 // by the benchmark in a temporary folder of its own and removed afterwards.
+// The graphics screen dump, 16,163 DOS writes, against the same bytes in one
+// DOS write to the printer; and the pages it prints drawn, against filling
+// a page and the picture's dots by rows.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -20,8 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "disk/routines.hpp"
+#include "front/printer_pages.hpp"
 #include "host/host.hpp"
+#include "platform/bios/fonts.hpp"
+#include "platform/devices/parallel.hpp"
 
 extern char** environ;
 
@@ -251,6 +258,81 @@ void BM_Dfwrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
 }
 BENCHMARK(BM_Dfwrite);
+
+
+// A graphics page of pseudo-random bytes (fixed seed) at B800h.
+void random_screen(Machine& m) {
+    std::mt19937 rng(640);
+    for (std::uint16_t bank : {0x0000, 0x2000})
+        for (std::uint16_t i = 0; i < 8000; ++i)
+            m.memory().write8(0xB800, static_cast<std::uint16_t>(bank + i), static_cast<std::uint8_t>(rng()));
+}
+
+// The stream of a complete dump, as the printer received it.
+std::vector<std::uint8_t> dump_stream() {
+    Machine m(bench::bench_config());
+    Host host(m);
+    random_screen(m);
+    host.call("CPRINTSCREEN1", {});
+    return *m.parallel_ports().printer_output(0);
+}
+
+void BM_ScreenDumpOneWriteBaseline(benchmark::State& state) {
+    const std::vector<std::uint8_t> stream = dump_stream();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Machine m(bench::bench_config());
+        Host host(m);
+        m.memory().write_block(host.data().segment(), 0x8000, stream);
+        state.ResumeTiming();
+        Registers r = m.cpu();
+        r.ax = 0x4000;
+        r.bx = 4;
+        r.cx = static_cast<std::uint16_t>(stream.size());
+        r.ds = host.data().segment();
+        r.dx = 0x8000;
+        m.interrupt(0x21, r);
+        benchmark::DoNotOptimize(r.ax);
+    }
+}
+BENCHMARK(BM_ScreenDumpOneWriteBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenDump(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Machine m(bench::bench_config());
+        Host host(m);
+        random_screen(m);
+        m.cpu().ds = host.data().segment();
+        state.ResumeTiming();
+        CPRINTSCREEN1(m);
+    }
+}
+BENCHMARK(BM_ScreenDump)->Unit(benchmark::kMillisecond);
+
+void BM_PageFillBaseline(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::uint8_t> page(static_cast<std::size_t>(front::paper::kWidth) * front::paper::kHeight,
+                                       front::paper::kBlank);
+        for (int y = 0; y < 640 * 5; ++y)
+            std::memset(page.data() + static_cast<std::size_t>(y) * front::paper::kWidth + front::paper::kLeft,
+                        (y & 1) ? front::paper::kInk : front::paper::kBlank, 200 * 12);
+        benchmark::DoNotOptimize(page.data());
+    }
+}
+BENCHMARK(BM_PageFillBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_PrinterPages(benchmark::State& state) {
+    const std::vector<std::uint8_t> stream = dump_stream();
+    const front::Font font{16, bios::font8x16()};
+    for (auto _ : state) {
+        const int pages = front::print_pages(stream, font, [](int, const front::GrayImage& p) {
+            benchmark::DoNotOptimize(p.pixels.data());
+        });
+        benchmark::DoNotOptimize(pages);
+    }
+}
+BENCHMARK(BM_PrinterPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace keel

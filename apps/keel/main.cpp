@@ -214,6 +214,9 @@ Command run_command(RunRequest& q) {
              [&](const std::string& v) { q.serial(2, v); }},
             {"--com4", "DEVICE", "COM4 on a host serial line, as --com1",
              [&](const std::string& v) { q.serial(3, v); }},
+            {"--printer-pages", "DIR",
+             "what the printer on LPT1 put on paper, as pictures DIR/page-001.png, ... when the run ends",
+             [&](const std::string& v) { q.o.printer_pages = v; }},
             {"--screenshot", "FILE.png",
              "a PNG of the final screen; the live display's screenshot key writes numbered ones",
              [&](const std::string& v) {

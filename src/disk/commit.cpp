@@ -31,10 +31,7 @@ void FLUSHTODISK(Machine& m, IntegerRef handle, IntegerRef status) {
         status.set_word(m, d.ax);  // as DOS gave it
         return;
     }
-    Registers c = dos_registers(m, dos::fn::kClose);
-    c.bx = d.ax;
-    call_dos_bracketed(m, c);
-    status.set(m, status_of(c));
+    status.set(m, status_of(close_file(m, d.ax)));
 }
 
 }  // namespace keel

@@ -82,11 +82,42 @@ inline void call_dos_bracketed(Machine& m, Registers& r) {
 // The DOS version as programs compare it: major × 256 + minor.
 std::uint16_t dos_version(Machine& m);
 // Opens the file FILENAME names for reading: read-only and, where DOS has
-// sharing modes, denying others write access. DOS's answer, a critical error
-// of the bracket folded in.
-Registers open_to_read(Machine& m);
+// sharing modes (DOS 3 on), with this sharing mode (deny write unless the
+// routine says otherwise). DOS's answer, a critical error of the bracket
+// folded in.
+Registers open_to_read(Machine& m, std::uint8_t sharing = dos::open_mode::kDenyWrite);
+// Closes a handle (function 3Eh); DOS's answer, a critical error folded in.
+Registers close_file(Machine& m, std::uint16_t handle);
+// A DOS call on the name FILENAME holds: DS:DX = FILENAME, in the bracket.
+Registers call_on_filename(Machine& m, std::uint8_t function, std::uint8_t subfunction = 0);
+// A call on one name in the bracket (DELFILE, MAKESUB, DELSUB, SETSUB):
+// the name into FILENAME and the function, the status 0 or DOS's error;
+// status 2 for an empty name, with no DOS call (disk/management.cpp).
+void name_call(Machine& m, StringRef name, std::uint8_t function, IntegerRef status);
 // 0 after a call that succeeded, else the error in AX.
 inline std::int16_t status_of(const Registers& r) { return r.carry() ? static_cast<std::int16_t>(r.ax) : 0; }
+
+// ---- drive strings and text written back (disk/names.cpp) ----
+
+// The drive a drive string names: its first character AND 1Fh (A and a
+// give 1), 0, the default drive, for an empty string.
+std::uint8_t drive_number(Machine& m, StringRef drive);
+// Sets the first character of a string that is not empty; false, and
+// nothing written, for an empty one.
+bool set_first_char(Machine& m, StringRef s, std::uint8_t c);
+// Copies bytes of the host data segment into a string's text: at most as
+// many as the string holds, so that nothing past its end is written.
+void copy_into(Machine& m, TextBlock to, std::uint16_t from, std::uint16_t count);
+
+// ---- the DOS packed date and time (disk/packed_time.cpp) ----
+
+// The year that a date's year field counts from.
+constexpr std::uint16_t kFirstDosYear = 1980;
+// Date bits 15-9 year - 1980, 8-5 month, 4-0 day, into three INTEGERs.
+void put_date(Machine& m, std::uint16_t date, IntegerRef month, IntegerRef day, IntegerRef year);
+// Time bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2 (so seconds come out
+// even, 62 at the most).
+void put_time(Machine& m, std::uint16_t time, IntegerRef hour, IntegerRef minute, IntegerRef second);
 
 // ---- find data and the disk transfer area (disk/dos_calls.cpp) ----
 

@@ -27,12 +27,6 @@ const std::uint16_t kTime = KEEL_LIBDATA(copy_time);
 const std::uint16_t kDate = KEEL_LIBDATA(copy_date);
 const std::uint16_t kBuffer = KEEL_LIBDATA(copy_buffer);
 
-void close_handle(Machine& m, std::uint16_t handle) {
-    Registers r = dos_registers(m, dos::fn::kClose);
-    r.bx = handle;
-    call_dos(m, r);
-}
-
 std::string asciz(Machine& m, std::uint16_t offset, std::uint16_t limit) {
     std::string s;
     for (std::uint16_t i = 0; i < limit; ++i) {
@@ -114,14 +108,14 @@ std::int16_t copy(Machine& m) {
     g.bx = source;
     call_dos_bracketed(m, g);
     if (g.carry()) {
-        close_handle(m, source);
+        close_file(m, source);
         return status_of(g);
     }
     m.memory().write16(data_segment(m), kTime, g.cx);
     m.memory().write16(data_segment(m), kDate, g.dx);
 
     if (same_file(m)) {
-        close_handle(m, source);
+        close_file(m, source);
         return dos::error::kAccessDenied;
     }
 
@@ -130,7 +124,7 @@ std::int16_t copy(Machine& m) {
     c.dx = kTarget;
     call_dos_bracketed(m, c);
     if (c.carry()) {
-        close_handle(m, source);
+        close_file(m, source);
         return status_of(c);
     }
     const std::uint16_t target = c.ax;
@@ -142,8 +136,8 @@ std::int16_t copy(Machine& m) {
         r.dx = kBuffer;
         call_dos_bracketed(m, r);
         if (r.carry()) {
-            close_handle(m, target);
-            close_handle(m, source);
+            close_file(m, target);
+            close_file(m, source);
             return status_of(r);
         }
         const std::uint16_t got = r.ax;
@@ -154,23 +148,20 @@ std::int16_t copy(Machine& m) {
         w.dx = kBuffer;
         call_dos_bracketed(m, w);
         if (w.carry() || w.ax != got) {
-            close_handle(m, target);
-            close_handle(m, source);
+            close_file(m, target);
+            close_file(m, source);
             return w.carry() ? status_of(w) : kShortTransfer;
         }
         if (got != kBlockSize) break;
     }
 
-    close_handle(m, source);
+    close_file(m, source);
     Registers s = dos_registers(m, dos::fn::kTimestamp, kSetStamp);
     s.bx = target;
     s.cx = m.memory().read16(data_segment(m), kTime);
     s.dx = m.memory().read16(data_segment(m), kDate);
     call_dos(m, s);
-    Registers e = dos_registers(m, dos::fn::kClose);
-    e.bx = target;
-    call_dos_bracketed(m, e);
-    return status_of(e);
+    return status_of(close_file(m, target));
 }
 
 }  // namespace

@@ -18,10 +18,21 @@ std::uint16_t dos_version(Machine& m) {
     return dos::version_word(r.al(), r.ah());
 }
 
-Registers open_to_read(Machine& m) {
+Registers open_to_read(Machine& m, std::uint8_t sharing) {
     using namespace dos::open_mode;
-    const auto shared = static_cast<std::uint8_t>(kDenyWrite << kShareShift | kRead);
-    Registers r = dos_registers(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? shared : kRead);
+    const auto shared = static_cast<std::uint8_t>(sharing << kShareShift | kRead);
+    return call_on_filename(m, dos::fn::kOpen, dos_version(m) >= kFirstSharingDos ? shared : kRead);
+}
+
+Registers close_file(Machine& m, std::uint16_t handle) {
+    Registers r = dos_registers(m, dos::fn::kClose);
+    r.bx = handle;
+    call_dos_bracketed(m, r);
+    return r;
+}
+
+Registers call_on_filename(Machine& m, std::uint8_t function, std::uint8_t subfunction) {
+    Registers r = dos_registers(m, function, subfunction);
     r.dx = kFilenameOffset;
     call_dos_bracketed(m, r);
     return r;

@@ -43,9 +43,7 @@ void GLOAD(Machine& m, StringRef name) {
     const Registers o = open_to_read(m);
     if (o.carry()) return;
     load(m, o.ax);
-    Registers c = dos_registers(m, dos::fn::kClose);
-    c.bx = o.ax;
-    call_dos(m, c);
+    close_file(m, o.ax);
 }
 
 }  // namespace keel

@@ -12,7 +12,6 @@ using namespace disk;
 
 const std::uint16_t kSearchData = KEEL_LIBDATA(search_data);
 constexpr std::uint16_t kNameLength = 12;
-constexpr int kFirstYear = 1980;
 
 std::uint16_t search_word(Machine& m, std::uint16_t field) {
     return m.memory().read16(data_segment(m), static_cast<std::uint16_t>(kSearchData + field));
@@ -70,17 +69,11 @@ void GETATTRF(Machine& m, IntegerRef attribute) {
 }
 
 void GETDATEF(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year) {
-    const std::uint16_t date = search_word(m, kFindDate);
-    month.set(m, static_cast<std::int16_t>((date >> 5) & 0x0F));
-    day.set(m, static_cast<std::int16_t>(date & 0x1F));
-    year.set(m, static_cast<std::int16_t>((date >> 9) + kFirstYear));
+    put_date(m, search_word(m, kFindDate), month, day, year);
 }
 
 void GETTIMEF(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second) {
-    const std::uint16_t time = search_word(m, kFindTime);
-    hour.set(m, static_cast<std::int16_t>(time >> 11));
-    minute.set(m, static_cast<std::int16_t>((time >> 5) & 0x3F));
-    second.set(m, static_cast<std::int16_t>((time & 0x1F) * 2));
+    put_time(m, search_word(m, kFindTime), hour, minute, second);
 }
 
 }  // namespace keel

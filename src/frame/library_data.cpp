@@ -1,6 +1,7 @@
 #include "frame/library_data.hpp"
 
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace keel {
@@ -57,6 +58,13 @@ LibraryData initial_library_data() {
         d.baud_divisors[2 * i + 1] = static_cast<std::uint8_t>(kBaudDivisors[i] >> 8);
     }
     std::memcpy(d.parity_bits, kParityBits, sizeof kParityBits);
+    d.printer_sequences = ScreenDumpData{{0x1B, '3', 24}, {0x1B, 'L', 800 & 0xFF, 800 >> 8}, {}, {'\r', '\n'},
+                                         {0x1B, '2'}, 0, 0};
+    d.rename_fcb.extended = 0xFF;
+    d.rename_fcb.attribute = 0x10;
+    for (auto* field : {&d.rename_fcb.old_name, &d.rename_fcb.new_name}) std::memset(*field, ' ', sizeof *field);
+    for (auto* field : {&d.rename_fcb.old_extension, &d.rename_fcb.new_extension})
+        std::memset(*field, ' ', sizeof *field);
     put(d.month_names, "JanuaryFebruaryMarchAprilMayJuneJulyAugustSeptemberOctoberNovemberDecemberXXXXX");
     return d;
 }

@@ -28,12 +28,45 @@ struct AnsiSequences {
 };
 static_assert(sizeof(AnsiSequences) == 93);
 
+// The extended file control block with which RENSUB renames a directory
+// through DOS function 17h: the template in LibraryData, of which each call
+// fills a copy. From `drive` on it is the ordinary FCB, whose rename form
+// holds the new name at its own offset 17.
+struct RenameFcb {
+    std::uint8_t extended;        // FFh: an extended control block
+    std::uint8_t reserved[5];
+    std::uint8_t attribute;       // 10h: directories are found
+    std::uint8_t drive;           // 0: the default drive
+    std::uint8_t old_name[8];     // blank-padded
+    std::uint8_t old_extension[3];
+    std::uint8_t gap[5];
+    std::uint8_t new_name[8];
+    std::uint8_t new_extension[3];
+    std::uint8_t tail[9];
+};
+static_assert(sizeof(RenameFcb) == 44);
+static_assert(offsetof(RenameFcb, drive) == 7 && offsetof(RenameFcb, old_name) == 8 &&
+              offsetof(RenameFcb, new_name) == 24 && offsetof(RenameFcb, new_name) - offsetof(RenameFcb, drive) == 17);
+
+// The graphics screen dump's printer commands (Epson ESC/P) and counters,
+// in the order they are kept.
+struct ScreenDumpData {
+    std::uint8_t line_spacing[3];   // ESC 3 24: 24/216 inch, so that 8-dot bands touch
+    std::uint8_t graphics[4];       // ESC L 800: a 120-dpi bit image of 800 columns
+    std::uint8_t column_data[4];    // four copies of one screen byte
+    std::uint8_t line_end[2];       // CR LF
+    std::uint8_t spacing_reset[2];  // ESC 2: 1/6 inch
+    std::uint8_t column_counter;    // the screen byte column printed, 0-79
+    std::uint8_t row_counter;       // the rows still to print in the band, 200 down to 1
+};
+static_assert(sizeof(ScreenDumpData) == 17);
+
 struct LibraryData {
     // FILENAME: the zero-terminated name handed to DOS; BICKEL's letter flags
     // in its first 26 bytes.
     std::uint8_t filename[80];
     std::uint8_t letter_weights[26];      // BICKEL, one weight per letter A-Z
-    std::uint8_t printer_sequences[17];   // graphics screen dump: escapes, CR LF, counters
+    ScreenDumpData printer_sequences;     // graphics screen dump: escapes, CR LF, counters
     AnsiSequences ansi_sequences;         // console escape strings
     std::uint8_t ems_array_table[77];     // EMS_ARRAY_TABLE: a count word and 25 slots
     std::uint8_t search_data[43];         // SearchData, the FindData of a directory walk
@@ -41,7 +74,7 @@ struct LibraryData {
     std::uint8_t wildcard_all[5];         // "\*.*"
     std::uint8_t emm_name[9];             // "EMMXXXX0"
     std::uint8_t month_names[80];         // "January" ... "December" "XXXXX"
-    std::uint8_t rename_fcb[44];          // RenameFcb, the extended FCB for renaming directories
+    RenameFcb rename_fcb;                 // the extended FCB for renaming directories
     std::uint8_t baud_divisors[20];       // BAUD_DIVISORS, ten words
     std::uint8_t parity_bits[5];          // PARITY_BITS, right after BAUD_DIVISORS
     std::uint8_t match_pattern[12];       // MATCHFILE: the pattern's wildcard field
@@ -53,6 +86,10 @@ struct LibraryData {
     std::uint8_t gload_header[7];         // GLOAD: the BSAVE header
     std::uint8_t scratch[397];            // the routines' scratch areas, each owned by one family
     std::uint16_t coprocessor_word;       // NUMPROC: the control and status words of its test
+    std::uint8_t rename_target[80];       // RENAME: the new name
+    std::uint8_t subexist_find[43];       // SUBEXIST: its FindData block
+    RenameFcb rename_work;                // RENSUB: the filled copy of rename_fcb
+    std::uint8_t label_pattern[8];        // GETLABEL: "X:\*.*" and a 0
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");

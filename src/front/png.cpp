@@ -60,15 +60,19 @@ Image draw_pixels(const PixelScreen& p) {
     return img;
 }
 
-void write_png(const std::filesystem::path& path, const Image& image) {
-    if (image.width <= 0 || image.height <= 0) throw std::runtime_error("cannot write " + path.string() + ": empty picture");
+namespace {
+
+// Writes 8-bit rows of one colour type: bytes_per_pixel bytes a pixel,
+// row by row from data.
+void write_rows(const std::filesystem::path& path, int width, int height, int colour_type, int bytes_per_pixel,
+                const std::uint8_t* data) {
+    if (width <= 0 || height <= 0) throw std::runtime_error("cannot write " + path.string() + ": empty picture");
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) throw std::runtime_error("cannot write " + path.string() + ": libpng failed to start");
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    static_assert(sizeof(Rgb) == 3, "Rgb rows are handed to libpng as they are");
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     // libpng reports errors by longjmp; nothing with a destructor is created
     // between here and the end of the writing.
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -76,18 +80,30 @@ void write_png(const std::filesystem::path& path, const Image& image) {
         throw std::runtime_error("cannot write " + path.string() + ": libpng failed");
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            reinterpret_cast<png_bytep>(const_cast<Rgb*>(image.pixels.data() + y * image.width));
+    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(data + static_cast<std::size_t>(y) * stride);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     const bool failed = std::ferror(file.get()) != 0;
     if (std::fclose(file.release()) != 0 || failed)
         throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const Image& image) {
+    static_assert(sizeof(Rgb) == 3, "Rgb rows are handed to libpng as they are");
+    write_rows(path, image.width, image.height, PNG_COLOR_TYPE_RGB, 3,
+               reinterpret_cast<const std::uint8_t*>(image.pixels.data()));
+}
+
+void write_png(const std::filesystem::path& path, const GrayImage& image) {
+    write_rows(path, image.width, image.height, PNG_COLOR_TYPE_GRAY, 1, image.pixels.data());
 }
 
 std::filesystem::path numbered_screenshot(const std::filesystem::path& base, int n) {

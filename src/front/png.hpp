@@ -26,6 +26,13 @@ struct Image {
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// A picture in shades of grey, 0 black to 255 white (printed pages).
+struct GrayImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // row by row
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
 // Text page: columns x 8 by rows x font height. Blinking characters are
 // drawn in their visible phase; the cursor, when shown, in the cell's
 // foreground colour over its scan lines (scaled from the BIOS's character
@@ -38,6 +45,8 @@ Image draw_pixels(const PixelScreen& p);
 // Writes an 8-bit RGB PNG; throws std::runtime_error naming the file and
 // the reason when it cannot.
 void write_png(const std::filesystem::path& path, const Image& image);
+// The same, as an 8-bit greyscale PNG.
+void write_png(const std::filesystem::path& path, const GrayImage& image);
 
 // The n-th numbered screenshot beside a base name: keel.png gives
 // keel-001.png, keel-002.png, ...

@@ -93,7 +93,7 @@ PixelScreen graphics_snapshot(const Memory& mem, const VideoHardware& video, con
     p.height = info.height;
     p.pixels.assign(static_cast<std::size_t>(p.width * p.height), 0);
     for (int i = 0; i < 16; ++i) p.palette[static_cast<std::size_t>(i)] = video.colour16(i);
-    const std::uint8_t select = bios::bda8(mem, KEEL_BDA(crt_palette));
+    const std::uint8_t select = video.cga_colour_select().value_or(bios::bda8(mem, KEEL_BDA(crt_palette)));
     const std::uint16_t cga = layout::kColourTextSegment;
     auto cga_byte = [&](int x_byte, int y) {
         return mem.peek8(linear(cga, static_cast<std::uint16_t>((y & 1) * 0x2000 + (y >> 1) * info.stride + x_byte)));

@@ -35,6 +35,10 @@ public:
     // The Hercules card in graphics mode (port 3B8h bit 1), and its page.
     virtual bool hercules_graphics() const { return false; }
     virtual int hercules_page() const { return 0; }
+    // The CGA's colour select register (port 3D9h) as the card holds it, on
+    // a CGA; nothing elsewhere, where the BIOS's copy at 0040:0066 stands
+    // for it.
+    virtual std::optional<std::uint8_t> cga_colour_select() const { return std::nullopt; }
 };
 
 // The VGA DAC's colours after a mode set (the 16 EGA colours, 16 greys, then

@@ -66,8 +66,10 @@ void Memory::read_block(std::uint16_t seg, std::uint16_t off, std::span<std::uin
         const Page& p = pages_[c.address >> kPageShift];
         if (p.data) {
             std::memcpy(out.data() + done, p.data + (c.address & (kPageSize - 1)), c.size);
+        } else if (p.device) {
+            p.device->read_block(c.address, out.subspan(done, c.size));
         } else {
-            for (std::uint32_t i = 0; i < c.size; ++i) out[done + i] = read8(c.address + i);
+            std::memset(out.data() + done, kOpenBus, c.size);
         }
         done += c.size;
         off = static_cast<std::uint16_t>(off + c.size);
@@ -86,8 +88,8 @@ void Memory::write_block(std::uint16_t seg, std::uint16_t off, std::span<const s
         const Page& p = pages_[c.address >> kPageShift];
         if (p.data) {
             if (p.writable) std::memcpy(p.data + (c.address & (kPageSize - 1)), in.data() + done, c.size);
-        } else {
-            for (std::uint32_t i = 0; i < c.size; ++i) write8(c.address + i, in[done + i]);
+        } else if (p.device) {
+            p.device->write_block(c.address, in.subspan(done, c.size));
         }
         done += c.size;
         off = static_cast<std::uint16_t>(off + c.size);
@@ -121,6 +123,17 @@ std::uint8_t* Memory::contiguous(std::uint16_t seg, std::uint16_t off, std::uint
     return base + (start & (kPageSize - 1));
 }
 
+bool Memory::on_devices(std::uint16_t seg, std::uint16_t off, std::uint32_t count) const {
+    while (count > 0) {
+        const Chunk c = chunk(seg, off, count);
+        const Page& p = pages_[c.address >> kPageShift];
+        if (p.data || !p.device) return false;
+        off = static_cast<std::uint16_t>(off + c.size);
+        count -= c.size;
+    }
+    return true;
+}
+
 void Memory::copy(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t src_seg, std::uint16_t src_off,
                   std::uint32_t count) {
     if (count > 0x10000u) throw std::invalid_argument("a block copy covers at most 64 KiB");
@@ -128,6 +141,16 @@ void Memory::copy(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t sr
     const std::uint8_t* src = contiguous(src_seg, src_off, count, false);
     if (dst && src) {
         std::memmove(dst, src, count);
+        return;
+    }
+    // Between a device and plain memory nothing can overlap: the device's
+    // run goes straight into or out of that memory.
+    if (dst && on_devices(src_seg, src_off, count)) {
+        read_block(src_seg, src_off, std::span<std::uint8_t>(dst, count));
+        return;
+    }
+    if (src && on_devices(dst_seg, dst_off, count)) {
+        write_block(dst_seg, dst_off, std::span<const std::uint8_t>(src, count));
         return;
     }
     // Slow path for wraps and device pages: through a buffer of our own, so

@@ -22,6 +22,15 @@ public:
     virtual std::uint8_t read(std::uint32_t address) = 0;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
     virtual std::uint8_t peek(std::uint32_t address) const = 0;
+    // A run of accesses from a linear address up, inside one page: what as
+    // many read()s or write()s in address order would do, side effects
+    // included. A device overrides them where it can make the run faster.
+    virtual void read_block(std::uint32_t address, std::span<std::uint8_t> out) {
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = read(address + static_cast<std::uint32_t>(i));
+    }
+    virtual void write_block(std::uint32_t address, std::span<const std::uint8_t> in) {
+        for (std::size_t i = 0; i < in.size(); ++i) write(address + static_cast<std::uint32_t>(i), in[i]);
+    }
 };
 
 class Memory {
@@ -126,6 +135,8 @@ private:
     // the block wraps, touches a device or empty bus, or spans storage that
     // is not contiguous.
     std::uint8_t* contiguous(std::uint16_t seg, std::uint16_t off, std::uint32_t count, bool for_write) const;
+    // Whether every byte of the block lies on a device page.
+    bool on_devices(std::uint16_t seg, std::uint16_t off, std::uint32_t count) const;
     void set_pages(std::uint32_t address, std::uint32_t size, const Page& first, bool advance);
 
     struct FreeDeleter {

@@ -10,9 +10,6 @@ namespace {
 // control register's bit 7 takes palette bits 5-4 from the colour select
 // register's bits 1-0; bits 3-2 of colour select are always bits 7-6.
 constexpr std::uint8_t kP54Select = 0x80;
-// The Hercules mode control register (3B8h): bit 1 graphics, bit 7 page 1.
-constexpr std::uint8_t kHercGraphics = 0x02;
-constexpr std::uint8_t kHercPage1 = 0x80;
 
 constexpr std::uint8_t scale6(int v) {
     return static_cast<std::uint8_t>((v & 63) * 255 / 63);
@@ -53,11 +50,17 @@ front::Rgb MachineVideo::colour256(int value) const {
 }
 
 bool MachineVideo::hercules_graphics() const {
-    return v_.adapter() == devices::Adapter::kHercules && (v_.mode_control() & kHercGraphics) != 0;
+    return v_.adapter() == devices::Adapter::kHercules &&
+           (v_.mode_control() & devices::kHerculesGraphics) != 0;
 }
 
 int MachineVideo::hercules_page() const {
-    return (v_.mode_control() & kHercPage1) ? 1 : 0;
+    return (v_.mode_control() & devices::kHerculesPage1) ? 1 : 0;
+}
+
+std::optional<std::uint8_t> MachineVideo::cga_colour_select() const {
+    if (v_.adapter() != devices::Adapter::kCga) return std::nullopt;
+    return v_.colour_select();
 }
 
 std::optional<front::Font> rom_font(int height) {

@@ -24,6 +24,7 @@ class MachineVideo final : public front::VideoHardware {
     front::Rgb colour256(int value) const override;
     bool hercules_graphics() const override;
     int hercules_page() const override;
+    std::optional<std::uint8_t> cga_colour_select() const override;
 
   private:
     const devices::VideoDevice& v_;

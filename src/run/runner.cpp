@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
 #include "host/basic/interpreter.hpp"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kDriveC = 2;
 constexpr int kLpt1 = 0;
+// The ROM font the printed pages are drawn with.
+constexpr int kPrinterFontHeight = 16;
 
 // Ends the program through DOS with an exit code; what reaches DOS (after
 // any hook on int 21h) is the status.
@@ -262,10 +265,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     out.flush();
     if (!message.empty()) err << message << "\n";
     try {
-        if (!options.printer_file.empty()) {
-            const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
-            write_file(options.printer_file, printed ? *printed : std::vector<std::uint8_t>{});
-        }
+        const std::vector<std::uint8_t>* printed = m.parallel_ports().printer_output(kLpt1);
+        const std::vector<std::uint8_t> nothing;
+        if (!options.printer_file.empty()) write_file(options.printer_file, printed ? *printed : nothing);
+        if (!options.printer_pages.empty())
+            front::write_printer_pages(printed ? *printed : nothing, *rom_font(kPrinterFontHeight),
+                                       options.printer_pages);
         if (!options.screenshot.empty())
             front::save_screenshot(
                 m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,

@@ -52,6 +52,9 @@ struct RunOptions {
     std::string screenshot;
     // Where what the printer on LPT1 received is written when the run ends.
     std::string printer_file;
+    // A folder for the pages the printer on LPT1 put on paper, drawn when
+    // the run ends (page-001.png, ...).
+    std::string printer_pages;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };

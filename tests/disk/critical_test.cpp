@@ -162,6 +162,115 @@ TEST_P(CriticalErrorTest, BecomesAStatusAndTheHostHandlerStaysInPlace) {
     EXPECT_FALSE(std::filesystem::exists(d / "COPY.DAT"));
 }
 
+// The routines by name, the directory and the drive routines: each
+// critical error comes back as 19 + its code (or, for the routines without
+// a status, as their failure value), DOS never asks the host, and int 24h
+// is the host's again after every call.
+TEST_P(CriticalErrorTest, ManagementAndDriveRoutines) {
+    c.write("A.TXT", "a");
+    std::filesystem::create_directory(c / "OLD");
+    d.write("OLD.DAT", "old");
+    using Run = std::function<std::int16_t(CriticalErrorTest&)>;
+    // The first of several outputs, written by a call that starts it at 77.
+    auto first_of = [](const char* routine, const char* name, int outputs) -> Run {
+        return [=](CriticalErrorTest& t) {
+            IntegerRef first = t.integer(77);
+            std::vector<Argument> args{S(t.str(name)), I(first)};
+            for (int i = 1; i < outputs; ++i) args.push_back(I(t.integer(77)));
+            t.host->call(routine, std::span<const Argument>(args.data(), args.size()));
+            return t.get(first);
+        };
+    };
+    auto status_of = [](const char* routine, std::vector<const char*> names) -> Run {
+        return [=](CriticalErrorTest& t) {
+            std::vector<Argument> args;
+            for (const char* n : names) args.push_back(S(t.str(n)));
+            IntegerRef st = t.integer(77);
+            args.push_back(I(st));
+            t.host->call(routine, std::span<const Argument>(args.data(), args.size()));
+            return t.get(st);
+        };
+    };
+    auto label_of = [](const char* drive) -> Run {
+        return [=](CriticalErrorTest& t) {
+            IntegerRef length = t.integer(77);
+            const std::int16_t st = t.status_call("GETLABEL", {S(t.str(drive)), S(t.str(std::string(11, ' '))), I(length)});
+            EXPECT_EQ(t.get(length), 0);
+            return st;
+        };
+    };
+    struct Row {
+        const char* what;
+        const char* fault;  // on C:; "" none
+        Run run;
+        std::int16_t result;
+    };
+    const std::vector<Row> rows = {
+        {"EXIST on the empty diskette drive", "", first_of("EXIST", "A:\\A.TXT", 1), 0},
+        {"EXIST with a general failure", "general_failure", first_of("EXIST", "A.TXT", 1), 0},
+        {"SUBEXIST on a drive that went not ready", "not_ready", first_of("SUBEXIST", "C:\\OLD", 1), 0},
+        {"DELFILE on the write-protected drive", "", status_of("DELFILE", {"D:\\OLD.DAT"}), 19},
+        {"DELFILE on the empty diskette drive", "", status_of("DELFILE", {"A:\\X.DAT"}), 21},
+        {"RENAME on the write-protected drive", "", status_of("RENAME", {"D:\\OLD.DAT", "D:\\NEW.DAT"}), 19},
+        {"GETFATTR with a general failure", "general_failure", first_of("GETFATTR", "A.TXT", 1), 0},
+        {"SETFATTR on the write-protected drive", "",
+         [](CriticalErrorTest& t) {
+             t.call("SETFATTR", {S(t.str("D:\\OLD.DAT")), I(t.integer(1))});
+             return std::int16_t{0};
+         },
+         0},
+        {"GETFDATE from the empty diskette drive", "", first_of("GETFDATE", "A:\\A.TXT", 3), -1},
+        {"GETFTIME with a read fault", "read_fault", first_of("GETFTIME", "A.TXT", 3), -1},
+        {"SETFTD on the write-protected drive", "", first_of("SETFTD", "D:\\OLD.DAT", 6), -1},
+        {"SETFTD with a general failure", "general_failure", first_of("SETFTD", "A.TXT", 6), -1},
+        {"MAKESUB on the write-protected drive", "", status_of("MAKESUB", {"D:\\NEW"}), 19},
+        {"DELSUB on a drive that went not ready", "not_ready", status_of("DELSUB", {"OLD"}), 21},
+        {"SETSUB on the empty diskette drive", "", status_of("SETSUB", {"A:\\"}), 21},
+        {"RENSUB with a general failure", "general_failure", status_of("RENSUB", {"OLD", "NEW"}), 31},
+        {"GETSUB on a drive that went not ready", "not_ready",
+         [](CriticalErrorTest& t) {
+             IntegerRef length = t.integer(77);
+             t.call("GETSUB", {S(t.str(std::string(64, ' '))), I(length)});
+             return t.get(length);
+         },
+         0},
+        {"GETSUB1 of the empty diskette drive", "",
+         [](CriticalErrorTest& t) {
+             IntegerRef length = t.integer(77);
+             const std::int16_t st = t.status_call("GETSUB1", {S(t.str("A")), S(t.str(std::string(64, ' '))), I(length)});
+             EXPECT_EQ(t.get(length), 0);
+             return st;
+         },
+         21},
+        {"CHECKDISK of the empty diskette drive", "", first_of("CHECKDISK", "A", 1), 2},
+        {"CHECKDISK with a general failure", "general_failure", first_of("CHECKDISK", "C", 1), 1},
+        {"GETLABEL of the empty diskette drive", "", label_of("A"), 21},
+        {"GETLABEL with a general failure", "general_failure", label_of("C"), 31},
+        {"GETDRV and SETDRV on the empty diskette drive", "",
+         [](CriticalErrorTest& t) {
+             StringRef drive = t.str("?");
+             t.call("SETDRV", {S(t.str("A"))});
+             t.call("GETDRV", {S(drive)});
+             t.call("SETDRV", {S(t.str("C"))});
+             return static_cast<std::int16_t>(t.text(drive)[0]);
+         },
+         'A'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (*row.fault) dos::set_drive_fault(*m, 2, dos::parse_fault(row.fault));
+        const FarAddress before = crit_vector();
+        EXPECT_EQ(row.run(*this), row.result);
+        EXPECT_EQ(crit_vector(), before);
+        EXPECT_EQ(host_critical.calls, 0);
+        dos::set_drive_fault(*m, 2, std::nullopt);
+    }
+    EXPECT_EQ(d.read("OLD.DAT"), "old");
+    EXPECT_FALSE(std::filesystem::exists(d / "NEW.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(d / "NEW"));
+    EXPECT_TRUE(std::filesystem::is_directory(c / "OLD"));
+}
+
 // FLUSHTODISK commits (3.30 on) or closes a duplicate (before 3.30) of a
 // file with data not yet on the disk.
 TEST_P(CriticalErrorTest, FlushToDiskOnADriveThatFailed) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
@@ -465,6 +467,84 @@ TEST_F(Planar, CharactersFromTheModesFont) {
     EXPECT_EQ(call_int(m, 0x10, {0x0800}).al(), 'A');
 }
 
+// A run of accesses through the A000h window (a block copy) does what the
+// same accesses byte after byte do, whatever the card's settings: the same
+// bytes read, the same latches after it, the same planes after a write.
+TEST(VideoWindow, BlockAccessesDoWhatByteAccessesDo) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        std::uint8_t gc_mode, read_map, compare, dont_care, rotate, enable_set_reset, bit_mask, map_mask;
+    } cases[] = {
+        {"chain 4", 0x13, 0x40, 0, 0, 0x0F, 0, 0, 0xFF, 0x0F},
+        {"chain 4, map mask 5", 0x13, 0x40, 0, 0, 0x0F, 0, 0, 0xFF, 0x05},
+        {"read map 2, plain write", 0x12, 0x00, 2, 0, 0x0F, 0, 0, 0xFF, 0x0F},
+        {"map mask B", 0x12, 0x00, 3, 0, 0x0F, 0, 0, 0xFF, 0x0B},
+        {"read mode 1, bit mask", 0x12, 0x08, 0, 0x05, 0x0D, 0, 0, 0x3C, 0x0F},
+        {"set/reset on plane 1", 0x12, 0x00, 1, 0, 0x0F, 0, 0x02, 0xFF, 0x0F},
+        {"rotate 3, XOR", 0x12, 0x00, 0, 0, 0x0F, 0x1B, 0, 0xFF, 0x0F},
+        {"write mode 2", 0x12, 0x02, 0, 0, 0x0F, 0, 0, 0xA5, 0x0F},
+    };
+    // From inside one page to past the next page's start, unaligned.
+    constexpr std::uint16_t kStart = 0x3A31;
+    constexpr std::size_t kCount = 0x1003;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> data(kCount);
+        std::mt19937 rng(5);
+        for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+        Machine by_block(testing::test_config()), by_byte(testing::test_config());
+        for (Machine* m : {&by_block, &by_byte}) {
+            call_int(*m, 0x10, {c.mode});
+            std::mt19937 fill(9);
+            for (int p = 0; p < 4; ++p)
+                for (std::uint32_t off = 0; off < 0x10000; ++off)
+                    m->video().set_plane_byte(p, static_cast<std::uint16_t>(off),
+                                              static_cast<std::uint8_t>(fill()));
+            const std::uint8_t gc[] = {0,    c.enable_set_reset, c.compare, c.rotate, c.read_map, c.gc_mode,
+                                       0x05, c.dont_care,        c.bit_mask};
+            for (int i = 0; i < 9; ++i) m->out16(0x3CE, static_cast<std::uint16_t>(i | gc[i] << 8));
+            m->out16(0x3C4, static_cast<std::uint16_t>(0x02 | c.map_mask << 8));
+        }
+        std::vector<std::uint8_t> read_block(kCount), read_bytes(kCount);
+        by_block.memory().read_block(layout::kGraphicsSegment, kStart, read_block);
+        for (std::size_t i = 0; i < kCount; ++i)
+            read_bytes[i] =
+                by_byte.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i));
+        EXPECT_EQ(read_block, read_bytes);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(by_block.video().latch(p), by_byte.video().latch(p)) << p;
+        by_block.memory().write_block(layout::kGraphicsSegment, kStart, data);
+        for (std::size_t i = 0; i < kCount; ++i)
+            by_byte.memory().write8(layout::kGraphicsSegment, static_cast<std::uint16_t>(kStart + i),
+                                    data[i]);
+        EXPECT_TRUE(by_block.video().planes() == by_byte.video().planes());
+    }
+}
+
+// Turning chain 4 on or off (mode 13h and its unchained form) changes how
+// the window addresses the planes, never what they hold.
+TEST(VideoWindow, ChainFourShowsTheSamePlanesAsPlanarAccess) {
+    Machine m(testing::test_config());
+    call_int(m, 0x10, {0x0012});
+    std::mt19937 rng(3);
+    for (int p = 0; p < 4; ++p)
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            m.video().set_plane_byte(p, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>(rng()));
+    const auto planes = m.video().planes();
+    m.out16(0x3C4, 0x0E04);  // memory mode: chain 4
+    for (std::uint32_t a = 0; a < 0x10000; a += 251)
+        ASSERT_EQ(m.memory().read8(layout::kGraphicsSegment, static_cast<std::uint16_t>(a)),
+                  planes[a & 3][a & ~3u])
+            << a;
+    EXPECT_TRUE(m.video().planes() == planes);
+    m.memory().write8(layout::kGraphicsSegment, 0x1235, 0x5A);  // plane 1, byte 1234h
+    m.out16(0x3C4, 0x0604);                                     // chain 4 off again
+    m.out16(0x3CE, 0x0104);                                     // read plane 1
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x1234), 0x5A);
+    m.out16(0x3CE, 0x0304);
+    EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x7777), planes[3][0x7777]);
+}
+
 TEST(Mode13, LinearBytesRoundTrip) {
     Machine m(testing::test_config());
     call_int(m, 0x10, {0x0013});
@@ -498,9 +578,13 @@ TEST(Hercules, ConfigurationSwitchMapsPageOne) {
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0xFF);  // page 1 not mapped
     m.out8(0x3B8, 0x0A);                           // graphics refused while not allowed
     EXPECT_EQ(m.video().mode_control() & 0x02, 0);
-    m.out8(0x3BF, 0x03);
-    m.out8(0x3B8, 0x0A);
+    m.out8(0x3BF, 0x01);
+    m.out8(0x3B8, 0x8A);  // page 1 refused while it is not mapped
     EXPECT_EQ(m.video().mode_control(), 0x0A);
+    m.out8(0x3BF, 0x03);
+    m.out8(0x3B8, 0x8A);
+    EXPECT_EQ(m.video().mode_control(), 0x8A);
+    m.out8(0x3B8, 0x0A);
     m.memory().write8(0xB800, 0, 0x5A);
     EXPECT_EQ(m.memory().read8(0xB800, 0), 0x5A);
     m.out8(0x3B4, 0x01);

@@ -98,7 +98,7 @@ TEST(KeelCommands, HelpListsEachOptionAndVersionPrints) {
     const Ran run = keel("run --help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--print", "--headless", "--dump-screen", "--keys", "--mouse", "--machine", "--set",
-                               "--drive", "--stdout", "--printer", "--screenshot", "--leave-key",
+                               "--drive", "--stdout", "--printer", "--printer-pages", "--screenshot", "--leave-key",
                                "--screenshot-key", "--log"})
         EXPECT_THAT(run.out, ::testing::HasSubstr(option));
     EXPECT_EQ(keel("help run").out, run.out);
@@ -176,6 +176,25 @@ TEST_F(KeelRunFiles, StdoutAndPrinterGoToTheirFiles) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read("out.txt"), "DOS");
     EXPECT_EQ(read("lpt.txt"), "PR");
+}
+
+TEST_F(KeelRunFiles, PrinterPagesArePicturesOfWhatWasPrinted) {
+    // A graphics page dumped sideways, a form feed, and a line of text.
+    const std::string program = write("dump.bas",
+        "SCREEN 2: DEF SEG = &HB800: FOR i = 0 TO 79: POKE i, 255: NEXT: DEF SEG\n"
+        "CALL CPRINTSCREEN1\n"
+        "CALL FOPEN1(\"PRN\", 1, 0, h%, s%)\n"
+        "CALL SFWRITE(h%, CHR$(12) + \"The end\" + CHR$(13) + CHR$(10), d%, s%)\n");
+    const std::filesystem::path pages = dir / "pages";
+    Ran r = keel_run("--headless --printer-pages " + pages.string() + " " + program);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(pages / "page-001.png"));
+    EXPECT_TRUE(std::filesystem::exists(pages / "page-002.png"));
+    EXPECT_FALSE(std::filesystem::exists(pages / "page-003.png"));
+    // A folder that cannot be made is reported, and the run's status says so.
+    write("taken", "a file");
+    r = keel_run("--headless --printer-pages " + (dir / "taken").string() + " " + program);
+    EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

@@ -382,5 +382,25 @@ TEST(RunnerScreen, TheScreenshotUsesTheAdaptersFontAndPalette) {
     }
 }
 
+// On a CGA the picture's colours are the ones the colour select register
+// (port 3D9h) holds, whatever the BIOS's copy of it says.
+TEST(RunnerScreen, TheScreenshotShowsTheCgaColourSelectRegister) {
+    const std::string path = ::testing::TempDir() + "/keel-shot-cga-select.png";
+    // Pixels 0-3 of the first line in colours 0, 1, 2 and 3; then the
+    // register: blue background, palette 1 (cyan, magenta, white).
+    RunOptions o = runner_options("SCREEN 1: DEF SEG = &HB800: POKE 0, &H1B: OUT &H3D9, &H21");
+    o.print = PrintTarget::kScreen;
+    o.screenshot = path;
+    apply_setting(o.config, "video.adapter=cga");
+    RunResult r = run_with(o);
+    ASSERT_EQ(r.err, "");
+    const testing::RgbPicture p = testing::read_png(path);
+    ASSERT_EQ(p.width, 320);
+    const std::vector<std::uint8_t> want = {0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA,
+                                            0xAA, 0x00, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(std::vector<std::uint8_t>(p.rgb.begin(), p.rgb.begin() + 12), want);
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace keel

@@ -1,5 +1,6 @@
 #include "platform/devices/video.hpp"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,7 +62,27 @@ VideoDevice::VideoDevice(Machine& m, Adapter adapter) : m_(m), adapter_(adapter)
 }
 
 void VideoDevice::clear_planes() {
-    for (auto& p : planes_) p.fill(0);
+    vram_.fill(0);
+}
+
+VideoDevice::Planes VideoDevice::planes() const {
+    Planes out;
+    for (int p = 0; p < 4; ++p)
+        for (std::uint32_t off = 0; off < kPlaneSize; ++off)
+            out[static_cast<std::size_t>(p)][off] = plane_byte(p, static_cast<std::uint16_t>(off));
+    return out;
+}
+
+void VideoDevice::follow_chain4() {
+    if (chain4() == chained_) return;
+    const auto before = std::make_unique<decltype(vram_)>(vram_);
+    const bool was = chained_;
+    chained_ = chain4();
+    for (int p = 0; p < 4; ++p)
+        for (std::uint32_t off = 0; off < kPlaneSize; ++off) {
+            const auto o = static_cast<std::uint16_t>(off);
+            vram_[at(p, o)] = (*before)[at(was, p, o)];
+        }
 }
 
 void VideoDevice::select_timing(int visible_lines) {
@@ -116,7 +137,7 @@ std::uint8_t VideoDevice::status_at(std::uint64_t cycles) const {
 void VideoDevice::apply_hercules_config() {
     // Bit 1 of the configuration switch maps the second page at B800h.
     const std::uint32_t page1 = linear(layout::kColourTextSegment, 0);
-    if (hercules_config_ & 0x02)
+    if (hercules_config_ & kHerculesAllowPage1)
         m_.memory().map_ram(page1, 0x8000, m_.memory().storage(page1));
     else
         m_.memory().map_empty(page1, 0x8000);
@@ -185,8 +206,13 @@ void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
         return;
     }
     if (port == base + video_port::kModeControlOffset) {
-        if (adapter_ == Adapter::kHercules && !(hercules_config_ & 0x01))
-            value &= static_cast<std::uint8_t>(~0x02);
+        // The Hercules card takes graphics (bit 1) only while the
+        // configuration switch allows it, and page 1 (bit 7) only while the
+        // switch has it in the memory map.
+        if (adapter_ == Adapter::kHercules && !(hercules_config_ & kHerculesAllowGraphics))
+            value &= static_cast<std::uint8_t>(~kHerculesGraphics);
+        if (adapter_ == Adapter::kHercules && !(hercules_config_ & kHerculesAllowPage1))
+            value &= static_cast<std::uint8_t>(~kHerculesPage1);
         if (!ega_class()) mode_control_ = value;
         return;
     }
@@ -217,6 +243,7 @@ void VideoDevice::out(std::uint16_t port, std::uint8_t value) {
             return;
         case video_port::kSequencer + 1:
             sequencer_[sequencer_index_ & 7] = value;
+            follow_chain4();
             return;
         case video_port::kDacMask:
             dac_mask_ = value;
@@ -261,11 +288,13 @@ std::uint8_t VideoDevice::alu(std::uint8_t v, std::uint8_t latched) const {
     }
 }
 
+// Under chain 4 the window's byte a is plane a & 3's byte a & ~3, kept at
+// a (at()): its reads and writes go straight to storage.
 std::uint8_t VideoDevice::read(std::uint32_t address) {
     const std::uint32_t off = plane_offset(address);
-    if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
-    for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][off];
-    if (!(graphics_[gc::kMode] & 0x08)) return latch_[graphics_[gc::kReadMap] & 3];
+    if (chained_) return vram_[off];
+    for (int p = 0; p < 4; ++p) latch_[p] = plane_byte(p, static_cast<std::uint16_t>(off));
+    if (!(graphics_[gc::kMode] & gc::kReadMode1)) return latch_[graphics_[gc::kReadMap] & 3];
     // Read mode 1: a bit is set where every plane that counts matches the
     // colour compare value.
     std::uint8_t result = 0xFF;
@@ -279,15 +308,15 @@ std::uint8_t VideoDevice::read(std::uint32_t address) {
 
 std::uint8_t VideoDevice::peek(std::uint32_t address) const {
     const std::uint32_t off = plane_offset(address);
-    if (sequencer_[seq::kMemoryMode] & seq::kChain4) return planes_[off & 3][off & ~3u];
-    return planes_[graphics_[gc::kReadMap] & 3][off];
+    if (chained_) return vram_[off];
+    return plane_byte(graphics_[gc::kReadMap], static_cast<std::uint16_t>(off));
 }
 
 void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
     const std::uint32_t off = plane_offset(address);
     const std::uint8_t map_mask = sequencer_[seq::kMapMask];
-    if (sequencer_[seq::kMemoryMode] & seq::kChain4) {
-        if (map_mask & (1 << (off & 3))) planes_[off & 3][off & ~3u] = value;
+    if (chained_) {
+        if (map_mask & (1 << (off & 3))) vram_[off] = value;
         return;
     }
     const int rotate = graphics_[gc::kRotate] & 7;
@@ -295,7 +324,7 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
     const std::uint8_t sr = graphics_[gc::kSetReset];
     const std::uint8_t esr = graphics_[gc::kEnableSetReset];
     std::uint8_t mask = graphics_[gc::kBitMask];
-    const int mode = graphics_[gc::kMode] & 3;
+    const int mode = graphics_[gc::kMode] & gc::kWriteModeMask;
     if (mode == 3) mask &= rotated;
     for (int p = 0; p < 4; ++p) {
         if (!(map_mask & (1 << p))) continue;
@@ -306,7 +335,7 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
                 v = (esr & bit) ? ((sr & bit) ? 0xFF : 0x00) : rotated;
                 break;
             case 1:
-                planes_[p][off] = latch_[p];
+                set_plane_byte(p, static_cast<std::uint16_t>(off), latch_[p]);
                 continue;
             case 2:
                 v = (value & bit) ? 0xFF : 0x00;
@@ -316,8 +345,42 @@ void VideoDevice::write(std::uint32_t address, std::uint8_t value) {
                 break;
         }
         v = alu(v, latch_[p]);
-        planes_[p][off] = static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask));
+        set_plane_byte(p, static_cast<std::uint16_t>(off),
+                       static_cast<std::uint8_t>((v & mask) | (latch_[p] & ~mask)));
     }
+}
+
+void VideoDevice::read_block(std::uint32_t address, std::span<std::uint8_t> out) {
+    const std::uint32_t off = plane_offset(address);
+    const std::size_t n = out.size();
+    if (n == 0 || off + n > kPlaneSize) return MemoryDevice::read_block(address, out);
+    if (chained_) {
+        std::memcpy(out.data(), &vram_[off], n);
+        return;
+    }
+    if (graphics_[gc::kMode] & gc::kReadMode1) return MemoryDevice::read_block(address, out);
+    std::memcpy(out.data(), &vram_[at(graphics_[gc::kReadMap], static_cast<std::uint16_t>(off))], n);
+    for (int p = 0; p < 4; ++p) latch_[p] = plane_byte(p, static_cast<std::uint16_t>(off + n - 1));
+}
+
+void VideoDevice::write_block(std::uint32_t address, std::span<const std::uint8_t> in) {
+    const std::uint32_t off = plane_offset(address);
+    const std::size_t n = in.size();
+    if (n == 0 || off + n > kPlaneSize) return MemoryDevice::write_block(address, in);
+    const std::uint8_t map_mask = sequencer_[seq::kMapMask];
+    if (chained_) {
+        if ((map_mask & 0x0F) != 0x0F) return MemoryDevice::write_block(address, in);
+        std::memcpy(&vram_[off], in.data(), n);
+        return;
+    }
+    // Write mode 0 without rotation, logical function, set/reset or bit
+    // mask puts each byte unchanged into the planes of the map mask.
+    const bool plain =
+        (graphics_[gc::kMode] & gc::kWriteModeMask) == 0 && (graphics_[gc::kRotate] & 0x1F) == 0 &&
+        (graphics_[gc::kEnableSetReset] & map_mask & 0x0F) == 0 && graphics_[gc::kBitMask] == 0xFF;
+    if (!plain) return MemoryDevice::write_block(address, in);
+    for (int p = 0; p < 4; ++p)
+        if (map_mask & (1 << p)) std::memcpy(&vram_[at(p, static_cast<std::uint16_t>(off))], in.data(), n);
 }
 
 std::unique_ptr<VideoDevice> attach_video(Machine& m) {

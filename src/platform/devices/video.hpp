@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/config.hpp"
 #include "platform/devices/video_ports.hpp"
@@ -55,6 +56,11 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     std::uint8_t read(std::uint32_t address) override;
     void write(std::uint32_t address, std::uint8_t value) override;
     std::uint8_t peek(std::uint32_t address) const override;
+    // Runs of accesses through the window: what byte after byte would do,
+    // at the speed of a copy where one byte's work is the next one's (read
+    // mode 0, a plain write mode 0, chain 4).
+    void read_block(std::uint32_t address, std::span<std::uint8_t> out) override;
+    void write_block(std::uint32_t address, std::span<const std::uint8_t> in) override;
 
     // The registers as they stand, for display and inspection: reads only,
     // without the side effects a port read has.
@@ -72,10 +78,9 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     }
     std::uint8_t dac_mask() const { return dac_mask_; }
     std::uint8_t latch(int plane) const { return latch_[static_cast<std::size_t>(plane & 3)]; }
-    std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
-        return planes_[static_cast<std::size_t>(plane & 3)][offset];
-    }
-    const Planes& planes() const { return planes_; }
+    std::uint8_t plane_byte(int plane, std::uint16_t offset) const { return vram_[at(plane, offset)]; }
+    // The four planes, plane by plane: a copy.
+    Planes planes() const;
 
     // Whether attribute bit 7 means blinking (true) or bright background.
     bool blink_enabled() const;
@@ -90,7 +95,7 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     // latches survive an int 10h call; and the clearing of all four planes
     // and of the latches that a mode set makes.
     void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) {
-        planes_[static_cast<std::size_t>(plane & 3)][offset] = value;
+        vram_[at(plane, offset)] = value;
     }
     void clear_planes();
     void clear_latches() { latch_.fill(0); }
@@ -104,6 +109,20 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     friend std::unique_ptr<VideoDevice> attach_video(Machine& m);
 
     std::uint32_t plane_offset(std::uint32_t address) const;
+    // Where byte `offset` of a plane is kept. Without chain 4 each plane is
+    // kept whole, 64 KiB after the one before; with it, the four bytes of
+    // each group the window shows together (plane a & 3's byte a & ~3 as
+    // the window's byte a) are kept together, at a, so that a run of the
+    // window is a run of storage. The layout follows the sequencer's chain
+    // 4 bit; the planes a program sees are the same in both.
+    static std::uint32_t at(bool chained, int plane, std::uint16_t offset) {
+        const auto p = static_cast<std::uint32_t>(plane & 3);
+        if (!chained) return p << 16 | offset;
+        return (static_cast<std::uint32_t>(offset & 3) << 16 | (offset & ~3u)) + p;
+    }
+    std::uint32_t at(int plane, std::uint16_t offset) const { return at(chained_, plane, offset); }
+    bool chain4() const { return (sequencer_[seq::kMemoryMode] & seq::kChain4) != 0; }
+    void follow_chain4();
     std::uint8_t alu(std::uint8_t value, std::uint8_t latched) const;
     // Hercules configuration switch: maps or unmaps page 1 at B800h.
     void apply_hercules_config();
@@ -130,7 +149,8 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     std::uint16_t dac_write_ = 0, dac_read_ = 0;  // entry * 3 + component
     bool dac_reading_ = false;
     std::array<std::uint8_t, 4> latch_{};
-    Planes planes_{};
+    std::array<std::uint8_t, 4 * kPlaneSize> vram_{};  // the planes, kept as at() says
+    bool chained_ = false;
 };
 
 // Creates the configured adapter, a part of the machine (m.video()), maps

@@ -38,6 +38,13 @@ constexpr std::uint8_t kStatusHerculesVsync = 0x80;  // Hercules: clear during v
 
 // CGA/MDA mode control register bits.
 constexpr std::uint8_t kModeBlink = 0x20;
+// Hercules mode control register (3B8h): graphics, page 1 displayed; and
+// the configuration switch (3BFh) that allows each.
+constexpr std::uint8_t kHerculesGraphics = 0x02;
+constexpr std::uint8_t kHerculesVideoEnable = 0x08;
+constexpr std::uint8_t kHerculesPage1 = 0x80;
+constexpr std::uint8_t kHerculesAllowGraphics = 0x01;
+constexpr std::uint8_t kHerculesAllowPage1 = 0x02;
 // EGA/VGA attribute controller mode register (index 10h): bit 3 blink.
 constexpr std::uint8_t kAttrBlink = 0x08;
 
@@ -62,6 +69,10 @@ namespace gc {
 constexpr int kSetReset = 0, kEnableSetReset = 1, kColourCompare = 2, kRotate = 3, kReadMap = 4, kMode = 5,
               kMisc = 6, kDontCare = 7, kBitMask = 8;
 constexpr int kCount = 9;
+// The mode register: the write mode in bits 0-1, read mode 1 (colour
+// compare) in bit 3.
+constexpr std::uint8_t kWriteModeMask = 0x03;
+constexpr std::uint8_t kReadMode1 = 0x08;
 }  // namespace gc
 // Sequencer register indexes.
 namespace seq {

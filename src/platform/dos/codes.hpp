@@ -19,16 +19,23 @@ constexpr std::uint8_t kMultiplexVector = 0x2F;
 namespace fn {
 constexpr std::uint8_t kDirectConsole = 0x06;  // DL a character to send, or FFh to read one
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
+constexpr std::uint8_t kSelectDisk = 0x0E;
+constexpr std::uint8_t kFcbRename = 0x17;
 constexpr std::uint8_t kCurrentDisk = 0x19;
 constexpr std::uint8_t kSetDta = 0x1A;
 constexpr std::uint8_t kSetVector = 0x25;  // AL the interrupt, DS:DX the handler
 constexpr std::uint8_t kGetDate = 0x2A;
 constexpr std::uint8_t kSetDate = 0x2B;  // CX year, DH month, DL day; AL FFh for a bad date
 constexpr std::uint8_t kGetTime = 0x2C;
+constexpr std::uint8_t kSetVerify = 0x2E;
 constexpr std::uint8_t kGetDta = 0x2F;
 constexpr std::uint8_t kVersion = 0x30;
+constexpr std::uint8_t kControl = 0x33;     // AL 05h: the boot drive in DL (DOS 4 on)
 constexpr std::uint8_t kGetVector = 0x35;   // AL the interrupt; ES:BX the handler
 constexpr std::uint8_t kSwitchChar = 0x37;  // AL 00h get (DL), 01h set
+constexpr std::uint8_t kMakeDirectory = 0x39;
+constexpr std::uint8_t kRemoveDirectory = 0x3A;
+constexpr std::uint8_t kChangeDirectory = 0x3B;
 constexpr std::uint8_t kCreate = 0x3C;
 constexpr std::uint8_t kOpen = 0x3D;
 constexpr std::uint8_t kClose = 0x3E;
@@ -37,11 +44,16 @@ constexpr std::uint8_t kWrite = 0x40;
 constexpr std::uint8_t kSeek = 0x42;
 constexpr std::uint8_t kIoctl = 0x44;
 constexpr std::uint8_t kDuplicate = 0x45;
+constexpr std::uint8_t kDelete = 0x41;
+constexpr std::uint8_t kAttributes = 0x43;  // AL 0 get, 1 set
 constexpr std::uint8_t kCurrentDirectory = 0x47;
 constexpr std::uint8_t kFindFirst = 0x4E;
 constexpr std::uint8_t kExit = 0x4C;  // AL the exit code
 constexpr std::uint8_t kFindNext = 0x4F;
-constexpr std::uint8_t kTimestamp = 0x57;
+constexpr std::uint8_t kGetVerify = 0x54;
+constexpr std::uint8_t kRename = 0x56;
+constexpr std::uint8_t kTimestamp = 0x57;  // AL 0 get, 1 set
+constexpr std::uint8_t kGetPsp = 0x62;
 constexpr std::uint8_t kCountry = 0x65;  // AL 21h: capitalise a string at DS:DX, CX bytes long
 constexpr std::uint8_t kCommit = 0x68;
 
@@ -49,11 +61,20 @@ constexpr std::uint8_t kCommit = 0x68;
 constexpr std::uint8_t kGetSwitchChar = 0x00;
 // Function 65h, in AL.
 constexpr std::uint8_t kCapitaliseString = 0x21;
+// Function 33h, in AL.
+constexpr std::uint8_t kBootDrive = 0x05;
+// Function 44h (IOCTL), in AL.
+constexpr std::uint8_t kDeviceInformation = 0x00;
+constexpr std::uint8_t kRemovable = 0x08;      // AX 0 removable, 1 fixed
+constexpr std::uint8_t kRemote = 0x09;         // DX bit 12: remote
+constexpr std::uint8_t kSharingRetry = 0x0B;   // DX retries, CX delay loops
+constexpr std::uint16_t kRemoteDriveBit = 0x1000;
 }  // namespace fn
 
 // The multiplex interrupt 2Fh: the number of each resident program (AH) and
 // the function of its installation check (AL), which answers FFh in AL when
-// the program is there (Ralf Brown's Interrupt List, INT 2F).
+// the program is there (Ralf Brown's Interrupt List, INT 2F); and the same
+// checks as the AX values the library's routines pass.
 namespace multiplex {
 constexpr std::uint8_t kPrint = 0x01;
 constexpr std::uint8_t kShare = 0x10;
@@ -63,6 +84,9 @@ constexpr std::uint8_t kAnsi = 0x1A;
 constexpr std::uint8_t kFourDos = 0xD4;
 constexpr std::uint8_t kInstallationCheck = 0x00;
 constexpr std::uint8_t kInstalled = 0xFF;
+constexpr std::uint8_t kInstalledBit = 0x80;
+constexpr std::uint16_t kShareCheck = 0x1000;  // AL FFh: installed
+constexpr std::uint16_t kCdromCheck = 0x1500;  // BX drives, CX the first (0 = A)
 // 4DOS is asked with AX = D44Dh, BX = 0, and answers AX = 44DDh with its
 // version in BL (major) and BH (minor).
 constexpr std::uint8_t kFourDosCheck = 0x4D;
@@ -79,6 +103,9 @@ constexpr std::uint16_t kCheckDx = 0x5351;  // "SQ"
 constexpr std::uint8_t kDateRefused = 0xFF;
 constexpr std::uint16_t kVersion200Answer = 0x0002;
 }  // namespace desqview
+
+// The offset in the PSP of the environment's segment.
+constexpr std::uint16_t kPspEnvironment = 0x2C;
 
 // The open mode of function 3Dh, in AL: the access in bits 0-2 and, from
 // DOS 3 on, the sharing mode in bits 4-6; bit 3 is reserved, bit 7 keeps a
