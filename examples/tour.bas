@@ -2,7 +2,7 @@
 ' It prints in colour, shows code page 437, computes a checksum and a CRC,
 ' enciphers a line and brings it back, codes two names, draws big letters,
 ' names the processor, DOS and the ports, opens a window over the letters
-' and, after a key, puts back what it covered.
+' and, after a key or a click, puts back what it covered.
 DEFINT A-Z
 DECLARE SUB CHECKSUM (Text$, Sum%)
 DECLARE SUB CRC1 (Text$, High%, Low%)
@@ -96,7 +96,16 @@ NEXT R
 LOCATE Bottom, Left: PRINT CHR$(200); STRING$(Right - Left - 1, 205); CHR$(188);
 LOCATE Top + 1, Left + 2: PRINT "GETSCREEN saved what this window covers;"
 LOCATE Top + 2, Left + 2: PRINT "PUTSCREEN puts it back after your key."
-LOCATE Top + 4, Left + 2: PRINT "Press a key to end the tour."
+
+' The keyboard and the mouse: the pointer shows while GETKEY3 waits for a
+' key or a click; GETMOUSELOC tells the cell that was clicked.
+DECLARE SUB MMCHECK (Buttons%)
+DECLARE SUB MMCURSORON ()
+DECLARE SUB MMCURSOROFF ()
+DECLARE SUB GETKEY3 (Mouse%, Ascii%, Scan%, LeftB%, MiddleB%, RightB%)
+DECLARE SUB GETMOUSELOC (Row%, Column%)
+CALL MMCHECK(Buttons)
+LOCATE Top + 4, Left + 2: PRINT "Press a key or click to end the tour."
 COLOR 7, 0
 
 ' The time of day in the top right-hand corner: a handler on the timer tick
@@ -105,17 +114,19 @@ DECLARE SUB CLOCKSET (Hours24%, Seconds%, Interval%, Row%, Column%, Attribute%, 
 DECLARE SUB CLOCK (OnOff%)
 CALL CLOCKSET(0, 1, 9, 1, 0, &H1F, 1)
 CALL CLOCK(1)
-DO
-    K$ = INKEY$
-LOOP WHILE K$ = ""
+IF Buttons THEN CALL MMCURSORON
+CALL GETKEY3(Buttons, Ascii, Scan, LeftB, MiddleB, RightB)
+IF Buttons THEN CALL GETMOUSELOC(MouseRow, MouseColumn): CALL MMCURSOROFF
 CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
 SLEEP 1
 CALL FADEOUT(7)
 LOCATE 23, 1
-IF LEN(K$) = 2 THEN
-    PRINT "You pressed an extended key, code"; ASC(RIGHT$(K$, 1))
+IF Ascii = 0 AND Scan = 0 THEN
+    PRINT "You clicked at row"; MouseRow; "column"; MouseColumn
+ELSEIF Ascii = 0 THEN
+    PRINT "You pressed an extended key, code"; Scan
 ELSE
-    PRINT "You pressed character"; ASC(K$)
+    PRINT "You pressed character"; Ascii
 END IF
 END

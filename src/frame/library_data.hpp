@@ -90,6 +90,7 @@ struct LibraryData {
     std::uint8_t subexist_find[43];       // SUBEXIST: its FindData block
     RenameFcb rename_work;                // RENSUB: the filled copy of rename_fcb
     std::uint8_t label_pattern[8];        // GETLABEL: "X:\*.*" and a 0
+    std::uint8_t pointer_masks[64];       // MOUSECURSOR: the masks of the shape it hands the driver
 };
 #pragma pack(pop)
 static_assert(sizeof(LibraryData) <= 0x1000, "LibraryData must fit between F000h and the end of the segment");

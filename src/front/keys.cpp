@@ -106,10 +106,219 @@ int utf8_length(unsigned char c) {
     return 0;
 }
 
+// The PC's modifier keys: the set 1 make codes of left and right Shift,
+// Ctrl and Alt (the right Ctrl and Alt are grey keys, after E0h).
+struct ModifierKey {
+    std::uint8_t bit;  // of held::
+    std::uint8_t code;
+    bool extended;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {held::kLeftShift, scan::kLeftShift, false}, {held::kRightShift, scan::kRightShift, false},
+    {held::kLeftCtrl, scan::kCtrl, false},       {held::kRightCtrl, scan::kCtrl, true},
+    {held::kLeftAlt, scan::kAlt, false},         {held::kRightAlt, scan::kAlt, true},
+};
+
+// Key codes of the keyboard enhancement protocol for keys that type no
+// character (kitty's keyboard protocol, "Functional key definitions"): the
+// C0 codes of Esc, Enter, Tab and Backspace, and private-use code points.
+namespace kitty {
+constexpr int kEscape = 27, kEnter = 13, kTab = 9, kBackspace = 127;
+constexpr int kInsert = 57348, kDelete = 57349, kLeft = 57350, kRight = 57351, kUp = 57352, kDown = 57353;
+constexpr int kPageUp = 57354, kPageDown = 57355, kHome = 57356, kEnd = 57357;
+constexpr int kCapsLock = 57358, kScrollLock = 57359, kNumLock = 57360, kPrintScreen = 57361;
+constexpr int kF1 = 57364;  // to F12 = 57375
+constexpr int kKeypad0 = 57399, kKeypadBegin = 57427;
+constexpr int kLeftShift = 57441, kLeftCtrl = 57442, kLeftAlt = 57443;
+constexpr int kRightShift = 57447, kRightCtrl = 57448, kRightAlt = 57449;
+// The modifier parameter's bits (after the 1 it adds) beyond Shift, Alt and Ctrl.
+constexpr int kCapsLockOn = 64;
+constexpr int kPress = 1, kRepeat = 2, kRelease = 3;
+constexpr int kFirstPrivate = 57344;
+}  // namespace kitty
+
+struct PcKey {
+    std::uint8_t code;
+    bool extended;
+};
+
+// The PC key of a key the protocol names by a code that is no character.
+std::optional<PcKey> functional_key(int key) {
+    using namespace kitty;
+    struct Row {
+        int key;
+        PcKey pc;
+    };
+    static constexpr Row rows[] = {
+        {kEscape, {scan::kEsc, false}},
+        {kEnter, {scan::kEnter, false}},
+        {kTab, {scan::kTab, false}},
+        {kBackspace, {scan::kBackspace, false}},
+        {8, {scan::kBackspace, false}},
+        {kInsert, {scan::kIns, true}},
+        {kDelete, {scan::kDel, true}},
+        {kLeft, {scan::kLeft, true}},
+        {kRight, {scan::kRight, true}},
+        {kUp, {scan::kUp, true}},
+        {kDown, {scan::kDown, true}},
+        {kPageUp, {scan::kPgUp, true}},
+        {kPageDown, {scan::kPgDn, true}},
+        {kHome, {scan::kHome, true}},
+        {kEnd, {scan::kEnd, true}},
+        {kCapsLock, {0x3A, false}},
+        {kScrollLock, {0x46, false}},
+        {kNumLock, {0x45, false}},
+        {kPrintScreen, {0x37, true}},
+        // The numeric keypad: 0-9, then . / * - + Enter = , and its cursor keys.
+        {kKeypad0 + 10, {scan::kDel, false}},
+        {kKeypad0 + 11, {0x35, true}},
+        {kKeypad0 + 12, {0x37, false}},
+        {kKeypad0 + 13, {0x4A, false}},
+        {kKeypad0 + 14, {0x4E, false}},
+        {kKeypad0 + 15, {scan::kEnter, true}},
+        {kKeypad0 + 17, {scan::kDel, false}},
+        {kKeypad0 + 18, {scan::kLeft, false}},
+        {kKeypad0 + 19, {scan::kRight, false}},
+        {kKeypad0 + 20, {scan::kUp, false}},
+        {kKeypad0 + 21, {scan::kDown, false}},
+        {kKeypad0 + 22, {scan::kPgUp, false}},
+        {kKeypad0 + 23, {scan::kPgDn, false}},
+        {kKeypad0 + 24, {scan::kHome, false}},
+        {kKeypad0 + 25, {scan::kEnd, false}},
+        {kKeypad0 + 26, {scan::kIns, false}},
+        {kKeypad0 + 27, {scan::kDel, false}},
+        {kKeypadBegin, {scan::kCentre, false}},
+    };
+    if (key >= kF1 && key < kF1 + 12) return PcKey{function_key(key - kF1 + 1), false};
+    if (key >= kKeypad0 && key < kKeypad0 + 10) return PcKey{kKeypadDigit[key - kKeypad0], false};
+    for (const Row& r : rows)
+        if (r.key == key) return r.pc;
+    return std::nullopt;
+}
+
+// The protocol's code of a key an xterm sequence names by its final byte
+// (CSI 1 ; modifiers A) or its number (CSI 2 ; modifiers ~).
+int legacy_key(char final, int number) {
+    using namespace kitty;
+    switch (final) {
+        case 'A':
+            return kUp;
+        case 'B':
+            return kDown;
+        case 'C':
+            return kRight;
+        case 'D':
+            return kLeft;
+        case 'H':
+            return kHome;
+        case 'F':
+            return kEnd;
+        case 'E':
+            return kKeypadBegin;
+        case 'P':
+            return kF1;
+        case 'Q':
+            return kF1 + 1;
+        case 'R':
+            return kF1 + 2;
+        case 'S':
+            return kF1 + 3;
+        case '~':
+            break;
+        default:
+            return 0;
+    }
+    struct Tilde {
+        int n, key;
+    };
+    static constexpr Tilde tildes[] = {{2, kInsert},
+                                       {3, kDelete},
+                                       {5, kPageUp},
+                                       {6, kPageDown},
+                                       {7, kHome},
+                                       {8, kEnd},
+                                       {11, kF1},
+                                       {12, kF1 + 1},
+                                       {13, kF1 + 2},
+                                       {14, kF1 + 3},
+                                       {15, kF1 + 4},
+                                       {17, kF1 + 5},
+                                       {18, kF1 + 6},
+                                       {19, kF1 + 7},
+                                       {20, kF1 + 8},
+                                       {21, kF1 + 9},
+                                       {23, kF1 + 10},
+                                       {24, kF1 + 11},
+                                       {kKeypadBegin, kKeypadBegin}};
+    for (const Tilde& t : tildes)
+        if (t.n == number) return t.key;
+    return 0;
+}
+
+// The modifier key a protocol code names, as a bit of held::.
+std::uint8_t modifier_of(int key) {
+    using namespace kitty;
+    switch (key) {
+        case kLeftShift:
+            return held::kLeftShift;
+        case kRightShift:
+            return held::kRightShift;
+        case kLeftCtrl:
+            return held::kLeftCtrl;
+        case kRightCtrl:
+            return held::kRightCtrl;
+        case kLeftAlt:
+            return held::kLeftAlt;
+        case kRightAlt:
+            return held::kRightAlt;
+        default:
+            return 0;
+    }
+}
+
+// A CSI sequence's parameters: fields separated by ';', each of
+// sub-parameters separated by ':', -1 where one is left empty.
+using CsiFields = std::vector<std::vector<int>>;
+CsiFields csi_fields(std::string_view body) {
+    CsiFields f(1, std::vector<int>(1, -1));
+    for (char c : body) {
+        if (c == ';') {
+            f.emplace_back(1, -1);
+        } else if (c == ':') {
+            f.back().push_back(-1);
+        } else if (c >= '0' && c <= '9') {
+            int& v = f.back().back();
+            v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), 0x10FFFF);
+        }
+    }
+    return f;
+}
+int csi_field(const CsiFields& f, std::size_t field, std::size_t sub, int dflt) {
+    if (field >= f.size() || sub >= f[field].size() || f[field][sub] < 0) return dflt;
+    return f[field][sub];
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> scan_bytes(const KeyStroke& k) {
     std::vector<std::uint8_t> out;
+    auto make = [&](std::uint8_t code, bool extended) {
+        if (extended) out.push_back(scan::kExtended);
+        out.push_back(code);
+    };
+    auto brk = [&](std::uint8_t code, bool extended) {
+        make(static_cast<std::uint8_t>(code | scan::kBreak), extended);
+    };
+    if (k.action == KeyStroke::Action::kPress) {
+        make(k.code, k.extended);
+        return out;
+    }
+    if (k.action == KeyStroke::Action::kRelease) {
+        brk(k.code, k.extended);
+        return out;
+    }
+    for (const ModifierKey& h : kModifierKeys)
+        if (k.lift & h.bit) brk(h.code, h.extended);
     if (k.alt_numpad != 0) {
         out.push_back(scan::kAlt);
         const std::string digits = std::to_string(k.alt_numpad);
@@ -119,18 +328,18 @@ std::vector<std::uint8_t> scan_bytes(const KeyStroke& k) {
             out.push_back(static_cast<std::uint8_t>(key | scan::kBreak));
         }
         out.push_back(scan::kAlt | scan::kBreak);
-        return out;
+    } else {
+        if (k.modifiers & modifier::kCtrl) out.push_back(scan::kCtrl);
+        if (k.modifiers & modifier::kAlt) out.push_back(scan::kAlt);
+        if (k.modifiers & modifier::kShift) out.push_back(scan::kLeftShift);
+        make(k.code, k.extended);
+        brk(k.code, k.extended);
+        if (k.modifiers & modifier::kShift) out.push_back(scan::kLeftShift | scan::kBreak);
+        if (k.modifiers & modifier::kAlt) out.push_back(scan::kAlt | scan::kBreak);
+        if (k.modifiers & modifier::kCtrl) out.push_back(scan::kCtrl | scan::kBreak);
     }
-    if (k.modifiers & modifier::kCtrl) out.push_back(scan::kCtrl);
-    if (k.modifiers & modifier::kAlt) out.push_back(scan::kAlt);
-    if (k.modifiers & modifier::kShift) out.push_back(scan::kLeftShift);
-    if (k.extended) out.push_back(scan::kExtended);
-    out.push_back(k.code);
-    if (k.extended) out.push_back(scan::kExtended);
-    out.push_back(static_cast<std::uint8_t>(k.code | scan::kBreak));
-    if (k.modifiers & modifier::kShift) out.push_back(scan::kLeftShift | scan::kBreak);
-    if (k.modifiers & modifier::kAlt) out.push_back(scan::kAlt | scan::kBreak);
-    if (k.modifiers & modifier::kCtrl) out.push_back(scan::kCtrl | scan::kBreak);
+    for (const ModifierKey& h : kModifierKeys)
+        if (k.lift & h.bit) make(h.code, h.extended);
     return out;
 }
 
@@ -177,9 +386,122 @@ KeyStroke parse_key_name(std::string_view name) {
 }
 
 void KeyDecoder::key(std::vector<InputEvent>& out, KeyStroke k) const {
-    if (k == leave_) out.emplace_back(Command::kLeave);
-    else if (k == screenshot_) out.emplace_back(Command::kScreenshot);
-    else out.emplace_back(k);
+    if (k == leave_)
+        out.emplace_back(Command::kLeave);
+    else if (k == screenshot_)
+        out.emplace_back(Command::kScreenshot);
+    else
+        out.emplace_back(k);
+}
+
+void KeyDecoder::modifier_key(std::vector<InputEvent>& out, std::uint8_t which, bool down) {
+    for (const ModifierKey& h : kModifierKeys)
+        if (h.bit == which) {
+            out.emplace_back(KeyStroke{h.code, h.extended, 0, 0,
+                                       down ? KeyStroke::Action::kPress : KeyStroke::Action::kRelease});
+            held_ = static_cast<std::uint8_t>(down ? held_ | which : held_ & ~which);
+        }
+}
+
+void KeyDecoder::match_modifiers(std::vector<InputEvent>& out, std::uint8_t modifiers, bool press_missing) {
+    struct Group {
+        std::uint8_t modifier, keys, left;
+    };
+    constexpr Group groups[] = {{modifier::kCtrl, held::kCtrls, held::kLeftCtrl},
+                                {modifier::kAlt, held::kAlts, held::kLeftAlt},
+                                {modifier::kShift, held::kShifts, held::kLeftShift}};
+    for (const Group& g : groups) {
+        const bool wanted = (modifiers & g.modifier) != 0;
+        if (wanted && press_missing && !(held_ & g.keys)) modifier_key(out, g.left, true);
+        if (!wanted)
+            for (const ModifierKey& h : kModifierKeys)
+                if ((g.keys & h.bit) && (held_ & h.bit)) modifier_key(out, h.bit, false);
+    }
+}
+
+void KeyDecoder::key_event(std::vector<InputEvent>& out, int id, int mods, int type,
+                           const std::u32string& text) {
+    const int bits = mods > 0 ? mods - 1 : 0;
+    const std::uint8_t modifiers = modifiers_of(mods) & (modifier::kShift | modifier::kAlt | modifier::kCtrl);
+    // The modifier keys themselves: the PC's go down and up with them.
+    if (const std::uint8_t which = modifier_of(id)) {
+        if (type == kitty::kRelease && (held_ & which)) modifier_key(out, which, false);
+        if (type == kitty::kPress && !(held_ & which)) modifier_key(out, which, true);
+        return;
+    }
+    const auto it = down_.find(id);
+    if (type == kitty::kRelease) {
+        if (it == down_.end()) return;
+        if (!it->second.tapped) {
+            KeyStroke up = it->second.stroke;
+            up.action = KeyStroke::Action::kRelease;
+            out.emplace_back(up);
+        }
+        down_.erase(it);
+        return;
+    }
+    if (type == kitty::kRepeat && it != down_.end() && !it->second.tapped) {
+        out.emplace_back(it->second.stroke);  // the keyboard's typematic repeat: the make again
+        return;
+    }
+
+    // What the key is on the PC, and the stroke a plain terminal would have
+    // sent for it (to know the display's own keys).
+    Down d;
+    KeyStroke legacy;
+    bool typed = false;
+    if (const auto pc = functional_key(id)) {
+        d.stroke = KeyStroke{pc->code, pc->extended, 0, 0, KeyStroke::Action::kPress};
+        legacy = KeyStroke{pc->code, pc->extended, modifiers};
+    } else {
+        // A character key: the text it types if it types any, else (with
+        // Ctrl or Alt) the key's own character. Either is pressed on its key
+        // of the US layout.
+        char32_t c = text.empty() ? 0 : text[0];
+        typed = c >= 0x20 && c != 0x7F;
+        if (!typed) c = id >= 0x20 && id < kitty::kFirstPrivate ? static_cast<char32_t>(id) : 0;
+        // The terminal's Caps Lock is not the PC's: the PC applies its own.
+        if (typed && (bits & kitty::kCapsLockOn) && c < 0x80 && std::isalpha(static_cast<int>(c))) c ^= 0x20;
+        const CharKey us = c < 0x80 ? kCharKeys[c] : CharKey{};
+        if (us.code == 0) {
+            d.tapped = true;
+            down_[id] = d;
+            // A character the US keyboard lacks: typed on the keypad with Alt.
+            const auto code = typed ? cp437_from_unicode(c) : std::nullopt;
+            if (!code) return;
+            KeyStroke k;
+            k.alt_numpad = *code;
+            k.lift = held_;
+            out.emplace_back(k);
+            return;
+        }
+        d.stroke = KeyStroke{us.code, false, 0, 0, KeyStroke::Action::kPress};
+        legacy = KeyStroke{us.code, false,
+                           static_cast<std::uint8_t>(modifiers | (us.shift ? modifier::kShift : 0))};
+        // A modifier the terminal no longer reports held has come up.
+        if (typed) match_modifiers(out, modifiers, false);
+        // A character is typed with exactly the modifiers it needs, Shift or
+        // none: held modifiers that would change it come up around a tap.
+        const std::uint8_t shifts = held_ & held::kShifts, others = held_ & (held::kCtrls | held::kAlts);
+        if (typed && (others || (shifts != 0) != us.shift)) {
+            d.tapped = true;
+            d.stroke = KeyStroke{us.code,
+                                 false,
+                                 us.shift && !shifts ? modifier::kShift : std::uint8_t{0},
+                                 0,
+                                 KeyStroke::Action::kTap,
+                                 us.shift ? others : held_};
+        }
+    }
+    if (legacy == leave_ || legacy == screenshot_) {
+        d.tapped = true;
+        down_[id] = d;
+        key(out, legacy);
+        return;
+    }
+    match_modifiers(out, modifiers, !typed);
+    down_[id] = d;
+    out.emplace_back(d.stroke);
 }
 
 void KeyDecoder::mouse(std::vector<InputEvent>& out, int b, int x, int y, bool release) {
@@ -218,6 +540,25 @@ std::size_t KeyDecoder::decode_csi(std::string_view b, std::vector<InputEvent>& 
     std::size_t used = i + 1;
     if (static_cast<unsigned char>(fin) < 0x40 || static_cast<unsigned char>(fin) > 0x7E) return i;  // broken: drop
 
+    if (!ss3 && !body.empty() && body[0] == '?') {
+        // A report: the keyboard enhancement's flags (CSI ? flags u), or
+        // another answer (device attributes), which carries no key.
+        if (fin == 'u') out.emplace_back(KeyboardProtocol{csi_field(csi_fields(body.substr(1)), 0, 0, 0)});
+        return used;
+    }
+    if (key_events_ && !ss3 && (fin == 'u' || legacy_key(fin, 0) || fin == '~') &&
+        body.find('<') == std::string_view::npos) {
+        const CsiFields f = csi_fields(body);
+        const int number = csi_field(f, 0, 0, 1);
+        if (fin == '~' && number == 27) return used;  // modifyOtherKeys: not from such a terminal
+        const int key = fin == 'u' ? number : legacy_key(fin, number);
+        std::u32string text;
+        if (f.size() > 2)
+            for (int c : f[2])
+                if (c > 0) text += static_cast<char32_t>(c);
+        if (key) key_event(out, key, csi_field(f, 1, 0, 1), csi_field(f, 1, 1, kitty::kPress), text);
+        return used;
+    }
     const bool private_lt = !body.empty() && body[0] == '<';
     std::vector<int> p;
     {

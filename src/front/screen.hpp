@@ -61,6 +61,7 @@ struct TextScreen {
 
     Cell& at(int row, int column) { return cells[static_cast<std::size_t>(row * columns + column)]; }
     const Cell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
+    friend bool operator==(const TextScreen&, const TextScreen&) = default;
 };
 
 struct PixelScreen {
@@ -70,6 +71,7 @@ struct PixelScreen {
     std::vector<std::uint8_t> pixels;  // palette indexes, row by row
     std::array<Rgb, 256> palette{};
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    friend bool operator==(const PixelScreen&, const PixelScreen&) = default;
 };
 
 using Screen = std::variant<TextScreen, PixelScreen>;

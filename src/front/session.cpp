@@ -30,7 +30,10 @@ struct SignalRestore {
     int saved_stderr = -1;
     int log_fd = -1;
     bool log_is_temporary = false;
-    struct sigaction previous[kSignalCount]{};
+    // Set once the terminal reports key events: they are switched off
+    // with the display, and on again after a stop.
+    volatile std::sig_atomic_t keyboard_pushed = 0;
+    struct sigaction previous[kSignalCount] {};
 };
 
 namespace {
@@ -58,8 +61,13 @@ void write_fd(int fd, const char* data, std::size_t size) {
 }
 
 // Async-signal-safe: write, tcsetattr, dup2, lseek, read only.
-void give_back_terminal(const SignalRestore& r) {
+void leave_display(const SignalRestore& r) {
+    if (r.keyboard_pushed) write_fd(r.out_fd, kPopKeyboard.data(), kPopKeyboard.size());
     write_fd(r.out_fd, kLeaveDisplay.data(), kLeaveDisplay.size());
+}
+
+void give_back_terminal(const SignalRestore& r) {
+    leave_display(r);
     ::tcsetattr(r.in_fd, TCSAFLUSH, &r.saved);
     if (r.saved_stderr >= 0) ::dup2(r.saved_stderr, STDERR_FILENO);
     if (r.log_is_temporary && r.log_fd >= 0 && ::lseek(r.log_fd, 0, SEEK_SET) == 0) {
@@ -77,11 +85,12 @@ extern "C" void on_signal(int sig) {
         while (index < kSignalCount && kSignals[index] != sig) ++index;
         if (sig == SIGTSTP) {
             // Stop with the terminal given back, and take it again on SIGCONT.
-            write_fd(r->out_fd, kLeaveDisplay.data(), kLeaveDisplay.size());
+            leave_display(*r);
             ::tcsetattr(r->in_fd, TCSAFLUSH, &r->saved);
             ::raise(SIGSTOP);
             ::tcsetattr(r->in_fd, TCSAFLUSH, &r->raw);
             write_fd(r->out_fd, kEnterDisplay.data(), kEnterDisplay.size());
+            if (r->keyboard_pushed) write_fd(r->out_fd, kPushKeyboard.data(), kPushKeyboard.size());
             errno = saved_errno;
             return;
         }
@@ -183,9 +192,14 @@ void TerminalSession::start(Machine& m) {
 
     alive_ = std::make_shared<bool>(true);
     write_all(std::string(kEnterDisplay));
+    // A terminal with the keyboard enhancement answers; its answer comes
+    // among the keys, and the display then asks for key events.
+    write_all(std::string(kQueryKeyboard));
+    keyboard_pushed_ = false;
     running_ = true;
     machine_ = &m;
     renderer_.invalidate();
+    last_screen_.reset();
     m.set_input_source(this);
     last_input_ns_ = host_.monotonic_ns();
     draw(m);
@@ -200,6 +214,9 @@ void TerminalSession::stop() {
     SignalRestore* r = signal_record_.get();
     g_active.compare_exchange_strong(r, nullptr);
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &signal_record_->previous[i], nullptr);
+    if (keyboard_pushed_) write_all(std::string(kPopKeyboard));
+    keyboard_pushed_ = false;
+    decoder_.set_key_events(false);
     write_all(std::string(kLeaveDisplay));
     ::tcsetattr(in_fd_, TCSAFLUSH, &saved_termios_);
     restore_diagnostics();
@@ -259,8 +276,15 @@ Screen TerminalSession::snapshot(Machine& m) const {
 
 void TerminalSession::draw(Machine& m) {
     if (!running_ && machine_ == nullptr) return;
-    const Screen screen = snapshot(m);
-    last_size_ = terminal_size();
+    Screen screen = snapshot(m);
+    const TerminalSize size = terminal_size();
+    if (last_screen_ && size == last_size_ && screen == *last_screen_) {
+        // Nothing changed: the terminal already shows this frame.
+        ++frames_;
+        last_frame_ns_ = host_.monotonic_ns();
+        return;
+    }
+    last_size_ = size;
     if (const auto* text = std::get_if<TextScreen>(&screen)) {
         geometry_ = Geometry{true, text->columns, text->rows, {}, TextRenderer::first_row(*text, last_size_)};
     } else {
@@ -268,6 +292,7 @@ void TerminalSession::draw(Machine& m) {
         geometry_ = Geometry{false, p.width, p.height, TextRenderer::picture_cells(p, last_size_)};
     }
     write_all(renderer_.frame(screen, last_size_));
+    last_screen_ = std::move(screen);
     ++frames_;
     last_frame_ns_ = host_.monotonic_ns();
 }
@@ -295,11 +320,13 @@ std::filesystem::path TerminalSession::screenshot(Machine& m) {
     return path;
 }
 
-void TerminalSession::handle(Machine& m, const InputEvent& e) {
+bool TerminalSession::handle(Machine& m, const InputEvent& e) {
     if (const auto* k = std::get_if<KeyStroke>(&e)) {
         keys_.push_back(*k);
-    } else if (const auto* mouse = std::get_if<MouseReport>(&e)) {
-        if (!hooks_.mouse || !geometry_) return;
+        return false;
+    }
+    if (const auto* mouse = std::get_if<MouseReport>(&e)) {
+        if (!hooks_.mouse || !geometry_) return false;
         MouseInput in{*mouse, 0, 0};
         const Geometry& g = *geometry_;
         if (g.text) {
@@ -315,20 +342,32 @@ void TerminalSession::handle(Machine& m, const InputEvent& e) {
             if (g.width == 320) in.x *= 2;
         }
         hooks_.mouse(m, in);
-    } else if (std::get<Command>(e) == Command::kLeave) {
-        leave_ = true;
-    } else {
-        try {
-            const std::filesystem::path path = screenshot(m);
-            std::fprintf(stderr, "keel: screenshot %s\n", path.c_str());
-        } catch (const std::exception& ex) {
-            std::fprintf(stderr, "keel: no screenshot: %s\n", ex.what());
-        }
+        return true;
     }
+    if (std::holds_alternative<KeyboardProtocol>(e)) {
+        if (!keyboard_pushed_) {
+            write_all(std::string(kPushKeyboard));
+            keyboard_pushed_ = true;
+            if (signal_record_) signal_record_->keyboard_pushed = 1;
+            decoder_.set_key_events(true);
+        }
+        return false;
+    }
+    if (std::get<Command>(e) == Command::kLeave) {
+        leave_ = true;
+        return false;
+    }
+    try {
+        const std::filesystem::path path = screenshot(m);
+        std::fprintf(stderr, "keel: screenshot %s\n", path.c_str());
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "keel: no screenshot: %s\n", ex.what());
+    }
+    return false;
 }
 
-void TerminalSession::deliver_one_key(Machine& m) {
-    if (keys_.empty()) return;
+bool TerminalSession::deliver_one_key(Machine& m) {
+    if (keys_.empty()) return false;
     const KeyStroke k = keys_.front();
     keys_.erase(keys_.begin());
     const std::vector<std::uint8_t> bytes = scan_bytes(k);
@@ -337,10 +376,11 @@ void TerminalSession::deliver_one_key(Machine& m) {
     } else {
         for (std::uint8_t b : bytes) devices::keyboard_send(m, b);
     }
+    return true;
 }
 
-void TerminalSession::pump_input(Machine& m) {
-    if (!running_) return;
+bool TerminalSession::pump_input(Machine& m) {
+    if (!running_) return false;
     const std::uint64_t now = host_.monotonic_ns();
     std::vector<InputEvent> events;
     for (;;) {
@@ -358,24 +398,37 @@ void TerminalSession::pump_input(Machine& m) {
         std::vector<InputEvent> got = decoder_.timeout();
         events.insert(events.end(), got.begin(), got.end());
     }
-    for (const InputEvent& e : events) handle(m, e);
+    bool delivered = false;
+    for (const InputEvent& e : events) delivered = handle(m, e) || delivered;
     if (leave_) throw DisplayLeft();
-    deliver_one_key(m);
+    return deliver_one_key(m) || delivered;
 }
 
-void TerminalSession::waiting(Machine& m) {
-    if (!running_) return;
-    if (keys_.empty()) {
-        draw(m);
-        // Block until the terminal sends something, for at most a frame, or
-        // the pause that makes a lone Esc the Esc key.
-        const std::uint64_t wait_ns =
-            decoder_.pending() ? options_.esc_timeout_ns : 1'000'000'000ull * frame_cycles_ / Clock::kHz;
-        pollfd p{in_fd_, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(wait_ns / 1'000'000) + 1);
+int TerminalSession::wait_timeout_ms(Machine& m) const {
+    std::uint64_t wait_ns = 1'000'000'000ull * frame_cycles_ / Clock::kHz;
+    if (m.clock().mode() == ClockMode::kReal) {
+        // Until the machine has something to do: its next tick or frame.
+        const std::uint64_t now = m.clock().now(), next = m.next_event();
+        wait_ns = next > now ? (next - now) * 1'000'000'000ull / Clock::kHz : 0;
     }
-    pump_input(m);
+    // The pause that makes a lone Esc the Esc key.
+    if (decoder_.pending()) wait_ns = std::min(wait_ns, options_.esc_timeout_ns);
+    return static_cast<int>((wait_ns + 999'999) / 1'000'000);
+}
+
+bool TerminalSession::waiting(Machine& m, InputWait) {
+    if (!running_) return false;
+    if (keys_.empty()) {
+        // The screen as the wait begins, unless a frame has just shown it.
+        if (host_.monotonic_ns() - last_frame_ns_ >= options_.min_host_frame_ns) draw(m);
+        // Block until the terminal sends something or the machine's next
+        // event is due.
+        pollfd p{in_fd_, POLLIN, 0};
+        ::poll(&p, 1, wait_timeout_ms(m));
+    }
+    const bool delivered = pump_input(m);
     last_poll_ns_ = host_.monotonic_ns();
+    return delivered;
 }
 
 void TerminalSession::polled(Machine& m) {

@@ -94,23 +94,30 @@ public:
     void stop();
     bool running() const { return running_; }
 
-    // Reads what the terminal sent and passes it on; draws a frame now.
-    void pump_input(Machine& m);
+    // Reads what the terminal sent and passes it on (true when a key or a
+    // mouse event reached the machine); draws a frame now.
+    bool pump_input(Machine& m);
     void draw(Machine& m);
     // Writes the next numbered screenshot; returns its name.
     std::filesystem::path screenshot(Machine& m);
 
     std::uint64_t frames_drawn() const { return frames_; }
 
-    // InputSource: the program waits for a key or looks for one.
-    void waiting(Machine& m) override;
+    // InputSource: the program waits for a key or looks for one. A wait
+    // blocks on the terminal until the machine's next event is due (under
+    // real time; a frame under virtual time), so a waiting program costs
+    // the host next to nothing.
+    bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
 
 private:
     void schedule_frame(Machine& m);
     void frame_tick(Machine& m);
-    void handle(Machine& m, const InputEvent& e);
-    void deliver_one_key(Machine& m);
+    // Passes one event on; true when it reached the machine at once.
+    bool handle(Machine& m, const InputEvent& e);
+    bool deliver_one_key(Machine& m);
+    // How long a wait may block on the terminal, in milliseconds.
+    int wait_timeout_ms(Machine& m) const;
     TerminalSize terminal_size() const;
     Screen snapshot(Machine& m) const;
     void write_all(const std::string& bytes) const;
@@ -138,6 +145,7 @@ private:
     std::vector<KeyStroke> keys_;  // waiting for the keyboard, one per input check
     bool leave_ = false;
     TerminalSize last_size_;
+    std::optional<Screen> last_screen_;  // what the last frame drew
     std::uint64_t last_poll_ns_ = 0;
     // What the last frame showed, for placing mouse events.
     struct Geometry {
@@ -148,6 +156,7 @@ private:
     };
     std::optional<Geometry> geometry_;
     std::unique_ptr<SignalRestore> signal_record_;
+    bool keyboard_pushed_ = false;  // the terminal reports key events
     // Cleared when the session ends, so that a frame still scheduled on the
     // machine does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -157,5 +166,12 @@ private:
 inline constexpr std::string_view kEnterDisplay = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
 inline constexpr std::string_view kLeaveDisplay =
     "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// The progressive keyboard enhancement: the query a terminal that has it
+// answers (CSI ? flags u), and the flags the display pushes when it does,
+// then pops: disambiguated keys (1), event types (2), all keys as escape
+// codes (8) and the text they type (16).
+inline constexpr std::string_view kQueryKeyboard = "\x1b[?u";
+inline constexpr std::string_view kPushKeyboard = "\x1b[>27u";
+inline constexpr std::string_view kPopKeyboard = "\x1b[<u";
 
 }  // namespace keel::front

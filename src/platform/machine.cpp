@@ -225,15 +225,22 @@ void Machine::deliver_due_interrupts() {
     }
 }
 
+std::uint64_t Machine::next_event() const {
+    std::uint64_t at = next_tick_;
+    if (!scheduled_.empty() && scheduled_.begin()->first < at) at = scheduled_.begin()->first;
+    return at;
+}
+
 void Machine::idle() {
-    std::uint64_t target = next_tick_;
-    if (!scheduled_.empty() && scheduled_.begin()->first < target) target = scheduled_.begin()->first;
-    clock_.wait_until(target);
+    clock_.wait_until(next_event());
     deliver_due_interrupts();
 }
 
-void Machine::wait_for_input() {
-    if (input_) input_->waiting(*this);
+void Machine::wait_for_input(InputWait what) {
+    if (input_ && input_->waiting(*this, what)) {
+        safe_point();  // what arrived is taken at once
+        return;
+    }
     idle();
 }
 

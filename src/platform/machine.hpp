@@ -101,6 +101,10 @@ private:
     bool warm_;
 };
 
+// What a waiting program waits for: a key (a BIOS or DOS read, SLEEP), or
+// a key or a mouse event (a library routine that also watches the buttons).
+enum class InputWait : std::uint8_t { kKey, kKeyOrMouse };
+
 // Where input from outside the machine comes from (the runner's key queue,
 // the live terminal). The BIOS and the drivers tell it when a program waits
 // for input or looks for it, so that it can deliver the next event, or end a
@@ -108,8 +112,12 @@ private:
 class InputSource {
 public:
     virtual ~InputSource() = default;
-    // A blocking read is about to wait (int 16h 00h with an empty buffer).
-    virtual void waiting(Machine& m) = 0;
+    // A program waits for input and has none (int 16h 00h with an empty
+    // buffer, a routine waiting for a key or a click). The source may deliver
+    // what comes next, or wait in the host for it until the machine's next
+    // event (Machine::next_event()). True when it delivered something: the
+    // program then looks again at once instead of idling until that event.
+    virtual bool waiting(Machine& m, InputWait what) = 0;
     // A program looked for input without waiting (key status, mouse state).
     virtual void polled(Machine& m) = 0;
 };
@@ -202,13 +210,15 @@ public:
     // Waits for the next event (a timer tick, or one that was scheduled):
     // what every busy-wait loop calls instead of spinning.
     void idle();
+    // The machine time of that next event.
+    std::uint64_t next_event() const;
     // Runs a callback when machine time reaches a moment, at a safe point.
     void schedule(std::uint64_t at, std::function<void(Machine&)> callback);
 
     // Input from outside: a blocking read calls wait_for_input() in its
     // loop instead of idle(); a status check calls input_polled().
     void set_input_source(InputSource* source) { input_ = source; }
-    void wait_for_input();
+    void wait_for_input(InputWait what = InputWait::kKey);
     void input_polled() {
         if (input_) input_->polled(*this);
     }

@@ -50,25 +50,44 @@ std::string location(const RunOptions& o, int line) {
 }
 
 // Keys come from the --keys queue first; once it is used up, from the live
-// display's terminal when there is one. Without a terminal an exhausted
-// queue ends the run.
+// display's terminal when there is one. Mouse events come from the --mouse
+// script, scheduled on the machine, and from the terminal. Without a
+// terminal a wait ends the run once the keys are used up and, for a wait
+// that a click also ends, the mouse script too.
 class RunInput final : public InputSource {
   public:
     // A program that polls the keyboard in a loop waits at most this long
     // for the terminal at each empty poll, so that it does not spin the host.
     static constexpr int kPollPauseMs = 1;
+    // A program that has waited this recently is in a loop that waits
+    // between its polls (a key-or-click wait): its polls need no pause.
+    static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
     RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
         : queue_(queue), live_(live), in_fd_(in_fd) {}
-    void waiting(Machine& m) override {
-        if (!live_ || !queue_.exhausted()) return queue_.waiting(m);
-        queue_.pump(m);
-        live_->waiting(m);
+    // The machine time the mouse script ends at.
+    void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
+
+    bool waiting(Machine& m, InputWait what) override {
+        if (live_ && queue_.exhausted()) {
+            queue_.pump(m);
+            const bool delivered = live_->waiting(m, what);
+            waited_at_ = m.clock().now();
+            return delivered;
+        }
+        if (!live_ && what == InputWait::kKeyOrMouse && mouse_coming(m)) {
+            queue_.pump(m);
+            return false;
+        }
+        return queue_.waiting(m, what);
     }
     void polled(Machine& m) override {
-        if (!live_) return queue_.polled(m);
+        if (!live_) {
+            if (mouse_coming(m)) queue_.more_to_come();
+            return queue_.polled(m);
+        }
         queue_.pump(m);
-        if (queue_.exhausted() && buffer_empty(m)) {
+        if (queue_.exhausted() && buffer_empty(m) && m.clock().now() - waited_at_ >= kWaitLoopCycles) {
             pollfd p{in_fd_, POLLIN, 0};
             ::poll(&p, 1, kPollPauseMs);
         }
@@ -79,10 +98,13 @@ class RunInput final : public InputSource {
     static bool buffer_empty(Machine& m) {
         return bios::bda16(m, KEEL_BDA(kbd_head)) == bios::bda16(m, KEEL_BDA(kbd_tail));
     }
+    bool mouse_coming(Machine& m) const { return m.clock().now() < mouse_until_; }
 
     basic::KeyQueue& queue_;
     front::TerminalSession* live_;
     int in_fd_;
+    std::uint64_t mouse_until_ = 0;
+    std::uint64_t waited_at_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -210,7 +232,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
     m.set_input_source(&input);
-    if (!options.mouse_script.empty()) drivers::feed_mouse_script(m, options.mouse_script);
+    if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
     if (options.print == PrintTarget::kStdout)
         console = std::make_unique<basic::StreamConsole>(out);

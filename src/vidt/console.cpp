@@ -96,7 +96,7 @@ void win_put_char(Machine& m, const ConsoleWindow& w, std::uint8_t c) {
 
 void console_put(Machine& m, std::uint8_t character) {
     Registers r = m.cpu();
-    r.set_ah(dos::fn::kDirectConsole);
+    r.set_ah(dos::fn::kDirectConsoleIo);
     r.set_dl(character == kAsksForInput ? kBlank : character);
     m.interrupt(dos::kServicesVector, r);
 }

@@ -24,6 +24,8 @@ Bytes strokes(KeyDecoder& d, std::string_view input, bool end = true) {
             all.insert(all.end(), b.begin(), b.end());
         } else if (const auto* c = std::get_if<Command>(&e)) {
             all.push_back(*c == Command::kLeave ? 0xF1 : 0xF2);
+        } else if (std::holds_alternative<KeyboardProtocol>(e)) {
+            all.push_back(0xF4);
         } else {
             all.push_back(0xF3);
         }
@@ -82,6 +84,69 @@ TEST(KeyDecoder, XtermSequencesBecomePcScanCodes) {
         KeyDecoder d;
         EXPECT_EQ(strokes(d, c.input), c.scan) << c.what;
     }
+}
+
+// The progressive keyboard enhancement (kitty's protocol): presses, repeats
+// and releases of every key, the modifier keys included, and the text a key
+// types, as the PC's keys going down and up.
+TEST(KeyDecoder, KeyEventsBecomePressesAndReleases) {
+    struct Case {
+        const char* what;
+        std::string input;
+        Bytes scan;
+    } cases[] = {
+        {"a", "\x1b[97;;97u\x1b[97;1:3u", {0x1E, 0x9E}},
+        {"a held: the make repeats", "\x1b[97;;97u\x1b[97;1:2;97u\x1b[97;1:3u", {0x1E, 0x1E, 0x9E}},
+        {"left Shift held over a",
+         "\x1b[57441;2u\x1b[97;2;65u\x1b[97;2:3u\x1b[57441;1:3u",
+         {0x2A, 0x1E, 0x9E, 0xAA}},
+        {"right Shift", "\x1b[57447;2u\x1b[57447;1:3u", {0x36, 0xB6}},
+        {"right Ctrl and right Alt, grey",
+         "\x1b[57448;5u\x1b[57449;7u\x1b[57449;5:3u\x1b[57448;1:3u",
+         {0xE0, 0x1D, 0xE0, 0x38, 0xE0, 0xB8, 0xE0, 0x9D}},
+        {"Shift+F1", "\x1b[57441;2u\x1b[1;2P\x1b[1;2:3P\x1b[57441;1:3u", {0x2A, 0x3B, 0xBB, 0xAA}},
+        {"Alt+x", "\x1b[57443;3u\x1b[120;3u\x1b[120;3:3u\x1b[57443;1:3u", {0x38, 0x2D, 0xAD, 0xB8}},
+        {"F3 and F12", "\x1b[13~\x1b[13;1:3~\x1b[24~\x1b[24;1:3~", {0x3D, 0xBD, 0x58, 0xD8}},
+        {"grey Up", "\x1b[A\x1b[1;1:3A", {0xE0, 0x48, 0xE0, 0xC8}},
+        {"Enter, Esc", "\x1b[13u\x1b[13;1:3u\x1b[27u\x1b[27;1:3u", {0x1C, 0x9C, 0x01, 0x81}},
+        {"keypad 5 and keypad Enter",
+         "\x1b[57404u\x1b[57404;1:3u\x1b[57414u\x1b[57414;1:3u",
+         {0x4C, 0xCC, 0xE0, 0x1C, 0xE0, 0x9C}},
+        {"Caps Lock is the PC's key", "\x1b[57358u\x1b[57358;65:3u", {0x3A, 0xBA}},
+        // The terminal's own Caps Lock does not change the letter: the PC's does.
+        {"a with the terminal's Caps Lock on", "\x1b[97;65;65u\x1b[97;65:3u", {0x1E, 0x9E}},
+        // A Ctrl the terminal reported no press for goes down with the key,
+        // and up when a key comes without it.
+        {"Ctrl+c, Ctrl unseen", "\x1b[99;5u\x1b[99;5:3u\x1b[57364u", {0x1D, 0x2E, 0xAE, 0x9D, 0x3B}},
+        {"Ctrl's release unseen, then a", "\x1b[57442;5u\x1b[97;;97u", {0x1D, 0x9D, 0x1E}},
+        // Another layout's characters: typed with the modifiers they need on the US layout.
+        {"unshifted & (shift+7 here)", "\x1b[38;;38u\x1b[38;1:3u", {0x2A, 0x08, 0x88, 0xAA}},
+        {"shifted / (unshifted here)",
+         "\x1b[57441;2u\x1b[55;2;47u\x1b[55;2:3u\x1b[57441;1:3u",
+         {0x2A, 0xAA, 0x35, 0xB5, 0x2A, 0xAA}},
+        {"AltGr+q types @",
+         "\x1b[57449;3u\x1b[113;3;64u\x1b[113;3:3u\x1b[57449;1:3u",
+         {0xE0, 0x38, 0xE0, 0xB8, 0x2A, 0x03, 0x83, 0xAA, 0xE0, 0x38, 0xE0, 0xB8}},
+        {"e acute on the keypad with Alt",
+         "\x1b[233;;233u\x1b[233;1:3u",
+         {0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x52, 0xD2, 0xB8}},
+        {"the leave key and its release", "\x1b[57442;5u\x1b[93;5u\x1b[93;5:3u", {0x1D, 0xF1}},
+        {"a paste comes as plain text", "hi", {0x23, 0xA3, 0x17, 0x97}},
+        {"a release of a key never pressed", "\x1b[98;1:3u", {}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        d.set_key_events(true);
+        EXPECT_EQ(strokes(d, c.input), c.scan) << c.what;
+    }
+}
+
+TEST(KeyDecoder, TheTerminalsAnswerToTheKeyboardQuery) {
+    KeyDecoder d;
+    EXPECT_EQ(strokes(d, "\x1b[?0ux\x1b[?62;22c"), (Bytes{0xF4, 0x2D, 0xAD}));
+    const std::vector<InputEvent> e = d.feed("\x1b[?5u");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(std::get<KeyboardProtocol>(e[0]).flags, 5);
 }
 
 TEST(KeyDecoder, SequencesCutBetweenReadsAreJoined) {

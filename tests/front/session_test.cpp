@@ -143,6 +143,35 @@ TEST_F(Session, KeysReachTheKeyboardOneStrokePerCheck) {
     EXPECT_EQ(mice[0].report.buttons, 1);
 }
 
+// A terminal with the keyboard enhancement answers the query; the display
+// then asks it for key events, and the PC's keys are held as the user's
+// are: the BIOS's shift bits stay true while Shift, Ctrl and Alt are down.
+TEST_F(Session, KeyEventsOfTheEnhancedTerminalHoldThePcsKeys) {
+    TerminalSession::Hooks h = hooks();
+    h.keyboard = nullptr;  // the machine's own keyboard and BIOS
+    TerminalSession s(pty.terminal(), pty.terminal(), caps, {}, h, host);
+    s.start(m);
+    EXPECT_NE(pty.drawn().find(kQueryKeyboard), std::string::npos);
+    pty.type("\x1b[?0u");
+    m.input_polled();
+    EXPECT_NE(pty.drawn().find(kPushKeyboard), std::string::npos);
+    host.step = 1'000'000;
+    auto bda = [&](std::uint16_t at) { return m.memory().read8(layout::kBiosDataSegment, at); };
+    pty.type("\x1b[57441;2u\x1b[57448;6u\x1b[57443;7u");  // left Shift, right Ctrl, left Alt
+    for (int i = 0; i < 3; ++i) m.input_polled();
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags)) & 0x0F, 0x0E);
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags2)) & 0x03, 0x02);  // left Alt, not left Ctrl
+    EXPECT_EQ(bda(KEEL_BDA(kbd_status)) & 0x04, 0x04);    // right Ctrl
+    pty.type("\x1b[57448;7:3u\x1b[57443;3:3u\x1b[112;2;80u\x1b[112;2:3u\x1b[57441;1:3u");
+    for (int i = 0; i < 5; ++i) m.input_polled();
+    EXPECT_EQ(bda(KEEL_BDA(shift_flags)) & 0x0F, 0);
+    EXPECT_EQ(m.memory().read16(layout::kBiosDataSegment, KEEL_BDA(kbd_buffer)), 0x1950);  // P
+    s.stop();
+    const std::string end = pty.drawn();
+    EXPECT_EQ(end.substr(end.size() - kPopKeyboard.size() - kLeaveDisplay.size()),
+              std::string(kPopKeyboard) + std::string(kLeaveDisplay));
+}
+
 TEST_F(Session, TheLeaveKeyEndsTheRun) {
     auto s = session();
     s->start(m);
@@ -218,6 +247,23 @@ TEST_F(Session, ASignalGivesTheTerminalBackAndStillEndsTheProcess) {
     EXPECT_EQ(pty.modes().c_lflag, before.c_lflag);
     const std::string shown = pty.drawn();
     EXPECT_NE(shown.find(kLeaveDisplay), std::string::npos);
+}
+
+TEST_F(Session, ASignalAlsoEndsTheKeyEvents) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto s = session();
+        s->start(m);
+        pty.type("\x1b[?0u");
+        m.input_polled();
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string shown = pty.drawn();
+    EXPECT_NE(shown.find(std::string(kPopKeyboard) + std::string(kLeaveDisplay)), std::string::npos);
 }
 
 TEST_F(Session, TheScreenshotKeyWritesNumberedFiles) {

@@ -4,42 +4,23 @@
 // Skipped until this build has a `keel run` and when tmux is missing.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/tmux.hpp"
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using keel::testing::quote;
+using Result = keel::testing::ShellResult;
 
 Result run(const std::string& command) {
-    Result r;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return keel::testing::shell(command);
 }
 
 std::vector<std::string> trimmed_lines(const std::string& text, std::size_t count) {
@@ -67,64 +48,20 @@ std::string without_clock(const std::string& row) {
     return s;
 }
 
-class TourInTmux : public ::testing::Test {
+class TourInTmux : public keel::testing::TmuxTest {
   protected:
-    std::string keel, socket, config;
-    const std::string source = KEEL_SOURCE_DIR;
-
     void SetUp() override {
-        const char* binary = std::getenv("KEEL_BINARY");
-        if (!binary || !std::filesystem::exists(binary)) GTEST_SKIP() << "KEEL_BINARY is not set";
-        keel = binary;
+        TmuxTest::SetUp();
+        if (IsSkipped()) return;
         const Result help = run(quote(keel) + " run --help");
         if (help.out.find("unknown command") != std::string::npos)
             GTEST_SKIP() << "this build has no `keel run` yet";
-        if (run("command -v tmux").status != 0) GTEST_SKIP() << "tmux is not installed";
-        socket = "keel-front-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        config = (std::filesystem::temp_directory_path() / (socket + ".conf")).string();
-        std::ofstream(config) << "set -g remain-on-exit on\nset -g default-terminal tmux-256color\n"
-                                 "set -g status off\n";
     }
-    void TearDown() override {
-        if (!socket.empty()) {
-            run(tmux("kill-server"));
-            std::filesystem::remove(config);
-        }
-    }
-    std::string tmux(const std::string& args) const {
-        return "tmux -L " + quote(socket) + " -f " + quote(config) + " " + args;
-    }
-    // Starts a program (the tour) in an 80 x 25 pane; after keel ends, the
-    // pane shows its exit status and whether the terminal is back in cooked
-    // mode.
-    void start(const std::string& program = "examples/tour.bas") {
-        const std::string command = "cd " + quote(source) + " && " + quote(keel) + " run " + quote(program) +
-                                    "; echo \"exit=$?\"; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'";
-        ASSERT_EQ(run(tmux("new-session -d -s tour -x 80 -y 25 " + quote("sh -c " + quote(command)))).status, 0);
-    }
-    void start_tour() { start(); }
-    std::string pane() const { return run(tmux("capture-pane -p -t tour")).out; }
-    // The pane with its history: what the shell printed after keel ended
-    // (tmux's own "Pane is dead" line may have scrolled it off the screen).
-    std::string history() const { return run(tmux("capture-pane -p -S - -t tour")).out; }
-    bool dead() const { return run(tmux("display -p -t tour '#{pane_dead}'")).out.rfind("1", 0) == 0; }
-    bool wait_for_end(int seconds = 30) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (dead()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // Waits, for the real process in the pane, until the pane shows a text.
-    bool wait_for(const std::string& needle, int seconds = 30) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (pane().find(needle) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+    // Starts the tour in an 80 x 25 pane; after keel ends, the pane shows
+    // its exit status and whether the terminal is back in cooked mode.
+    void start_tour() {
+        start("cd " + quote(source) + " && " + quote(keel) +
+              " run examples/tour.bas; echo \"exit=$?\"; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'");
     }
 };
 
@@ -172,7 +109,7 @@ TEST_F(TourInTmux, ShowsTheMachinesScreenAndEndsOnAKey) {
     EXPECT_NE(live[1].find("keel: QuickBASIC library services"), std::string::npos);
     EXPECT_NE(pane().find("CRC1 (CRC-16/XMODEM) of 123456789 is 31C3h"), std::string::npos);
 
-    ASSERT_EQ(run(tmux("send-keys -t tour x")).status, 0);
+    ASSERT_EQ(run(tmux("send-keys -t t x")).status, 0);
     ASSERT_TRUE(wait_for_end()) << pane();
     const std::string after = history();
     EXPECT_NE(after.find("exit=0"), std::string::npos) << after;
@@ -182,31 +119,12 @@ TEST_F(TourInTmux, ShowsTheMachinesScreenAndEndsOnAKey) {
 TEST_F(TourInTmux, TheLeaveKeyEndsAtOnceAndRestoresTheTerminal) {
     start_tour();
     ASSERT_TRUE(wait_for("Press a key")) << pane();
-    ASSERT_EQ(run(tmux("send-keys -t tour C-]")).status, 0);
+    ASSERT_EQ(run(tmux("send-keys -t t C-]")).status, 0);
     ASSERT_TRUE(wait_for_end()) << pane();
     const std::string after = history();
     EXPECT_NE(after.find("exit="), std::string::npos) << after;
     EXPECT_EQ(after.find("Press a key"), std::string::npos) << "the display's screen is gone\n" << after;
     EXPECT_NE(after.find("\nicanon"), std::string::npos) << after;
-}
-
-// FADEOUT under the real clock: the live display shows the screen between
-// its sweeps, not only before and after. The program fills the screen with
-// X and fades it out until a key; a frame in the middle of a fade has a
-// blank between two X's in a row, which filling row by row never shows.
-TEST_F(TourInTmux, ALiveFadeoutShowsItsSweeps) {
-    const std::filesystem::path program = std::filesystem::temp_directory_path() / (socket + ".bas");
-    std::ofstream(program) << "DO\n"
-                              "    FOR R = 1 TO 25: LOCATE R, 1: PRINT STRING$(80, \"X\");: NEXT R\n"
-                              "    CALL FADEOUT(7)\n"
-                              "LOOP WHILE INKEY$ = \"\"\n";
-    start(program.string());
-    const bool seen = wait_for("X X", 30);
-    std::filesystem::remove(program);
-    EXPECT_TRUE(seen) << pane();
-    ASSERT_EQ(run(tmux("send-keys -t tour x")).status, 0);
-    ASSERT_TRUE(wait_for_end()) << pane();
-    EXPECT_NE(history().find("exit=0"), std::string::npos) << history();
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ class QueuedKeys : public InputSource {
   public:
     std::deque<std::uint8_t> bytes;
     int waits = 0, polls = 0;
-    void waiting(Machine& m) override {
+    bool waiting(Machine& m, InputWait) override {
         ++waits;
         if (waits > 50) throw ProgramExit(1);  // nothing more will come
         deliver(m);
+        return false;
     }
     void polled(Machine& m) override {
         ++polls;

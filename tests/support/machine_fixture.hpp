@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.hpp"
 #include "platform/layout.hpp"
@@ -91,6 +92,21 @@ class MachineTest : public ::testing::Test {
     std::string text(StringRef s) { return ds().text(s); }
     IntegerRef integer(std::int16_t v = 0) { return ds().new_integer(v); }
     std::int16_t get(IntegerRef r) { return r.get(*m); }
+
+    // Calls a routine of INTEGER arguments, each a new variable holding the
+    // value given, and gives every variable's value afterwards, in order.
+    std::vector<int> values(std::string_view routine, const std::vector<int>& in) {
+        std::vector<IntegerRef> refs;
+        std::vector<Argument> args;
+        for (int v : in) {
+            refs.push_back(integer(static_cast<std::int16_t>(v)));
+            args.push_back(Argument::integer(refs.back()));
+        }
+        host->call(routine, args);
+        std::vector<int> out;
+        for (IntegerRef r : refs) out.push_back(get(r));
+        return out;
+    }
 
     std::unique_ptr<Machine> m;
     std::unique_ptr<Host> host;

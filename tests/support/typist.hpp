@@ -26,10 +26,11 @@ class NoMoreKeys : public std::runtime_error {
 class Typist final : public InputSource {
   public:
     std::deque<Keystroke> keys;
-    void waiting(Machine& m) override {
+    bool waiting(Machine& m, InputWait) override {
         if (keys.empty()) throw NoMoreKeys();
         for (std::uint8_t b : keys.front()) devices::keyboard_send(m, b);
         keys.pop_front();
+        return true;
     }
     void polled(Machine&) override {}
 };

@@ -23,21 +23,6 @@ class TimeTest : public VideoTest {
     A s(StringRef r) { return A::string(r); }
     void call(std::string_view routine, std::initializer_list<Argument> args) { host->call(routine, args); }
 
-    // Calls a routine of INTEGER arguments and gives every argument's
-    // value afterwards, in order.
-    std::vector<int> values(std::string_view routine, std::initializer_list<int> in) {
-        std::vector<IntegerRef> refs;
-        std::vector<Argument> args;
-        for (int v : in) {
-            refs.push_back(integer(static_cast<std::int16_t>(v)));
-            args.push_back(A::integer(refs.back()));
-        }
-        host->call(routine, args);
-        std::vector<int> out;
-        for (IntegerRef r : refs) out.push_back(get(r));
-        return out;
-    }
-
     // The BIOS tick count at 0040:006C, and setting it as a program does
     // (int 1Ah function 01h).
     std::uint32_t ticks() { return m->memory().read32(layout::kBiosDataSegment, KEEL_BDA(tick_count)); }

@@ -190,9 +190,18 @@ void KeyQueue::pump(Machine& m) {
     for (std::uint8_t b : e.bytes) sink_(m, b);
 }
 
-void KeyQueue::waiting(Machine& m) {
+bool KeyQueue::waiting(Machine& m, InputWait) {
     pump(m);
-    if (events_.empty() && buffer_empty(m) && !in_flight(m)) throw InputExhausted();
+    if (!events_.empty() || !buffer_empty(m) || in_flight(m)) {
+        wait_start_.reset();
+        return false;
+    }
+    constexpr std::uint64_t kNewWaitCycles = 2 * Clock::kTickCycles;
+    const std::uint64_t now = m.clock().now();
+    if (!wait_start_ || now - last_wait_ > kNewWaitCycles) wait_start_ = now;
+    last_wait_ = now;
+    if (now - *wait_start_ >= kWaitLimitCycles) throw InputExhausted();
+    return false;
 }
 
 void KeyQueue::polled(Machine& m) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class KeyQueue : public InputSource {
 public:
     // Polling with nothing left for longer than this ends the run.
     static constexpr std::uint64_t kPollLimitCycles = 60 * 1193182ull;
+    // A wait with nothing left ends the run once it has lasted this long:
+    // long enough for the timer's handlers (an on-screen clock) to draw
+    // what they draw, nothing under virtual time.
+    static constexpr std::uint64_t kWaitLimitCycles = 1193182ull;
     // A key sent is taken as arrived after this long even if the buffer did
     // not change (a key the BIOS keeps no code for).
     static constexpr std::uint64_t kArrivalCycles = 65536;
@@ -48,8 +53,16 @@ public:
     void pump(Machine& m);
     bool exhausted() const { return events_.empty(); }
 
-    void waiting(Machine& m) override;
+    // Throws InputExhausted when the queue is used up, nothing is in
+    // flight and the wait has lasted kWaitLimitCycles; delivers nothing
+    // itself that the program could take at once (a key sent arrives
+    // through the keyboard's interrupt), so it answers false and the
+    // machine idles to its next event.
+    bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
+    // Something besides the keys is still to come (a mouse event of a
+    // script): polling with nothing left counts from now on.
+    void more_to_come() { polling_ = false; }
 
 private:
     bool buffer_empty(Machine& m) const;
@@ -63,6 +76,10 @@ private:
     std::uint64_t sent_at_ = 0;
     bool polling_ = false;
     std::uint64_t poll_start_ = 0;
+    // The wait with nothing left to come: since when, and its last call
+    // (a wait calls at least once a tick; a longer gap is a new wait).
+    std::optional<std::uint64_t> wait_start_;
+    std::uint64_t last_wait_ = 0;
 };
 
 }  // namespace keel::basic

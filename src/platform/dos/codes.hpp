@@ -17,8 +17,9 @@ constexpr std::uint8_t kMultiplexVector = 0x2F;
 
 // Int 21h functions, in AH.
 namespace fn {
-constexpr std::uint8_t kDirectConsole = 0x06;  // DL a character to send, or FFh to read one
+constexpr std::uint8_t kDirectConsoleIo = 0x06;  // DL = FFh: input without waiting (ZF set: none)
 constexpr std::uint8_t kInputNoEcho = 0x07;  // direct console input, no echo, no Ctrl-C check
+constexpr std::uint8_t kInputStatus = 0x0B;  // AL = FFh: a character is waiting
 constexpr std::uint8_t kSelectDisk = 0x0E;
 constexpr std::uint8_t kFcbRename = 0x17;
 constexpr std::uint8_t kCurrentDisk = 0x19;

@@ -297,38 +297,48 @@ std::optional<std::uint16_t> device_write(Machine& m, Registers& r, OpenFile& f,
     }
 }
 
+namespace {
+
+// A line typed at the console, as DOS edits it: each character echoed,
+// Backspace taking back the last one, extended keys (0 and a scan code)
+// ignored, Enter ending the line (neither stored nor echoed here). Once
+// the line holds max characters, any key but Enter and Backspace rings the
+// bell instead.
+template <class Echo>
+std::string edit_line(Machine& m, std::size_t max, Echo echo) {
+    std::string line;
+    for (;;) {
+        const std::uint8_t c = read_key(m);
+        if (c == 0) {
+            read_key(m);
+            continue;
+        }
+        if (c == kReturn) return line;
+        if (c == kBackspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace}) echo(e);
+            }
+            continue;
+        }
+        if (line.size() < max) {
+            line += static_cast<char>(c);
+            echo(c);
+        } else {
+            echo(kBell);
+        }
+    }
+}
+
+}  // namespace
+
 std::uint16_t device_read(Machine& m, OpenFile& f, std::uint8_t* data, std::uint16_t count) {
     if (f.device != Device::kCon || count == 0) return 0;
     DosState& s = m.dos();
     if (s.console_line.empty()) {
-        // A line with echo and backspace, ended by Enter, as DOS reads CON.
-        std::string line;
-        for (;;) {
-            std::uint8_t c = read_key(m);
-            if (c == 0) {
-                read_key(m);
-                continue;
-            }
-            if (c == kReturn) {
-                console_output(m, kReturn);
-                console_output(m, kLineFeed);
-                line += "\r\n";
-                break;
-            }
-            if (c == kBackspace) {
-                if (!line.empty()) {
-                    line.pop_back();
-                    for (std::uint8_t e : {kBackspace, static_cast<std::uint8_t>(' '), kBackspace})
-                        console_output(m, e);
-                }
-                continue;
-            }
-            if (line.size() < kMaxLine) {
-                line += static_cast<char>(c);
-                console_output(m, c);
-            }
-        }
-        s.console_line = line;
+        s.console_line = edit_line(m, kMaxLine, [&](std::uint8_t c) { console_output(m, c); }) + "\r\n";
+        console_output(m, kReturn);
+        console_output(m, kLineFeed);
     }
     std::uint16_t n = static_cast<std::uint16_t>(std::min<std::size_t>(count, s.console_line.size()));
     for (std::uint16_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(s.console_line[i]);
@@ -390,6 +400,19 @@ void fn_09_print_string(Machine& m, Registers& r) {
         standard_output(m, r, c);
     }
     r.set_al('$');
+}
+// DS:DX: the size of the buffer (Enter included), then the count read
+// comes back, then the characters and a carriage return.
+void fn_0a_buffered_input(Machine& m, Registers& r) {
+    const std::uint8_t size = m.memory().read8(r.ds, r.dx);
+    if (size == 0) return;
+    const std::string line = edit_line(m, size - 1u, [&](std::uint8_t c) { standard_output(m, r, c); });
+    standard_output(m, r, kReturn);
+    const auto text = static_cast<std::uint16_t>(r.dx + 2);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        m.memory().write8(r.ds, static_cast<std::uint16_t>(text + i), static_cast<std::uint8_t>(line[i]));
+    m.memory().write8(r.ds, static_cast<std::uint16_t>(text + line.size()), kReturn);
+    m.memory().write8(r.ds, static_cast<std::uint16_t>(r.dx + 1), static_cast<std::uint8_t>(line.size()));
 }
 void fn_0b_input_status(Machine& m, Registers& r) {
     r.set_al(key_waiting(m) ? 0xFF : 0x00);

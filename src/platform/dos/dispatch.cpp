@@ -268,6 +268,7 @@ constexpr ServiceTable kServices{
         {0x07, fn_07_input_raw},
         {0x08, fn_08_input},
         {0x09, fn_09_print_string},
+        {0x0A, fn_0a_buffered_input},
         {0x0B, fn_0b_input_status},
         {0x0E, fn_0e_select_disk},
         {0x17, fn_17_fcb_rename},

@@ -48,6 +48,7 @@ void fn_06_direct_io(Machine& m, Registers& r);
 void fn_07_input_raw(Machine& m, Registers& r);
 void fn_08_input(Machine& m, Registers& r);
 void fn_09_print_string(Machine& m, Registers& r);
+void fn_0a_buffered_input(Machine& m, Registers& r);
 void fn_0b_input_status(Machine& m, Registers& r);
 void int29_fast_output(Machine& m, Registers& r);
 

@@ -82,8 +82,9 @@ struct MouseStep {
 // Parses a script; throws std::invalid_argument naming the bad step.
 std::vector<MouseStep> parse_mouse_script(std::string_view script);
 // Schedules the script's events from the machine's present time on: each
-// step happens when the waits before it have passed.
-void feed_mouse_script(Machine& m, std::string_view script);
+// step happens when the waits before it have passed. Returns the machine
+// time the script ends at (its last step, or the end of a last wait).
+std::uint64_t feed_mouse_script(Machine& m, std::string_view script);
 
 // --- multitasker -----------------------------------------------------------
 

@@ -89,7 +89,7 @@ std::vector<MouseStep> parse_mouse_script(std::string_view script) {
     return steps;
 }
 
-void feed_mouse_script(Machine& m, std::string_view script) {
+std::uint64_t feed_mouse_script(Machine& m, std::string_view script) {
     std::uint64_t at = m.clock().now();
     for (const MouseStep& s : parse_mouse_script(script)) {
         switch (s.kind) {
@@ -107,6 +107,7 @@ void feed_mouse_script(Machine& m, std::string_view script) {
                 break;
         }
     }
+    return at;
 }
 
 }  // namespace keel::drivers

@@ -106,6 +106,43 @@ TEST_F(ConsoleTest, ReadingConsoleGivesALine) {
     EXPECT_EQ(bios().teletype, "a\b \bbc\r\n");
 }
 
+TEST_F(ConsoleTest, BufferedInputFillsTheCallersBuffer) {
+    struct Case {
+        const char* name;
+        std::uint8_t size;
+        std::deque<std::uint16_t> keys;
+        std::string stored;  // the characters, then the carriage return
+        std::string echo;
+    } cases[] = {
+        {"edited", 10, {0x1E61, 0x0E08, 0x3062, 0x3B00, 0x2E63, 0x1C0D}, "bc\r", "a\b \bbc\r"},
+        // Full at size - 1 characters: the rest ring the bell, Enter still ends.
+        {"full", 3, {0x1E61, 0x3062, 0x2E63, 0x1C0D}, "ab\r", "ab\a\r"},
+        {"empty line", 5, {0x1C0D}, "\r", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bios().teletype.clear();
+        bios().keys = c.keys;
+        const std::uint16_t at = text(std::string(40, '\xEE'));
+        m->memory().write8(layout::kHostDataSegment, at, c.size);
+        call_int(0x21, {0x0A00, 0, 0, at});
+        EXPECT_EQ(m->memory().read8(layout::kHostDataSegment, static_cast<std::uint16_t>(at + 1)),
+                  c.stored.size() - 1);
+        std::string stored;
+        for (std::size_t i = 0; i < c.stored.size(); ++i)
+            stored += static_cast<char>(
+                m->memory().read8(layout::kHostDataSegment, static_cast<std::uint16_t>(at + 2 + i)));
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(bios().teletype, c.echo);
+        EXPECT_TRUE(bios().keys.empty());
+    }
+    // A buffer of size 0 reads nothing.
+    bios().keys = {0x1E61};
+    const std::uint16_t at = text(std::string(4, '\0'));
+    call_int(0x21, {0x0A00, 0, 0, at});
+    EXPECT_EQ(bios().keys.size(), 1u);
+}
+
 TEST_F(ConsoleTest, StandardOutputRedirectedToAHostFile) {
     MachineConfig cfg = config();
     cfg.dos.stdout_file = (c / "out.txt").string();

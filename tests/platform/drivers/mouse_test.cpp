@@ -348,7 +348,7 @@ TEST_F(MouseTest, TheWholeStateGoesToTheCallersBufferAndBack) {
 TEST_F(MouseTest, StatusChecksTellTheInputSource) {
     struct Counter : InputSource {
         int polls = 0;
-        void waiting(Machine&) override {}
+        bool waiting(Machine&, InputWait) override { return false; }
         void polled(Machine&) override { ++polls; }
     } counter;
     m.set_input_source(&counter);
