@@ -1,5 +1,6 @@
 // Text-screen copies, direct printing and compression, each against a plain
-// memcpy of one 80x25 screen (4000 bytes) in host memory.
+// memcpy of one 80x25 screen (4000 bytes) in host memory; a scroll and a
+// recolouring of the whole screen against memmove and memset of its bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@ struct Screen {
     IntegerRef one = ds.new_integer(1), rows = ds.new_integer(25), columns = ds.new_integer(80);
     IntegerRef video = ds.new_integer(static_cast<std::int16_t>(layout::kColourTextSegment));
     IntegerRef out_segment = ds.new_integer(0x6000), length = ds.new_integer();
+    IntegerRef attribute = ds.new_integer(0x1E);
     StringRef text =
         ds.new_string("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!!");
 
@@ -124,6 +126,40 @@ void BM_ScrunchTypical(benchmark::State& state) {
     for (auto _ : state) SCRUNCH(s.m, s.video, s.page, s.out_segment, s.page, s.length);
 }
 BENCHMARK(BM_ScrunchTypical);
+
+// A scroll of the whole 80x25 screen by one line moves 24 rows and blanks
+// one: what memmove and memset of those bytes do in host memory.
+void BM_ScrollMemmoveBaseline(benchmark::State& state) {
+    std::vector<std::uint8_t> screen(4000, 7);
+    for (auto _ : state) {
+        std::memmove(screen.data(), screen.data() + 160, 3840);
+        std::memset(screen.data() + 3840, 0x20, 160);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScrollMemmoveBaseline);
+
+void BM_ScrollFullScreen(benchmark::State& state) {
+    Screen s;
+    for (auto _ : state) SCROLL(s.m, s.one, s.one, s.rows, s.columns, s.one);
+}
+BENCHMARK(BM_ScrollFullScreen);
+
+// RECOLORAREA of the whole screen sets every attribute byte of its 4000.
+void BM_RecolorMemsetBaseline(benchmark::State& state) {
+    std::vector<std::uint8_t> screen(4000, 7);
+    for (auto _ : state) {
+        std::memset(screen.data(), 0x1E, screen.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RecolorMemsetBaseline);
+
+void BM_RecolorareaFullScreen(benchmark::State& state) {
+    Screen s;
+    for (auto _ : state) RECOLORAREA(s.m, s.one, s.one, s.rows, s.columns, s.attribute, s.page, s.fast);
+}
+BENCHMARK(BM_RecolorareaFullScreen);
 
 }  // namespace
 }  // namespace keel

@@ -66,6 +66,24 @@ PRINT "PROCESSOR"; Cpu; "NUMPROC"; Fpu; " DOS"; STR$(DosMajor); "."; RIGHT$(STR$
 PRINT "  COM1 "; HEX$(Com1); "h  LPT1 "; HEX$(Lpt1); "h"
 COLOR 7, 0
 
+' Text through DOS in a window of its own: MWINDOW sets it, and MPRINT
+' wraps and scrolls inside it. After the key the screen fades out.
+DECLARE SUB MWINDOW (R1%, C1%, R2%, C2%)
+DECLARE SUB MPRINT (Text$)
+DECLARE SUB DOSCOLOR (Foreground%, Background%)
+DECLARE SUB FADEOUT (Attribute%)
+COLOR 14, 1
+FOR R = 2 TO 5: LOCATE R, 46: PRINT SPACE$(34);: NEXT R
+CALL MWINDOW(2, 47, 5, 79)
+LOCATE 2, 47
+CALL DOSCOLOR(14, 1)
+FOR I = 1 TO 6
+    CALL MPRINT("MPRINT scrolls this window:" + STR$(I) + CHR$(13) + CHR$(10))
+NEXT I
+CALL MPRINT("through DOS and ANSI.SYS")
+CALL DOSCOLOR(7, 0)
+COLOR 7, 0
+
 ' A window: GETSCREEN keeps the cells it covers, PUTSCREEN brings them back.
 CONST Top = 16, Left = 22, Bottom = 21, Right = 69
 DIM Under(1 TO (Bottom - Top + 1) * (Right - Left + 1)) AS INTEGER
@@ -101,6 +119,8 @@ CALL GETKEY3(Buttons, Ascii, Scan, LeftB, MiddleB, RightB)
 IF Buttons THEN CALL GETMOUSELOC(MouseRow, MouseColumn): CALL MMCURSOROFF
 CALL CLOCK(0)
 CALL PUTSCREEN(Under(), Top, Left, Bottom, Right, 0, 1)
+SLEEP 1
+CALL FADEOUT(7)
 LOCATE 23, 1
 IF Ascii = 0 AND Scan = 0 THEN
     PRINT "You clicked at row"; MouseRow; "column"; MouseColumn

@@ -23,11 +23,34 @@ constexpr std::uint16_t kBaudDivisors[10] = {384, 192, 96, 48, 24, 12, 6, 3, 2, 
 // PARITY_BITS: none, odd, even, mark and space in the line control register.
 constexpr std::uint8_t kParityBits[5] = {0x00, 0x08, 0x18, 0x28, 0x38};
 
+constexpr char kEscape = '\x1B';
+
+// The ANSI colour of each PC colour number: blue is 34, red 31.
+constexpr char kAnsiHue[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+AnsiSequences initial_ansi_sequences() {
+    AnsiSequences a{};
+    put(a.clear_to_end_of_line, {kEscape, '[', 'K', 0});
+    put(a.clear_screen, {kEscape, '[', '2', 'J', 0});
+    put(a.colour_start, {kEscape, '[', '0', ';', 0});
+    put(a.bright, "1;");
+    put(a.blinking, "5;");
+    for (int c = 0; c < 8; ++c) {
+        put(a.foreground[c], {'3', kAnsiHue[c], ';', 0});
+        put(a.background[c], {'4', kAnsiHue[c], 'm', 0});
+    }
+    put(a.position_start, {kEscape, '[', 0});
+    put(a.position_middle, ";");
+    put(a.position_end, "H");
+    return a;
+}
+
 }  // namespace
 
 LibraryData initial_library_data() {
     LibraryData d{};
     std::memcpy(d.letter_weights, kWeights, sizeof kWeights);
+    d.ansi_sequences = initial_ansi_sequences();
     put(d.wildcard_all, "\\*.*");
     put(d.emm_name, "EMMXXXX0");
     for (std::size_t i = 0; i < std::size(kBaudDivisors); ++i) {

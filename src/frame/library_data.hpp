@@ -10,6 +10,24 @@
 namespace keel {
 
 #pragma pack(push, 1)
+// The console escape strings of the DOS console routines, each ended by a
+// zero byte; ESC is 1Bh. The colour entries are in the order of the PC's
+// colour numbers, each giving the ANSI colour of the same hue.
+struct AnsiSequences {
+    std::uint8_t clear_to_end_of_line[4];  // ESC "[K"
+    std::uint8_t clear_screen[5];          // ESC "[2J"
+    std::uint8_t colour_start[5];          // ESC "[0;"
+    std::uint8_t bright[3];                // "1;"
+    std::uint8_t blinking[3];              // "5;"
+    std::uint8_t foreground[8][4];         // "30;" "34;" "32;" "36;" "31;" "35;" "33;" "37;"
+    std::uint8_t background[8][4];         // "40m" "44m" "42m" "46m" "41m" "45m" "43m" "47m"
+    std::uint8_t position_start[3];        // ESC "[", then the row
+    std::uint8_t position_middle[2];       // ";", then the column
+    std::uint8_t position_end[2];          // "H"
+    std::uint8_t digits[2];                // the tens and units of the number being sent
+};
+static_assert(sizeof(AnsiSequences) == 93);
+
 // The extended file control block with which RENSUB renames a directory
 // through DOS function 17h: the template in LibraryData, of which each call
 // fills a copy. From `drive` on it is the ordinary FCB, whose rename form
@@ -49,7 +67,7 @@ struct LibraryData {
     std::uint8_t filename[80];
     std::uint8_t letter_weights[26];      // BICKEL, one weight per letter A-Z
     ScreenDumpData printer_sequences;     // graphics screen dump: escapes, CR LF, counters
-    std::uint8_t ansi_sequences[93];      // console escape strings
+    AnsiSequences ansi_sequences;         // console escape strings
     std::uint8_t ems_array_table[77];     // EMS_ARRAY_TABLE: a count word and 25 slots
     std::uint8_t search_data[43];         // SearchData, the FindData of a directory walk
     std::uint8_t find_data[43];           // FindData of the listing and counting routines

@@ -145,7 +145,10 @@ std::string Machine::native_name(FarAddress address) const {
 }
 
 void Machine::run_native(FarAddress address, Registers& r, const char* how, int vector) {
-    auto it = natives_.find(address.linear());
+    const std::uint32_t linear = address.linear();
+    const Native*& cached = native_cache_[(linear / kNativeStride) % native_cache_.size()];
+    if (cached && cached->at.linear() == linear) return run(*cached, r);
+    auto it = natives_.find(linear);
     if (it == natives_.end()) {
         char what[64];
         if (vector >= 0)
@@ -154,10 +157,15 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
             std::snprintf(what, sizeof what, "%s", how);
         throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
     }
-    if (it->second.code)
-        it->second.code->run(*this, r);
+    cached = &it->second;
+    run(it->second, r);
+}
+
+void Machine::run(const Native& native, Registers& r) {
+    if (native.code)
+        native.code->run(*this, r);
     else
-        it->second.handler(*this, r);
+        native.handler(*this, r);
 }
 
 void Machine::dispatch(std::uint8_t n, Registers& r) {

@@ -5,6 +5,7 @@
 // piece of state, module-private state included, so that any number of
 // machines can exist side by side.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -272,6 +273,7 @@ private:
     void update_next_event();
     void dispatch(std::uint8_t n, Registers& r);
     void run_native(FarAddress address, Registers& r, const char* how, int vector);
+    void run(const Native& native, Registers& r);
 
     MachineConfig config_;
     std::unique_ptr<HostTime> host_time_;
@@ -291,6 +293,9 @@ private:
     std::unique_ptr<drivers::multitasker::State> multitasker_;
 
     std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
+    // The code last run at addresses that share a slot: every interrupt
+    // looks its handler up, and most go to the same few.
+    std::array<const Native*, 64> native_cache_{};
     std::map<std::uint16_t, std::uint16_t> next_native_offset_;  // per owning segment
 
     std::uint64_t next_tick_ = 0;

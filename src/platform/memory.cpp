@@ -40,28 +40,12 @@ void Memory::map_empty(std::uint32_t address, std::uint32_t size) {
     set_pages(address, size, Page{}, false);
 }
 
-std::uint16_t Memory::read16(std::uint16_t seg, std::uint16_t off) {
-    std::uint8_t lo = read8(seg, off);
-    std::uint8_t hi = read8(seg, static_cast<std::uint16_t>(off + 1));
-    return static_cast<std::uint16_t>(lo | (hi << 8));
-}
-void Memory::write16(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
-    write8(seg, off, static_cast<std::uint8_t>(value));
-    write8(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(value >> 8));
-}
 std::uint32_t Memory::read32(std::uint16_t seg, std::uint16_t off) {
     return read16(seg, off) | (static_cast<std::uint32_t>(read16(seg, static_cast<std::uint16_t>(off + 2))) << 16);
 }
 void Memory::write32(std::uint16_t seg, std::uint16_t off, std::uint32_t value) {
     write16(seg, off, static_cast<std::uint16_t>(value));
     write16(seg, static_cast<std::uint16_t>(off + 2), static_cast<std::uint16_t>(value >> 16));
-}
-std::uint16_t Memory::peek16(std::uint16_t seg, std::uint16_t off) const {
-    return static_cast<std::uint16_t>(peek8(linear(seg, off)) |
-                                      (peek8(linear(seg, static_cast<std::uint16_t>(off + 1))) << 8));
-}
-FarAddress Memory::read_far(std::uint16_t seg, std::uint16_t off) {
-    return FarAddress{read16(seg, off), read16(seg, static_cast<std::uint16_t>(off + 2))};
 }
 void Memory::write_far(std::uint16_t seg, std::uint16_t off, FarAddress value) {
     write16(seg, off, value.offset);

@@ -79,12 +79,23 @@ public:
     // their bytes wrap inside the segment (offset FFFFh is followed by 0000h).
     std::uint8_t read8(std::uint16_t seg, std::uint16_t off) { return read8(linear(seg, off)); }
     void write8(std::uint16_t seg, std::uint16_t off, std::uint8_t v) { write8(linear(seg, off), v); }
-    std::uint16_t read16(std::uint16_t seg, std::uint16_t off);
-    void write16(std::uint16_t seg, std::uint16_t off, std::uint16_t value);
+    std::uint16_t read16(std::uint16_t seg, std::uint16_t off) {
+        const std::uint8_t lo = read8(seg, off);
+        return static_cast<std::uint16_t>(lo | (read8(seg, static_cast<std::uint16_t>(off + 1)) << 8));
+    }
+    void write16(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
+        write8(seg, off, static_cast<std::uint8_t>(value));
+        write8(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(value >> 8));
+    }
     std::uint32_t read32(std::uint16_t seg, std::uint16_t off);
     void write32(std::uint16_t seg, std::uint16_t off, std::uint32_t value);
-    std::uint16_t peek16(std::uint16_t seg, std::uint16_t off) const;
-    FarAddress read_far(std::uint16_t seg, std::uint16_t off);
+    std::uint16_t peek16(std::uint16_t seg, std::uint16_t off) const {
+        return static_cast<std::uint16_t>(peek8(linear(seg, off)) |
+                                          (peek8(linear(seg, static_cast<std::uint16_t>(off + 1))) << 8));
+    }
+    FarAddress read_far(std::uint16_t seg, std::uint16_t off) {
+        return FarAddress{read16(seg, off), read16(seg, static_cast<std::uint16_t>(off + 2))};
+    }
     void write_far(std::uint16_t seg, std::uint16_t off, FarAddress value);
 
     // Blocks inside one 64 KiB segment window: offsets wrap at 65536 and never

@@ -16,15 +16,6 @@ constexpr FarAddress kRomFont = bios::kRomFont8Low;
 constexpr std::uint8_t kPatternRows = 8;
 constexpr std::uint8_t kFullBlock = 0xDB;
 
-void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t column) {
-    Registers r = m.cpu();
-    r.set_ah(int10::kSetCursor);
-    r.set_bh(page);
-    r.set_dh(row);
-    r.set_dl(column);
-    video_bios(m, r);
-}
-
 }  // namespace
 
 void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, IntegerRef column,
@@ -48,7 +39,7 @@ void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, Int
                 kRomFont.segment, static_cast<std::uint16_t>(kRomFont.offset + kPatternRows * code + r));
             for (int bit = 7; bit >= 0; --bit, ++x) {
                 if (!(pattern & (1u << bit))) continue;
-                const std::uint8_t page = video_bios(m, int10::kGetState).bh();
+                const std::uint8_t page = video_state(m).page;
                 set_cursor(m, page, static_cast<std::uint8_t>(top + r), x);
                 Registers w = m.cpu();
                 w.set_ah(int10::kWriteCharAttr);
@@ -63,12 +54,9 @@ void BIGPRINT(Machine& m, StringRef text, StringRef drawing, IntegerRef row, Int
 }
 
 void BKSPACE(Machine& m, IntegerRef row, IntegerRef column) {
-    const Registers state = video_bios(m, int10::kGetState);
-    const std::uint8_t page = state.bh(), columns = state.ah();
-    Registers c = m.cpu();
-    c.set_ah(int10::kGetCursor);
-    c.set_bh(page);
-    c = video_bios(m, c);
+    const VideoState state = video_state(m);
+    const std::uint8_t page = state.page, columns = state.columns;
+    const Registers c = cursor_of(m, page);
     std::uint8_t y = c.dh(), x = c.dl();
     if (x > 0) {
         --x;
@@ -77,12 +65,7 @@ void BKSPACE(Machine& m, IntegerRef row, IntegerRef column) {
         x = static_cast<std::uint8_t>(columns - 1);
     }
     set_cursor(m, page, y, x);
-    Registers w = m.cpu();
-    w.set_ah(int10::kTeletype);
-    w.set_al(kBlank);
-    w.set_bh(page);
-    w.set_bl(0);
-    video_bios(m, w);
+    teletype(m, page, kBlank);
     row.set_word(m, static_cast<std::uint16_t>(y + 1));
     column.set_word(m, static_cast<std::uint16_t>(x + 1));
 }

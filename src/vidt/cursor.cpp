@@ -51,11 +51,7 @@ void CURSORINFO(Machine& m, IntegerRef visible, IntegerRef start_line, IntegerRe
     std::uint16_t maximum = static_cast<std::uint8_t>(height - 1);
     max_line.set_word(m, maximum);
 
-    const Registers state = video_bios(m, int10::kGetState);
-    Registers r = m.cpu();
-    r.set_ah(int10::kGetCursor);
-    r.set_bh(state.bh());
-    r = video_bios(m, r);
+    const Registers r = cursor_of(m, video_state(m).page);
     end_line.set_word(m, r.cl());
     start_line.set_word(m, r.ch() & kCursorLineBits);
     visible.set_word(m, (r.ch() & kCursorHidden) ? 0 : 1);

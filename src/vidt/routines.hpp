@@ -44,6 +44,33 @@ void BKSPACE(Machine& m, IntegerRef row, IntegerRef column);
 void INSCHR(Machine& m, IntegerRef row, IntegerRef column);
 void DELCHR(Machine& m, IntegerRef row, IntegerRef column);
 
+// Clearing through the video BIOS (vidt/clear.cpp).
+void CLREOL(Machine& m);
+void CLREOP(Machine& m);
+void CLRSOL(Machine& m);
+void CLRSOP(Machine& m);
+void CLRCOLS(Machine& m, IntegerRef first_column, IntegerRef last_column);
+
+// Scrolling windows and lines through the video BIOS (vidt/scroll.cpp).
+void SCROLL(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef lines);
+void BKSCROLL(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef lines);
+void INSLINE(Machine& m, IntegerRef row, IntegerRef attribute);
+void DELLINE(Machine& m, IntegerRef row, IntegerRef attribute);
+
+// Sideways scrolling in video memory (vidt/side_scroll.cpp).
+void LSCROLL(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef columns);
+void RSCROLL(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef columns);
+
+// Attributes changed in place (vidt/recolor.cpp).
+void RECOLOR(Machine& m, IntegerRef old_attribute, IntegerRef new_attribute);
+void RECOLORAREA(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2, IntegerRef attribute,
+                 IntegerRef page, IntegerRef fast);
+
+// Screen-clearing effects (vidt/effects.cpp).
+void FADEOUT(Machine& m, IntegerRef attribute);
+void DISSOLVE(Machine& m, IntegerRef attribute);
+void SPLIT(Machine& m);
+
 // Screen save and restore (vidt/screen_copy.cpp).
 void SCRSAVE(Machine& m, ArrayRef array, IntegerRef page, IntegerRef fast);
 void SCRREST(Machine& m, ArrayRef array, IntegerRef page, IntegerRef fast);
@@ -76,6 +103,18 @@ void DRECOLORAREA(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef 
                   IntegerRef r2, IntegerRef c2, IntegerRef attribute);
 void GETLINE(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef row, StringRef text,
              IntegerRef length);
+
+// Text through DOS (vidt/console.cpp).
+void DMPRINT(Machine& m, StringRef text);
+void XMPRINT(Machine& m, StringRef text, StringRef table, IntegerRef row, IntegerRef column);
+void MWINDOW(Machine& m, IntegerRef r1, IntegerRef c1, IntegerRef r2, IntegerRef c2);
+void MPRINT(Machine& m, StringRef text);
+
+// ANSI escape sequences through DOS (vidt/ansi.cpp).
+void DOSCLS(Machine& m);
+void DOSCLREOL(Machine& m);
+void DOSCOLOR(Machine& m, IntegerRef foreground, IntegerRef background);
+void DOSLOCATE(Machine& m, IntegerRef row, IntegerRef column);
 
 // The module's table of public routines (vidt/routines.cpp).
 std::span<const Routine> vidt_routines();

@@ -100,6 +100,8 @@ class RetraceWait {
         access();
         m_.sti();
     }
+    // False once the status port has stopped answering.
+    bool answering() const { return answering_; }
 
   private:
     // Returns with interrupts disabled.
@@ -120,10 +122,49 @@ inline Registers video_bios(Machine& m, std::uint8_t function) {
     return video_bios(m, r);
 }
 
+// The video BIOS's services as the routines make them.
+struct VideoState {
+    std::uint8_t columns;  // AH of function 0Fh
+    std::uint8_t page;     // BH, the active page
+};
+VideoState video_state(Machine& m);  // function 0Fh
+// Function 03h: the cursor of a page, DH row and DL column, CH and CL its
+// start and end lines.
+Registers cursor_of(Machine& m, std::uint8_t page);
+void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t column);  // function 02h
+// Function 08h: the attribute of the cell under a page's cursor.
+std::uint8_t attribute_at_cursor(Machine& m, std::uint8_t page);
+// Function 09h with AX = 0920h: count blanks of one attribute from the
+// cursor on, running on across the ends of rows.
+void write_blanks(Machine& m, std::uint8_t page, std::uint8_t attribute, std::uint16_t count);
+// Function 0Eh: a character written as a teletype writes it, the cursor
+// moving on (BL, the colour in graphics modes, 0).
+void teletype(Machine& m, std::uint8_t page, std::uint8_t character);
+// Functions 06h (up) and 07h (down): the active page's window from (top,
+// left) to (bottom, right), 0-based, moved by lines (0: blanked), the lines
+// it vacates blanked with the attribute.
+enum class Scroll : std::uint8_t { kUp = int10::kScrollUp, kDown = int10::kScrollDown };
+void scroll_window(Machine& m, Scroll direction, std::uint8_t lines, std::uint8_t attribute, std::uint8_t top,
+                   std::uint8_t left, std::uint8_t bottom, std::uint8_t right);
+
+// Lets machine time run on by cycles, as work that takes that long on the
+// PC: the timer's interrupts and scheduled events (the live display's
+// frames among them) come on the way. Under virtual time the clock moves on
+// at once; under real time the host waits.
+void spend(Machine& m, std::uint64_t cycles);
+
 // Fills count cells (up to 65536 x 2 bytes, wrapping inside the segment)
 // with one character-and-attribute word.
 void fill_cells(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count,
                 std::uint16_t cell);
+
+// One byte of every cell of a run: its character or its attribute.
+enum class Half : std::uint8_t { kCharacter = 0, kAttribute = 1 };
+// Stores a value into that byte of count consecutive cells from a byte
+// offset (up to 32768 cells, wrapping inside the segment), leaving the
+// other byte of each cell as it is.
+void store_half(Machine& m, std::uint16_t segment, std::uint16_t offset, std::uint32_t count, Half half,
+                std::uint8_t value);
 
 inline std::uint16_t cell_word(std::uint8_t character, std::uint8_t attribute) {
     return static_cast<std::uint16_t>(character | (attribute << 8));

@@ -60,8 +60,12 @@ void sync_hw_cursor(Machine& m, const Screen& s, int page) {
     const std::uint16_t pos = cursor_of(m, page);
     const std::uint16_t cell = static_cast<std::uint16_t>(bda16(m, KEEL_BDA(video_page_start)) / 2 +
                                                           (pos >> 8) * s.columns + (pos & 0xFF));
-    set_crtc(m, devices::crtc::kCursorHigh, static_cast<std::uint8_t>(cell >> 8));
-    set_crtc(m, devices::crtc::kCursorLow, static_cast<std::uint8_t>(cell));
+    // A register that already holds the position is left alone: the
+    // hardware cursor is where it should be.
+    const devices::VideoDevice& card = m.video();
+    const auto high = static_cast<std::uint8_t>(cell >> 8), low = static_cast<std::uint8_t>(cell);
+    if (card.crtc(devices::crtc::kCursorHigh) != high) set_crtc(m, devices::crtc::kCursorHigh, high);
+    if (card.crtc(devices::crtc::kCursorLow) != low) set_crtc(m, devices::crtc::kCursorLow, low);
 }
 
 void set_cursor_of(Machine& m, const Screen& s, int page, int row, int col) {
@@ -224,6 +228,28 @@ void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, 
     const int page = bda8(m, KEEL_BDA(active_page));
     Memory& mem = m.memory();
     const int width = right - left + 1;
+    // Blank cells, four at a time.
+    const std::array<std::uint8_t, 8> blanks{0x20, attr, 0x20, attr, 0x20, attr, 0x20, attr};
+    auto blank = [&blanks](std::span<std::uint8_t> b) {
+        std::size_t i = 0;
+        for (; i + blanks.size() <= b.size(); i += blanks.size()) std::memcpy(b.data() + i, blanks.data(), blanks.size());
+        std::memcpy(b.data() + i, blanks.data(), (b.size() - i) & ~std::size_t{1});
+    };
+    // A window of whole text rows is one run of memory: the rows that stay
+    // move as one block, and the vacated ones are blanked as one.
+    const auto row_bytes = static_cast<std::uint32_t>(width * 2);
+    if (s.mode.kind == VideoKind::kText && width == s.columns &&
+        static_cast<std::uint32_t>(height) * row_bytes <= 0x10000) {
+        const int kept = height - lines;
+        const int from = up ? top + lines : top, to = up ? top : top + lines;
+        const int vacated = up ? top + kept : top;
+        if (kept > 0)
+            mem.copy(s.mode.segment, cell_offset(s, page, to, left), s.mode.segment,
+                     cell_offset(s, page, from, left), static_cast<std::uint32_t>(kept) * row_bytes);
+        mem.modify(s.mode.segment, cell_offset(s, page, vacated, left),
+                   static_cast<std::uint32_t>(lines) * row_bytes, blank);
+        return;
+    }
     auto move_row = [&](int to, int from) {
         if (s.mode.kind != VideoKind::kText) {
             graphics_row_move(m, s, page, to, from, left, right, attr);
@@ -231,16 +257,9 @@ void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, 
         }
         const std::uint16_t dst = cell_offset(s, page, to, left);
         if (from >= 0) {
-            mem.copy(s.mode.segment, dst, s.mode.segment, cell_offset(s, page, from, left),
-                     static_cast<std::uint32_t>(width * 2));
+            mem.copy(s.mode.segment, dst, s.mode.segment, cell_offset(s, page, from, left), row_bytes);
         } else {
-            mem.modify(s.mode.segment, dst, static_cast<std::uint32_t>(width * 2),
-                       [attr](std::span<std::uint8_t> b) {
-                           for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-                               b[i] = 0x20;
-                               b[i + 1] = attr;
-                           }
-                       });
+            mem.modify(s.mode.segment, dst, row_bytes, blank);
         }
     };
     if (up) {
