@@ -94,6 +94,7 @@ int Interpreter::run() {
 }
 
 void Interpreter::fail(const std::string& what) const { throw RuntimeError(line_, what); }
+void Interpreter::fail(ErrorCode code) const { throw RuntimeError(line_, code); }
 
 Registers Interpreter::bios_registers() const {
     Registers r;

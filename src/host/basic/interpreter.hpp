@@ -5,9 +5,9 @@
 // touches the machine's devices goes through its BIOS and DOS interrupts.
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <climits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"
 #include "host/host.hpp"
 
@@ -35,22 +36,30 @@ void store(std::uint8_t* p, T v) {
     if constexpr (std::endian::native == std::endian::little)
         std::memcpy(p, &v, sizeof v);
     else
-        for (std::size_t i = 0; i < sizeof v; ++i, v = static_cast<T>(v >> 8)) p[i] = static_cast<std::uint8_t>(v);
+        for (std::size_t i = 0; i < sizeof v; ++i, v = static_cast<T>(v >> 8))
+            p[i] = static_cast<std::uint8_t>(v);
 }
 
-// A run-time error of the program ("Overflow", "Subscript out of range").
+// A run-time error of the program ("Overflow", "Subscript out of range"),
+// with QuickBASIC's number for it (ERR); a message QuickBASIC has no number
+// for carries kNone and cannot be trapped.
 class RuntimeError : public std::runtime_error {
-public:
-    RuntimeError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+  public:
+    RuntimeError(int line, ErrorCode code)
+        : std::runtime_error(std::string(error_message(code))), line_(line), code_(code) {}
+    RuntimeError(int line, const std::string& what)
+        : std::runtime_error(what), line_(line), code_(error_code_of(what).value_or(ErrorCode::kNone)) {}
     int line() const { return line_; }
+    ErrorCode code() const { return code_; }
 
-private:
+  private:
     int line_;
+    ErrorCode code_;
 };
 
 // Where PRINT writes: the emulated screen or the host's standard output.
 class Console {
-public:
+  public:
     virtual ~Console() = default;
     // Code page 437 bytes, control characters included.
     virtual void write(std::string_view text, std::uint8_t attribute) = 0;
@@ -61,13 +70,13 @@ public:
 
 // PRINT to standard output as UTF-8.
 class StreamConsole : public Console {
-public:
+  public:
     explicit StreamConsole(std::ostream& out) : out_(out) {}
     void write(std::string_view text, std::uint8_t attribute) override;
     int column() override { return column_; }
     int width() override { return 80; }
 
-private:
+  private:
     std::ostream& out_;
     int column_ = 1;
 };
@@ -76,18 +85,18 @@ private:
 // the COLOR attribute (function 09h), then the teletype (function 0Eh) moves
 // the cursor, wraps and scrolls.
 class ScreenConsole : public Console {
-public:
+  public:
     explicit ScreenConsole(Machine& m) : m_(m) {}
     void write(std::string_view text, std::uint8_t attribute) override;
     int column() override;
     int width() override;
 
-private:
+  private:
     Machine& m_;
 };
 
 class Interpreter {
-public:
+  public:
     // Time one statement costs under virtual time (about 0.43 ms, the pace
     // of compiled BASIC on an early PC).
     static constexpr std::uint64_t kStatementCycles = 512;
@@ -104,7 +113,7 @@ public:
     struct Frame;
     struct Storage;
 
-private:
+  private:
     // interpreter.cpp: the loop over statements, and assignment.
     void execute(const Procedure& proc, Frame& frame);
     void assign(const Node& place, const Node& value);
@@ -115,6 +124,7 @@ private:
         m_.safe_point();
     }
     [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void fail(ErrorCode code) const;
     std::uint16_t ds() const { return ds_; }
     Registers bios_registers() const;
     const Node& arg(const Node& e, std::size_t i) const { return nodes_[e.first + i]; }
@@ -164,12 +174,18 @@ private:
     FarAddress place(const Node& e) { return e.op == Op::kVar ? address(e) : place_op(e); }
     FarAddress place_op(const Node& e);
     ArrayInfo& array(Slot slot);
-    FarAddress& address(Slot slot) { return slot.scope == Scope::kGlobal ? globals_[slot.index] : locals_[slot.index]; }
-    FarAddress address(const Node& var) const { return (var.flags & Node::kLocal ? locals_ : globals_)[var.index]; }
+    FarAddress& address(Slot slot) {
+        return slot.scope == Scope::kGlobal ? globals_[slot.index] : locals_[slot.index];
+    }
+    FarAddress address(const Node& var) const {
+        return (var.flags & Node::kLocal ? locals_ : globals_)[var.index];
+    }
     void enter(Frame* frame);
     // Finds where each variable of a frame whose addresses are set lies.
     void index_frame(Frame& frame, const std::vector<Type>& types);
-    std::uint8_t* host_of(const Node& var) const { return (var.flags & Node::kLocal ? locals_host_ : globals_host_)[var.index]; }
+    std::uint8_t* host_of(const Node& var) const {
+        return (var.flags & Node::kLocal ? locals_host_ : globals_host_)[var.index];
+    }
     // Host bytes behind a place in conventional memory that does not wrap
     // its segment, or null: variables are read and written there directly.
     std::uint8_t* direct(FarAddress a, std::uint32_t n) const {
@@ -226,14 +242,14 @@ private:
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
     class Scratch {
-    public:
+      public:
         explicit Scratch(Interpreter& in);
         ~Scratch() { --in_.scratch_depth_; }
         std::string& operator*() { return s_; }
         Scratch(const Scratch&) = delete;
         Scratch& operator=(const Scratch&) = delete;
 
-    private:
+      private:
         Interpreter& in_;
         std::string& s_;
     };
