@@ -217,6 +217,8 @@ Command run_command(RunRequest& q) {
             {"--printer-pages", "DIR",
              "what the printer on LPT1 put on paper, as pictures DIR/page-001.png, ... when the run ends",
              [&](const std::string& v) { q.o.printer_pages = v; }},
+            {"--audio", "FILE.wav", "what the PC speaker played, written as a WAV file when the run ends",
+             [&](const std::string& v) { q.o.audio_file = v; }},
             {"--screenshot", "FILE.png",
              "a PNG of the final screen; the live display's screenshot key writes numbered ones",
              [&](const std::string& v) {

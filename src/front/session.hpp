@@ -92,6 +92,8 @@ public:
     void start(Machine& m);
     // Gives the terminal back; safe to call twice.
     void stop();
+    // Rings the terminal's bell (BEL), as the PC's speaker beeps.
+    void ring_bell() const { write_all("\a"); }
     bool running() const { return running_; }
 
     // Reads what the terminal sent and passes it on (true when a key or a

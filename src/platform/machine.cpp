@@ -8,6 +8,7 @@
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/serial.hpp"
+#include "platform/devices/timer.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/state.hpp"
@@ -82,6 +83,7 @@ void Machine::power_on() {
     parallel_ports_ = devices::attach_parallel_ports(*this);
     video_ = devices::attach_video(*this);
     keyboard_controller_ = devices::attach_keyboard_controller(*this);
+    timer_ = devices::attach_timer(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
     dos_ = dos::boot(*this);

@@ -37,6 +37,7 @@ class SerialPorts;
 class ParallelPorts;
 class VideoDevice;
 class KeyboardController;
+class Timer;
 }  // namespace devices
 namespace dos {
 struct DosState;
@@ -157,6 +158,7 @@ public:
     devices::ParallelPorts& parallel_ports() { return *parallel_ports_; }
     devices::VideoDevice& video() { return *video_; }
     devices::KeyboardController& keyboard_controller() { return *keyboard_controller_; }
+    devices::Timer& timer() { return *timer_; }
     dos::DosState& dos() { return *dos_; }
     drivers::mouse::State* mouse() { return mouse_.get(); }
     drivers::ems::State* ems() { return ems_.get(); }
@@ -287,6 +289,7 @@ private:
     std::unique_ptr<devices::ParallelPorts> parallel_ports_;
     std::unique_ptr<devices::VideoDevice> video_;
     std::unique_ptr<devices::KeyboardController> keyboard_controller_;
+    std::unique_ptr<devices::Timer> timer_;
     std::unique_ptr<dos::DosState> dos_;
     std::unique_ptr<drivers::mouse::State> mouse_;
     std::unique_ptr<drivers::ems::State> ems_;

@@ -10,6 +10,7 @@
 #include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
 #include "front/snapshot.hpp"
+#include "front/wav.hpp"
 #include "host/basic/interpreter.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
@@ -18,6 +19,7 @@
 #include "platform/devices/keyboard.hpp"
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/serial.hpp"
+#include "platform/devices/timer.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
@@ -138,6 +140,17 @@ front::TerminalSession::Hooks session_hooks(const basic::KeySink& sink, const Ma
     return h;
 }
 
+// The live terminal's bell rings where the program beeps.
+class TerminalBell final : public AudioSink {
+  public:
+    explicit TerminalBell(const front::TerminalSession& session) : session_(session) {}
+    void speaker(std::uint64_t, const SpeakerDrive&) override {}
+    void bell(std::uint64_t) override { session_.ring_bell(); }
+
+  private:
+    const front::TerminalSession& session_;
+};
+
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -245,6 +258,13 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
                                                         session_hooks(sink, video), *host_time);
     }
     RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
+    front::WavRecorder wav;
+    if (!options.audio_file.empty()) m.timer().add_audio_sink(&wav);
+    std::unique_ptr<TerminalBell> bell;
+    if (live) {
+        bell = std::make_unique<TerminalBell>(*live);
+        m.timer().add_audio_sink(bell.get());
+    }
     m.set_input_source(&input);
     if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
@@ -297,6 +317,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         status = exit_status::kMachineFault;
     }
     m.set_input_source(nullptr);
+    if (bell) m.timer().remove_audio_sink(bell.get());
+    m.timer().remove_audio_sink(&wav);
     live.reset();
     out.flush();
     if (!message.empty()) err << message << "\n";
@@ -307,6 +329,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!options.printer_pages.empty())
             front::write_printer_pages(printed ? *printed : nothing, *rom_font(kPrinterFontHeight),
                                        options.printer_pages);
+        if (!options.audio_file.empty()) {
+            wav.finish(m.clock().now());
+            wav.save(options.audio_file);
+        }
         if (!options.screenshot.empty())
             front::save_screenshot(
                 m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,

@@ -58,6 +58,9 @@ struct RunOptions {
     // A folder for the pages the printer on LPT1 put on paper, drawn when
     // the run ends (page-001.png, ...).
     std::string printer_pages;
+    // Where what the PC speaker played is written as a WAV file when the
+    // run ends.
+    std::string audio_file;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };

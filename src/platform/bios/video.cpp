@@ -16,6 +16,7 @@
 #include "platform/bios/data_area_access.hpp"
 #include "platform/bios/fonts.hpp"
 #include "platform/bios/video_modes.hpp"
+#include "platform/devices/timer.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
 #include "platform/service_table.hpp"
@@ -402,6 +403,16 @@ void read_pixel(Machine& m, Registers& r) {
     if (auto s = screen(m)) r.set_al(get_pixel(m, *s, r.bh(), r.cx, r.dx));
 }
 
+// The bell, as the AT BIOS's BEEP sounds it: channel 2 at divisor 533h
+// (896 Hz) for a quarter of a second.
+void bell(Machine& m) {
+    constexpr std::uint32_t kBellDivisor = 0x533;
+    m.timer().ring_bell();
+    devices::speaker_on(m, kBellDivisor);
+    devices::wait_until(m, m.clock().now() + Clock::kHz / 4);
+    devices::speaker_off(m);
+}
+
 // One character as the teletype writes it on a page: BEL, BS, LF and CR
 // act; any other is written at the cursor (in a text mode with the
 // attribute when one is given, in a graphics mode in the colour) and the
@@ -413,7 +424,8 @@ void put_teletype(Machine& m, const Screen& s, int page, std::uint8_t ch, std::o
     int row = pos >> 8, col = pos & 0xFF;
     Memory& mem = m.memory();
     switch (ch) {
-        case 0x07:  // bell: the speaker is not modelled
+        case 0x07:
+            bell(m);
             return;
         case 0x08:
             if (col > 0) --col;
