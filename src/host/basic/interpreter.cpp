@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/basic/interpreter_internal.hpp"
+#include "host/basic/media_internal.hpp"
 
 namespace keel::basic {
 
@@ -84,7 +85,13 @@ int Interpreter::run() {
         globals_ = g.addr.data();
         globals_host_ = g.host.data();
         enter(&g);
-        execute(program_.procs[0], g);
+        try {
+            execute(program_.procs[0], g);
+        } catch (const EndProgram& e) {
+            finish_sound();
+            return e.code;
+        }
+        finish_sound();
         return 0;
     } catch (const EndProgram& e) {
         return e.code;
@@ -105,10 +112,12 @@ Registers Interpreter::bios_registers() const {
 // ---- statements ----
 
 // Each St the parser emits has its case here; a new statement adds one.
-void Interpreter::execute(const Procedure& proc, Frame& frame) {
+void Interpreter::execute(const Procedure& proc, Frame& frame, int start) {
     const Stmt* code = proc.code.data();
-    int pc = 0;
+    int pc = start;
     for (;;) {
+        if (traps_on_) [[unlikely]]
+            check_traps(proc, pc);
         const Stmt& s = code[pc++];
         line_ = s.line;
         charge();
@@ -150,6 +159,9 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
                 if (frame.gosubs.empty()) fail("RETURN without GOSUB");
                 pc = frame.gosubs.back();
                 frame.gosubs.pop_back();
+                if (media_) [[unlikely]]
+                    trap_returned(frame);
+                if (pc < 0) return;  // the end of a trap's handler that came inside a procedure
                 break;
             case St::kEnd:
             case St::kStop: throw EndProgram{0};
@@ -188,6 +200,13 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
             case St::kColor:
             case St::kScreen:
             case St::kWidth: screen_statement(s); break;
+            case St::kBeep:
+            case St::kSound:
+            case St::kPlay: sound_statement(s); break;
+            case St::kOnEvent:
+            case St::kEventControl:
+            case St::kKeyDefine: event_statement(s); break;
+            case St::kGraphics: graphics_statement(s); break;
             case St::kNop: break;
         }
     }

@@ -112,10 +112,11 @@ class Interpreter {
     struct ArrayInfo;
     struct Frame;
     struct Storage;
+    struct Media;
 
   private:
     // interpreter.cpp: the loop over statements, and assignment.
-    void execute(const Procedure& proc, Frame& frame);
+    void execute(const Procedure& proc, Frame& frame, int start = 0);
     void assign(const Node& place, const Node& value);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
@@ -239,6 +240,21 @@ class Interpreter {
     // run_screen.cpp
     void screen_statement(const Stmt& s);
 
+    // run_media.cpp: sound and event trapping; run_graphics.cpp: graphics.
+    Media& media();
+    void sound_statement(const Stmt& s);
+    void event_statement(const Stmt& s);
+    // A trap whose event came runs its handler (a GOSUB in the module's
+    // code), at the boundary before the statement at pc.
+    void check_traps(const Procedure& proc, int& pc);
+    void trap_returned(const Frame& frame);
+    void update_traps();
+    void finish_sound();
+    void graphics_statement(const Stmt& s);
+    void graphics_screen(int mode, int active_page);
+    bool graphics_color(const Stmt& s);
+    double graphics_function(const Node& e);
+
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
     class Scratch {
@@ -277,6 +293,8 @@ class Interpreter {
     std::uint16_t def_seg_;
     std::uint8_t attribute_ = 0x07;
     std::uint32_t rnd_seed_ = 0x50000;
+    std::unique_ptr<Media> media_;
+    bool traps_on_ = false;  // a trap is on or stopped: statements look for events
     double rnd_last_ = 0;
 };
 

@@ -17,6 +17,9 @@ constexpr std::string_view kKeywords[] = {
     "MOD", "NEXT", "NOT", "OR", "OUT", "POKE", "PRINT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN",
     "SCREEN", "SEG", "SELECT", "SHARED", "SINGLE", "SLEEP", "STATIC", "STEP", "STOP", "STRING", "SUB", "SWAP",
     "SYSTEM", "THEN", "TO", "TYPE", "UNTIL", "WEND", "WHILE", "WIDTH", "XOR", "ANY",
+    // Graphics, sound and event trapping.
+    "BEEP", "SOUND", "PLAY", "PSET", "PRESET", "LINE", "CIRCLE", "PAINT", "DRAW", "VIEW", "WINDOW", "PALETTE",
+    "USING", "GET", "PUT", "PCOPY", "BSAVE", "BLOAD", "ON", "KEY",
 };
 
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }

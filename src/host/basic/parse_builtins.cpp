@@ -33,6 +33,7 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TIMER", Builtin::kTimer, 0, 0},    {"DATE$", Builtin::kDate, 0, 0},      {"TIME$", Builtin::kTime, 0, 0},
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
+    {"POINT", Builtin::kPoint, 1, 2},    {"PMAP", Builtin::kPmap, 2, 2},
 };
 
 }  // namespace

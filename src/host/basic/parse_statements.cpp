@@ -135,6 +135,27 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
         {"OUT", [](Parser& p) { p.simple(St::kOut, 2, 2); }},
         {"DEF", [](Parser& p) { p.def_seg(); }},
+        // Sound and event trapping: parse_media.cpp.
+        {"BEEP", [](Parser& p) { p.simple(St::kBeep, 0, 0); }},
+        {"SOUND", [](Parser& p) { p.simple(St::kSound, 2, 2); }},
+        {"PLAY", [](Parser& p) { p.play_statement(); }},
+        {"ON", [](Parser& p) { p.on_statement(); }},
+        {"KEY", [](Parser& p) { p.key_statement(); }},
+        // Graphics: parse_graphics.cpp.
+        {"PSET", [](Parser& p) { p.pset_statement(GraphicsOp::kPset); }},
+        {"PRESET", [](Parser& p) { p.pset_statement(GraphicsOp::kPreset); }},
+        {"LINE", [](Parser& p) { p.line_statement(); }},
+        {"CIRCLE", [](Parser& p) { p.circle_statement(); }},
+        {"PAINT", [](Parser& p) { p.paint_statement(); }},
+        {"DRAW", [](Parser& p) { p.draw_statement(); }},
+        {"VIEW", [](Parser& p) { p.view_statement(); }},
+        {"WINDOW", [](Parser& p) { p.window_statement(); }},
+        {"PALETTE", [](Parser& p) { p.palette_statement(); }},
+        {"GET", [](Parser& p) { p.get_put_statement(GraphicsOp::kGet); }},
+        {"PUT", [](Parser& p) { p.get_put_statement(GraphicsOp::kPut); }},
+        {"PCOPY", [](Parser& p) { p.pcopy_statement(); }},
+        {"BSAVE", [](Parser& p) { p.bsave_statement(GraphicsOp::kBsave); }},
+        {"BLOAD", [](Parser& p) { p.bsave_statement(GraphicsOp::kBload); }},
     };
     for (const StatementForm& f : kStatements)
         if (f.keyword == keyword) return &f;
@@ -152,6 +173,7 @@ void Parser::parse_statement() {
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
+        if (!t.suffix && is_event_control()) return event_control();
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);

@@ -314,6 +314,28 @@ private:
     void procedure();
     void deftype();
 
+    // ---- parse_media.cpp ----
+    void play_statement();
+    void on_statement();
+    void key_statement();
+    bool is_event_control() const;
+    void event_control();
+    int event_kind(const Token& t) const;
+    // ---- parse_graphics.cpp ----
+    ExprP coordinate_pair(ExprP& y, bool& step);
+    ExprP numeric_arg();
+    void pset_statement(GraphicsOp op);
+    void line_statement();
+    void circle_statement();
+    void paint_statement();
+    void draw_statement();
+    void view_statement();
+    void window_statement();
+    void palette_statement();
+    void get_put_statement(GraphicsOp op);
+    void pcopy_statement();
+    void bsave_statement(GraphicsOp op);
+    ExprP array_argument();
     // ---- parse_io.cpp ----
     void print();
     void data_statement();

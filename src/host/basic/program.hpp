@@ -160,8 +160,42 @@ enum class St : std::uint8_t {
     kMidAssign,     // place, start, [length], value
     kCls, kLocate, kColor, kScreen, kWidth,
     kExitProc,
+    kBeep, kSound,  // SOUND: args frequency, duration
+    kPlay,          // args[0]: the music string
+    kOnEvent,       // ON event(n) GOSUB: fn an Event; args[0] n; target the handler (-1: GOSUB 0)
+    kEventControl,  // event(n) ON/OFF/STOP: fn an Event; index an EventAction; args[0] n, if any
+    kKeyDefine,     // KEY n, text$
+    kGraphics,      // fn: a GraphicsOp; index: its GraphicsFlags; args as the op has them
     kNop,
 };
+
+// The events a program traps.
+enum class Event : std::uint8_t { kTimer, kKey, kPlay, kCom, kPen, kStrig };
+enum class EventAction : std::uint8_t { kOn, kOff, kStop };
+
+// The graphics statements and the arguments each lowers to (an argument
+// left out is an omitted node).
+enum class GraphicsOp : std::uint8_t {
+    kPset, kPreset,  // x, y, colour
+    kLine,           // x1, y1 (omitted without a start), x2, y2, colour, style
+    kCircle,         // x, y, radius, colour, start, end, aspect
+    kPaint,          // x, y, paint (colour or tile string), border, background
+    kDraw,           // the command string
+    kView,           // x1, y1, x2, y2, fill, border; none: the whole screen
+    kWindow,         // x1, y1, x2, y2; none: pixel coordinates again
+    kPalette,        // attribute, colour; none: the default palette
+    kPaletteUsing,   // an array element
+    kGet,            // x1, y1, x2, y2, array (element, or the whole array)
+    kPut,            // x, y, array; the action in the flags
+    kPcopy,          // source page, destination page
+    kBsave,          // file, offset, length
+    kBload,          // file, offset
+};
+namespace graphics_flags {
+constexpr std::uint16_t kStep = 1, kStep2 = 2, kBox = 4, kFill = 8, kScreen = 16;
+// PUT's action, in bits 8-10: PSET, PRESET, AND, OR, XOR (the default).
+constexpr int kActionShift = 8;
+}  // namespace graphics_flags
 
 // PRINT items: an expression, or a separator.
 enum class PrintItem : std::uint8_t { kValue, kSemicolon, kComma, kTab, kSpc };
@@ -239,7 +273,7 @@ enum class Builtin : std::uint8_t {
     kAbs, kSgn, kInt, kFix, kCint, kClng, kCsng, kCdbl, kSqr, kRnd, kLen, kAsc, kChr, kSpace, kStringFn,
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
-    kSin, kCos, kTan, kAtn, kLog, kExp,
+    kSin, kCos, kTan, kAtn, kLog, kExp, kPoint, kPmap,
 };
 
 }  // namespace keel::basic

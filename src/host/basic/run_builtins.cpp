@@ -77,6 +77,8 @@ double Interpreter::builtin_number(const Node& e) {
         }
         case Builtin::kExp: return check(e.ty, std::exp(num(arg(0))));
         case Builtin::kRnd: return rnd(e.count == 0 ? nullptr : &arg(0));
+        case Builtin::kPoint:
+        case Builtin::kPmap: return graphics_function(e);
         case Builtin::kLen:
             if (arg(0).type().string()) {
                 if (arg(0).ty == Ty::kFix) return arg(0).size;

@@ -1,12 +1,23 @@
 // The screen statements CLS, LOCATE, COLOR, SCREEN and WIDTH, carried out
-// through the video BIOS (int 10h) as the BASIC run time does.
+// through the video BIOS (int 10h) as the BASIC run time does (and, for
+// Hercules graphics, the card's own registers).
 
 #include "host/basic/interpreter_internal.hpp"
+#include "host/basic/media_internal.hpp"
+#include "platform/bios/video_modes.hpp"
 #include "platform/devices/video_ports.hpp"
 
 namespace keel::basic {
 
 namespace int10 = bios::int10;
+using Adapter = MachineConfig::VideoSettings::Adapter;
+
+// The Hercules card's graphics page: its CRTC for 720 x 348, the mode
+// control and configuration switch values (Hercules Graphics Card manual).
+constexpr std::uint8_t kHerculesCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
+                                            0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+constexpr std::uint16_t kHerculesModePort = 0x3B8, kHerculesConfigPort = 0x3BF, kMonoCrtcPort = 0x3B4;
+constexpr std::uint8_t kHerculesGraphicsOn = 0x0A, kHerculesPage1 = 0x80, kHerculesFull = 0x03;
 
 void Interpreter::screen_statement(const Stmt& s) {
     auto arg = [&](std::size_t i) -> const Node* {
@@ -65,6 +76,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             return;
         }
         case St::kColor: {
+            if (graphics_color(s)) return;
             std::uint8_t fg = attribute_ & 0x0F, bg = (attribute_ >> 4) & 0x07;
             bool blink = (attribute_ & 0x80) != 0;
             if (arg(0)) {
@@ -83,19 +95,61 @@ void Interpreter::screen_statement(const Stmt& s) {
         }
         case St::kScreen: {
             const std::int32_t mode = value(0, 0, 13);
-            constexpr int kModes[14] = {3, 4, 6, -1, -1, -1, -1, 0x0D, 0x0E, 0x10, 0x0F, 0x11, 0x12, 0x13};
-            int bios_mode = kModes[mode];
-            if (bios_mode < 0) fail("Illegal function call");
-            if (mode == 0 && bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc)
-                bios_mode = 7;
-            r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | bios_mode);
-            m_.interrupt(int10::kVector, r);
-            if (arg(3)) {
+            const std::optional<GraphicsMode> gm = graphics_mode(mode);
+            if (!gm) fail(ErrorCode::kIllegalFunctionCall);
+            const Adapter adapter = m_.config().video.adapter;
+            int bios_mode = gm->bios;
+            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            if (mode == 0 && mono) bios_mode = 7;
+            // The pages: Hercules graphics has two; the BIOS's modes as many
+            // as the adapter's memory holds.
+            int pages = 1;
+            if (mode == 3) {
+                if (adapter != Adapter::kHercules) fail(ErrorCode::kIllegalFunctionCall);
+                pages = 2;
+            } else {
+                const auto found = bios::find_mode(adapter, m_.config().video.monochrome,
+                                                   static_cast<std::uint8_t>(bios_mode));
+                if (!found) fail(ErrorCode::kIllegalFunctionCall);
+                pages = bios::mode_pages(adapter, *found, m_.config().video.memory_kib);
+            }
+            const int active = arg(2) ? value(2, 0, 7) : 0;
+            const int visual = arg(3) ? value(3, 0, 7) : active;
+            if (active >= pages || visual >= pages) fail(ErrorCode::kIllegalFunctionCall);
+            const bool same = media_ && media_->canvas.mode().screen == mode &&
+                              bios::bda8(m_, KEEL_BDA(video_mode)) == (mode == 3 ? 7 : bios_mode);
+            if (mode == 3) {
+                // The card's graphics page through its registers, as
+                // the Hercules manual gives them.
+                if (!same) {
+                    r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | 7);
+                    m_.interrupt(int10::kVector, r);
+                    m_.out8(kHerculesConfigPort, kHerculesFull);
+                    m_.out8(kHerculesModePort, 0);
+                    for (int i = 0; i < 12; ++i) {
+                        m_.out8(kMonoCrtcPort, static_cast<std::uint8_t>(i));
+                        m_.out8(kMonoCrtcPort + 1, kHerculesCrtc[i]);
+                    }
+                    m_.memory().fill(0xB000, 0, 0x8000, 0);
+                    m_.memory().fill(0xB800, 0, 0x8000, 0);
+                }
+                m_.out8(kHerculesModePort,
+                        static_cast<std::uint8_t>(kHerculesGraphicsOn | (visual ? kHerculesPage1 : 0)));
+            } else {
+                if (!same) {
+                    r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | bios_mode);
+                    m_.interrupt(int10::kVector, r);
+                }
                 r = bios_registers();
-                r.ax = static_cast<std::uint16_t>(int10::kSelectPage << 8 | value(3, 0, 7));
+                r.ax = static_cast<std::uint16_t>(int10::kSelectPage << 8 | visual);
                 m_.interrupt(int10::kVector, r);
             }
-            attribute_ = 0x07;
+            if (same) {
+                media_->canvas.set_page(active);
+                return;
+            }
+            graphics_screen(mode, active);
+            attribute_ = mode == 0 ? 0x07 : static_cast<std::uint8_t>(gm->default_colour);
             return;
         }
         case St::kWidth: {

@@ -23,7 +23,7 @@ constexpr std::uint16_t kA000 = layout::kGraphicsSegment;
 
 // Mode number, kind, columns, rows, width, height, bits, segment, page
 // size, CGA/MDA mode control, CGA colour select.
-constexpr std::array<VideoMode, 13> kModes{{
+constexpr std::array<VideoMode, 15> kModes{{
     {0x00, VideoKind::kText, 40, 25, 320, 200, 4, kB800, 0x0800, 0x2C, 0x30},
     {0x01, VideoKind::kText, 40, 25, 320, 200, 4, kB800, 0x0800, 0x28, 0x30},
     {0x02, VideoKind::kText, 80, 25, 640, 200, 4, kB800, 0x1000, 0x2D, 0x30},
@@ -34,7 +34,9 @@ constexpr std::array<VideoMode, 13> kModes{{
     {0x07, VideoKind::kText, 80, 25, 720, 350, 1, kB000, 0x1000, 0x29, 0x30},
     {0x0D, VideoKind::kPlanar, 40, 25, 320, 200, 4, kA000, 0x2000, 0x29, 0x30},
     {0x0E, VideoKind::kPlanar, 80, 25, 640, 200, 4, kA000, 0x4000, 0x29, 0x30},
+    {0x0F, VideoKind::kPlanar, 80, 25, 640, 350, 2, kA000, 0x8000, 0x29, 0x30},
     {0x10, VideoKind::kPlanar, 80, 25, 640, 350, 4, kA000, 0x8000, 0x29, 0x30},
+    {0x11, VideoKind::kPlanar, 80, 30, 640, 480, 1, kA000, 0xA000, 0x29, 0x30},
     {0x12, VideoKind::kPlanar, 80, 30, 640, 480, 4, kA000, 0xA000, 0x29, 0x30},
     {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0x2000, 0x29, 0x30},
 }};
@@ -47,7 +49,8 @@ bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
         case Adapter::kCga:
             return n <= 0x06;
         case Adapter::kEga:
-            if (mono) return n == 0x07;
+            // 640x350 monochrome graphics needs the monochrome display.
+            if (mono) return n == 0x07 || n == 0x0F;
             return n <= 0x06 || n == 0x0D || n == 0x0E || n == 0x10;
         case Adapter::kVga:
             if (mono) return n == 0x07;
@@ -61,6 +64,11 @@ constexpr std::array<std::uint8_t, 16> kColourPalette{0x00, 0x01, 0x02, 0x03, 0x
                                                       0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 constexpr std::array<std::uint8_t, 16> kMonoPalette{0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
                                                     0x10, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+// Mode 0Fh: planes 0 (video) and 2 (intensity); mode 11h: plane 0, white.
+constexpr std::array<std::uint8_t, 16> kMonoGraphicsPalette{0x00, 0x08, 0x00, 0x08, 0x18, 0x18, 0x00, 0x00,
+                                                            0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x18, 0x18};
+constexpr std::array<std::uint8_t, 16> kTwoColourPalette{0x00, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+                                                         0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
 constexpr std::array<std::uint8_t, 16> kCgaPalette{0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07,
                                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
 
@@ -140,15 +148,19 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     graphics[gc::kDontCare] = text ? 0x00 : 0x0F;
     graphics[gc::kBitMask] = 0xFF;
     for (int i = 0; i < gc::kCount; ++i) set_graphics(m, i, graphics[static_cast<std::size_t>(i)]);
-    const auto& palette =
-        mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
+    const auto& palette = mono_text                      ? kMonoPalette
+                          : mode.kind == VideoKind::kCga ? kCgaPalette
+                          : mode.number == 0x0F          ? kMonoGraphicsPalette
+                          : mode.number == 0x11          ? kTwoColourPalette
+                                                         : kColourPalette;
     // With the default palette loading off (int 10h 1231h) the VGA keeps
     // the palette registers and the DAC a program set.
     const bool vga = m.config().video.adapter == Adapter::kVga;
     const bool load_palette = !vga || !(bda8(m, KEEL_BDA(vga_flags)) & vga_flags::kNoDefaultPalette);
     if (load_palette)
         for (int i = 0; i < ac::kPaletteCount; ++i)
-            set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+            set_attribute(m, i,
+                          mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
     set_attribute(m, ac::kModeControl,
                   text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
     set_attribute(m, ac::kOverscan, 0x00);
@@ -280,8 +292,11 @@ bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
     const bool vga = cfg.adapter == Adapter::kVga;
     // The lines the display shows: a text mode's as the adapter (and on a
     // VGA function 1230h) gives them, a graphics mode's own.
-    const int lines = text ? (vga ? vga_text_scan_lines(m, mono_text) : (v.ega_class() || mono_text ? 350 : 200)) : mode.height;
-    const std::uint8_t height = text && vga ? height_of_scan_lines(lines) : mode_char_height(cfg.adapter, mode);
+    const int lines =
+        text ? (vga ? vga_text_scan_lines(m, mono_text) : (v.ega_class() || mono_text ? 350 : 200))
+             : mode.height;
+    const std::uint8_t height =
+        text && vga ? height_of_scan_lines(lines) : mode_char_height(cfg.adapter, mode);
 
     set_bda8(mem, KEEL_BDA(video_mode), number);
     set_bda16(mem, KEEL_BDA(video_columns), mode.columns);

@@ -1,0 +1,130 @@
+// Sound and event trapping: PLAY, ON event GOSUB, event(n) ON/OFF/STOP,
+// TIMER ON and its kin, and KEY n, text$ for the keys a program defines.
+// (BEEP and SOUND take numbers only and are rows of the statement table.)
+
+#include "host/basic/parser_internal.hpp"
+
+namespace keel::basic::parsing {
+
+void Parser::play_statement() {
+    next();
+    if (is_kw("ON") || is_kw("STOP") || (peek().kind == Tok::kName && peek().text == "OFF")) {
+        pos_ -= 1;
+        return event_control();
+    }
+    emit(St::kPlay);
+    ExprP v = parse_expr();
+    need_string(*v);
+    pending().args.push_back(std::move(v));
+}
+
+// The event a word names, or -1: TIMER, KEY, PLAY, COM, PEN, STRIG.
+int Parser::event_kind(const Token& t) const {
+    static constexpr std::pair<std::string_view, Event> kEvents[] = {
+        {"TIMER", Event::kTimer}, {"KEY", Event::kKey}, {"PLAY", Event::kPlay},
+        {"COM", Event::kCom},     {"PEN", Event::kPen}, {"STRIG", Event::kStrig},
+    };
+    if (t.kind != Tok::kName && t.kind != Tok::kKeyword) return -1;
+    if (t.suffix) return -1;
+    for (auto& [name, e] : kEvents)
+        if (t.text == name) return static_cast<int>(e);
+    return -1;
+}
+
+// TIMER ON, COM(1) STOP, PEN OFF: a name of an event and an action.
+bool Parser::is_event_control() const {
+    const int kind = event_kind(peek());
+    if (kind < 0) return false;
+    const bool numbered = kind == static_cast<int>(Event::kKey) || kind == static_cast<int>(Event::kCom) ||
+                          kind == static_cast<int>(Event::kStrig);
+    if (numbered && !is_op("(", 1)) return false;
+    int k = 1;
+    if (is_op("(", 1)) {
+        // event(n) ACTION: skip to the closing parenthesis.
+        int depth = 0;
+        for (;; ++k) {
+            const Token& t = peek(k);
+            if (t.kind == Tok::kNewline || t.kind == Tok::kEnd) return false;
+            if (t.kind == Tok::kOp && t.text == "(") ++depth;
+            if (t.kind == Tok::kOp && t.text == ")" && --depth == 0) break;
+        }
+        ++k;
+    }
+    const Token& a = peek(k);
+    return (a.kind == Tok::kKeyword && (a.text == "ON" || a.text == "STOP")) ||
+           (a.kind == Tok::kName && a.text == "OFF" && !a.suffix);
+}
+
+void Parser::event_control() {
+    const Event kind = static_cast<Event>(event_kind(next()));
+    ExprP n;
+    if (accept_op("(")) {
+        n = parse_expr();
+        need_numeric(*n);
+        expect_op(")");
+    } else if (kind == Event::kKey || kind == Event::kCom) {
+        fail("Expected: (");
+    }
+    EventAction action = EventAction::kOn;
+    if (accept_kw("STOP"))
+        action = EventAction::kStop;
+    else if (!accept_kw("ON")) {
+        next();  // OFF
+        action = EventAction::kOff;
+    }
+    Stmt& s = emit(St::kEventControl);
+    s.fn = static_cast<int>(kind);
+    s.slot.index = static_cast<std::uint16_t>(action);
+    if (n) s.args.push_back(std::move(n));
+}
+
+// ON event(n) GOSUB label. (ON ERROR and ON n GOTO/GOSUB are the flow's.)
+void Parser::on_statement() {
+    next();
+    const int kind = event_kind(peek());
+    if (kind < 0) fail("Syntax error");
+    next();
+    ExprP n;
+    if (accept_op("(")) {
+        n = parse_expr();
+        need_numeric(*n);
+        expect_op(")");
+    } else if (kind != static_cast<int>(Event::kPen) && kind != static_cast<int>(Event::kPlay)) {
+        fail("Expected: (");
+    }
+    if (!accept_kw("GOSUB")) fail("Expected: GOSUB");
+    const Token& label = next();
+    if (label.kind != Tok::kName && label.kind != Tok::kNumber) fail("Expected: label");
+    const int j = emit_jump(St::kOnEvent);
+    Stmt& s = pending();
+    s.fn = kind;
+    if (n) s.args.push_back(std::move(n));
+    if (label.kind == Tok::kNumber && label.text == "0") return;  // GOSUB 0: no handler
+    scope_->gotos.emplace_back(j, label.text, label.line);
+}
+
+// KEY n, text$ (the keys 15-25 a program defines for trapping; the
+// function keys' texts) and KEY(n) ON/OFF/STOP.
+void Parser::key_statement() {
+    if (is_event_control()) return event_control();
+    next();
+    if (peek().kind == Tok::kName && (peek().text == "LIST" || peek().text == "OFF") && !peek().suffix) {
+        next();
+        emit(St::kNop);
+        return;
+    }
+    if (accept_kw("ON")) {
+        emit(St::kNop);
+        return;
+    }
+    ExprP n = parse_expr();
+    need_numeric(*n);
+    expect_op(",");
+    ExprP text = parse_expr();
+    need_string(*text);
+    Stmt& s = emit(St::kKeyDefine);
+    s.args.push_back(std::move(n));
+    s.args.push_back(std::move(text));
+}
+
+}  // namespace keel::basic::parsing
