@@ -61,7 +61,8 @@ TEST(Sound, ProgramOfTheTimerAndPort61IsHeard) {
     // 0.4 s of statements, then off.
     const Played p = play(
         "OUT &H43, &HB6: OUT &H42, 2712 AND 255: OUT &H42, 2712 \\ 256\n"
-        "OUT &H61, INP(&H61) OR 3\nFOR i = 1 TO 300: NEXT\nOUT &H61, INP(&H61) AND &HFC\nFOR i = 1 TO 100: NEXT");
+        "OUT &H61, INP(&H61) OR 3\nFOR i = 1 TO 300: NEXT\nOUT &H61, INP(&H61) AND &HFC\nFOR i = 1 TO 100: "
+        "NEXT");
     ASSERT_EQ(p.run.status, 0) << p.run.err;
     ASSERT_EQ(p.tones.size(), 1u);
     EXPECT_NEAR(p.tones[0].hz, 440, 1);

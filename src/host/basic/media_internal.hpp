@@ -33,6 +33,22 @@ namespace trap_index {
 constexpr int kTimer = 0, kKeys = 1, kKeyCount = 31, kPlay = 32, kCom = 33, kComCount = 4, kCount = 37;
 }
 
+// QuickBASIC's keyboard hook: int 09h runs the BIOS's handler, then a key
+// it put in the buffer that a trap is on for is taken out again and its
+// trap's event set.
+class KeyTrapHook final : public NativeCode {
+  public:
+    KeyTrapHook(Machine& m, Interpreter::Media& media);
+    ~KeyTrapHook();
+    void run(Machine& m, Registers& r) override;
+
+  private:
+    Machine& m_;
+    Interpreter::Media& media_;
+    FarAddress previous_;
+    FarAddress self_;
+};
+
 struct Interpreter::Media {
     explicit Media(Machine& m) : music(m), canvas(m) {}
 
@@ -47,6 +63,11 @@ struct Interpreter::Media {
     // The handlers running, innermost last, each with the depth of GOSUBs
     // its RETURN comes back to.
     std::vector<std::pair<int, std::size_t>> handlers;
+    // A handler just returned: the statement it came back to runs before
+    // the next trap, so that a handler slower than its events still lets
+    // the program go on.
+    bool returned = false;
+    std::unique_ptr<KeyTrapHook> key_hook;  // while a key trap has been on
 
     Canvas canvas;
     // VIEW: coordinates from the view's corner unless VIEW SCREEN.

@@ -29,6 +29,7 @@ constexpr std::uint8_t kFunctionScan[10] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 
 constexpr std::uint8_t kCursorScan[4] = {0x48, 0x4B, 0x4D, 0x50};
 constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
 constexpr int kFirstUserKey = 15, kLastUserKey = 25;
+constexpr std::uint8_t kKeyboardVector = 0x09;
 
 }  // namespace
 
@@ -153,6 +154,8 @@ void Interpreter::event_statement(const Stmt& s) {
         for (int i = 0; i < trap_index::kKeyCount; ++i) apply(trap_index::kKeys + i);
     else
         apply(t);
+    if (kind == Event::kKey && action != EventAction::kOff && !md.key_hook)
+        md.key_hook = std::make_unique<KeyTrapHook>(m_, md);
     update_traps();
 }
 
@@ -162,6 +165,29 @@ void Interpreter::update_traps() {
 }
 
 // Which trap a key in the BIOS's buffer is for, or -1.
+static int key_trap(const Interpreter::Media& md, std::uint16_t key);
+
+KeyTrapHook::KeyTrapHook(Machine& m, Interpreter::Media& media)
+    : m_(m), media_(media), previous_(m.vector(kKeyboardVector)) {
+    self_ = m.install_native(layout::kLibraryCodeSegment, *this, "BASIC: key trapping (int 09h)");
+    m.set_vector(kKeyboardVector, self_);
+}
+
+KeyTrapHook::~KeyTrapHook() {
+    if (m_.vector(kKeyboardVector) == self_) m_.set_vector(kKeyboardVector, previous_);
+}
+
+void KeyTrapHook::run(Machine& m, Registers& r) {
+    const std::uint16_t tail = bios::bda16(m, KEEL_BDA(kbd_tail));
+    m.call_as_interrupt(previous_, r);
+    if (bios::bda16(m, KEEL_BDA(kbd_tail)) == tail) return;
+    const int n = key_trap(media_, m.memory().read16(layout::kBiosDataSegment, tail));
+    if (n <= 0) return;
+    // The key is the trap's: out of the buffer again.
+    bios::set_bda16(m, KEEL_BDA(kbd_tail), tail);
+    media_.traps[static_cast<std::size_t>(trap_index::kKeys + n - 1)].pending = true;
+}
+
 static int key_trap(const Interpreter::Media& md, std::uint16_t key) {
     const std::uint8_t scan = static_cast<std::uint8_t>(key >> 8), ascii = static_cast<std::uint8_t>(key);
     auto armed = [&](int n) {
@@ -183,6 +209,10 @@ static int key_trap(const Interpreter::Media& md, std::uint16_t key) {
 
 void Interpreter::check_traps(const Procedure& proc, int& pc) {
     Media& md = *media_;
+    if (md.returned) {
+        md.returned = false;
+        return;
+    }
     const std::uint64_t now = m_.clock().now();
     // The events since the last look.
     Trap& timer = md.traps[trap_index::kTimer];
@@ -192,23 +222,6 @@ void Interpreter::check_traps(const Procedure& proc, int& pc) {
     }
     if (md.music.take_play_event() && md.traps[trap_index::kPlay].state != EventAction::kOff)
         md.traps[trap_index::kPlay].pending = true;
-    {
-        // A trapped key is taken out of the buffer: the program never reads it.
-        Memory& mem = m_.memory();
-        const std::uint16_t start = bios::bda16(m_, KEEL_BDA(kbd_buffer_start)),
-                            end = bios::bda16(m_, KEEL_BDA(kbd_buffer_end));
-        std::uint16_t head = bios::bda16(m_, KEEL_BDA(kbd_head));
-        const std::uint16_t tail = bios::bda16(m_, KEEL_BDA(kbd_tail));
-        if (head != tail && end > start) {
-            const std::uint16_t key = mem.read16(layout::kBiosDataSegment, head);
-            const int n = key_trap(md, key);
-            if (n > 0) {
-                head = static_cast<std::uint16_t>(head + 2 >= end ? start : head + 2);
-                bios::set_bda16(m_, KEEL_BDA(kbd_head), head);
-                md.traps[static_cast<std::size_t>(trap_index::kKeys + n - 1)].pending = true;
-            }
-        }
-    }
     for (int c = 0; c < trap_index::kComCount; ++c) {
         Trap& t = md.traps[static_cast<std::size_t>(trap_index::kCom + c)];
         if (t.state == EventAction::kOff) continue;
@@ -246,6 +259,7 @@ void Interpreter::trap_returned(const Frame& frame) {
     if (md.handlers.back().second != frame.gosubs.size()) return;
     md.traps[static_cast<std::size_t>(md.handlers.back().first)].in_handler = false;
     md.handlers.pop_back();
+    md.returned = true;
 }
 
 }  // namespace keel::basic
