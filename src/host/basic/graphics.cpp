@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/bios/data_area_access.hpp"
 #include "platform/devices/video.hpp"
 #include "platform/layout.hpp"
 #include "platform/machine.hpp"
@@ -58,11 +59,12 @@ void Canvas::reset(const GraphicsMode& mode, int page) {
     mode_ = mode;
     page_ = page;
     clip_ = Clip{0, 0, mode.width - 1, mode.height - 1};
+    // The pages lie as the BIOS's mode set spaced them.
+    page_size_ = bios::bda16(m_, KEEL_BDA(video_page_size));
 }
 
 std::uint32_t Canvas::page_base() const {
-    const std::uint32_t plane_row = static_cast<std::uint32_t>(mode_.width / 8);
-    return static_cast<std::uint32_t>(page_) * plane_row * static_cast<std::uint32_t>(mode_.height);
+    return static_cast<std::uint32_t>(page_) * page_size_;
 }
 
 // As the BIOS's dot service places a pixel in each layout.

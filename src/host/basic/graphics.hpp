@@ -97,6 +97,7 @@ class Canvas {
     Machine& m_;
     GraphicsMode mode_;
     int page_ = 0;
+    std::uint32_t page_size_ = 0;
     Clip clip_;
 };
 

@@ -38,7 +38,10 @@ void Interpreter::screen_statement(const Stmt& s) {
         case St::kCls: {
             if (arg(0)) value(0, 0, 2);
             r.ax = int10::kScrollUp << 8;  // AL 0: the whole window
-            r.bx = static_cast<std::uint16_t>(attribute_ << 8);
+            // In a graphics mode the screen clears to the background,
+            // colour 0; in text to the COLOR attribute.
+            const bool graphics = media_ && media_->canvas.graphics();
+            r.bx = static_cast<std::uint16_t>((graphics ? 0 : attribute_) << 8);
             r.cx = 0;
             r.dx = static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1));
             m_.interrupt(int10::kVector, r);
