@@ -24,12 +24,16 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-void WavRecorder::render_until(std::uint64_t at) {
+std::uint64_t SpeakerWave::next_cycle() const {
+    return sample_cycle(rendered_);
+}
+
+void SpeakerWave::render_until(std::uint64_t at, std::vector<std::int16_t>& out) {
     // A wave faster than half the sample rate cannot be heard or sampled:
     // the cone's mean position, silence.
     constexpr std::uint64_t kShortestPeriod = 2 * Clock::kHz / kSampleRate;
-    for (std::uint64_t n = samples_.size(); sample_cycle(n) < at; ++n) {
-        const std::uint64_t t = sample_cycle(n);
+    for (; sample_cycle(rendered_) < at; ++rendered_) {
+        const std::uint64_t t = sample_cycle(rendered_);
         std::int16_t v = 0;
         if (drive_.sounding()) {
             if (drive_.period >= kShortestPeriod) {
@@ -39,18 +43,21 @@ void WavRecorder::render_until(std::uint64_t at) {
         } else if (drive_.high) {
             v = kAmplitude;
         }
-        samples_.push_back(v);
+        out.push_back(v);
     }
 }
 
-void WavRecorder::speaker(std::uint64_t at, const SpeakerDrive& drive) {
-    render_until(at);
+void SpeakerWave::change(std::uint64_t at, const SpeakerDrive& drive, std::vector<std::int16_t>& out) {
+    render_until(at, out);
     drive_ = drive;
 }
 
+void WavRecorder::speaker(std::uint64_t at, const SpeakerDrive& drive) {
+    wave_.change(at, drive, samples_);
+}
+
 void WavRecorder::finish(std::uint64_t at) {
-    render_until(at);
-    drive_ = SpeakerDrive{};
+    wave_.change(at, SpeakerDrive{}, samples_);
 }
 
 std::vector<std::uint8_t> WavRecorder::file_bytes() const {

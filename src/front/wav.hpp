@@ -11,10 +11,29 @@
 
 namespace keel::front {
 
-class WavRecorder final : public AudioSink {
+// The speaker's drive as samples: square waves at their period, a held
+// cone as a level, silence as 0, each sample taken at its moment of machine
+// time.
+class SpeakerWave {
   public:
     static constexpr std::uint32_t kSampleRate = 44100;
     static constexpr std::int16_t kAmplitude = 8000;
+
+    // Appends the samples up to machine time `at` with the drive as it
+    // stands, then takes the new drive.
+    void change(std::uint64_t at, const SpeakerDrive& drive, std::vector<std::int16_t>& out);
+    void render_until(std::uint64_t at, std::vector<std::int16_t>& out);
+    // The machine time of the next sample.
+    std::uint64_t next_cycle() const;
+
+  private:
+    SpeakerDrive drive_{};
+    std::uint64_t rendered_ = 0;  // samples so far
+};
+
+class WavRecorder final : public AudioSink {
+  public:
+    static constexpr std::uint32_t kSampleRate = SpeakerWave::kSampleRate;
 
     void speaker(std::uint64_t at, const SpeakerDrive& drive) override;
     // Renders up to machine time `at` (the end of the run).
@@ -26,9 +45,7 @@ class WavRecorder final : public AudioSink {
     void save(const std::string& path) const;
 
   private:
-    void render_until(std::uint64_t at);
-
-    SpeakerDrive drive_{};
+    SpeakerWave wave_;
     std::vector<std::int16_t> samples_;
 };
 
