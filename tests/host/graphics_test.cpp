@@ -14,6 +14,7 @@
 #include "host/basic/interpreter.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
+#include "platform/devices/video.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/png_file.hpp"
 #include "support/runner_fixture.hpp"
@@ -231,6 +232,27 @@ TEST(GraphicsModes, EachModeOnItsAdapterAndPages) {
         "SCREEN 7, , 1, 0\nPSET (3,3), 9\nSCREEN 7, , 0, 0\nPRINT POINT(3,3);\nPCOPY 1, 0\nPRINT POINT(3,3)");
     EXPECT_EQ(d.err, "");
     EXPECT_EQ(d.out, " 0  9 \n");
+}
+
+TEST(GraphicsModes, PaletteAndColorReachTheAdaptersRegisters) {
+    // EGA modes: a palette register takes a colour 0-63; VGA modes: the
+    // DAC entry takes 65536 * blue + 256 * green + red; PALETTE USING sets
+    // them from an array, -1 leaving one as it is.
+    Drawn e = draw("SCREEN 7\nPALETTE 1, 4\nCOLOR 3, 2");
+    ASSERT_EQ(e.err, "");
+    EXPECT_EQ(e.m->video().attribute(1), 4);
+    EXPECT_EQ(e.m->video().attribute(0), 2);  // the background is attribute 0's colour
+    Drawn v = draw(
+        "SCREEN 12\nPALETTE 2, 63 + 32 * 256 + 16 * 65536\n"
+        "DIM p&(15): FOR i = 0 TO 15: p&(i) = -1: NEXT: p&(3) = 63 * 65536\nPALETTE USING p&(0)");
+    ASSERT_EQ(v.err, "");
+    EXPECT_EQ(v.m->video().dac(2, 0), 63);
+    EXPECT_EQ(v.m->video().dac(2, 1), 32);
+    EXPECT_EQ(v.m->video().dac(2, 2), 16);
+    EXPECT_EQ(v.m->video().dac(3, 2), 63);
+    EXPECT_EQ(v.m->video().dac(3, 0), 0);
+    EXPECT_EQ(draw("SCREEN 12\nPALETTE 16, 0").err, "Illegal function call");
+    EXPECT_EQ(draw("SCREEN 7\nPALETTE 1, 64").err, "Illegal function call");
 }
 
 TEST(GraphicsModes, ScreenshotsShowWhatWasDrawn) {
