@@ -26,7 +26,8 @@ constexpr int kCursorBlinkFrames = 16;
 constexpr int kCharacterBlinkFrames = 32;
 // The blink phase at a frame count.
 constexpr BlinkPhase blink_phase(std::uint64_t frame) {
-    return {frame % kCharacterBlinkFrames < kCharacterBlinkFrames / 2, frame % kCursorBlinkFrames < kCursorBlinkFrames / 2};
+    return {frame % kCharacterBlinkFrames < kCharacterBlinkFrames / 2,
+            frame % kCursorBlinkFrames < kCursorBlinkFrames / 2};
 }
 
 }  // namespace keel::front

@@ -25,7 +25,8 @@ constexpr std::array<Entry, 232> make_table() {
                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
     for (int i = 0; i < 26; ++i) t[static_cast<std::size_t>(4 + i)] = {letters[i], false};
     // 1-9, 0
-    for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>(30 + i)] = {static_cast<std::uint8_t>(0x02 + i), false};
+    for (int i = 0; i < 10; ++i)
+        t[static_cast<std::size_t>(30 + i)] = {static_cast<std::uint8_t>(0x02 + i), false};
     constexpr std::pair<int, Entry> plain[] = {
         {40, {0x1C, false}},  // Enter
         {41, {0x01, false}},  // Esc
@@ -59,22 +60,22 @@ constexpr std::array<Entry, 232> make_table() {
         {81, {0x50, true}},  // Down
         {82, {0x48, true}},  // Up
         {83, {kNumLockMake, false}},
-        {84, {0x35, true}},   // keypad /
-        {85, {0x37, false}},  // keypad *
-        {86, {0x4A, false}},  // keypad -
-        {87, {0x4E, false}},  // keypad +
-        {88, {0x1C, true}},   // keypad Enter
-        {89, {0x4F, false}},  // keypad 1 End
-        {90, {0x50, false}},  // keypad 2 Down
-        {91, {0x51, false}},  // keypad 3 PgDn
-        {92, {0x4B, false}},  // keypad 4 Left
-        {93, {0x4C, false}},  // keypad 5
-        {94, {0x4D, false}},  // keypad 6 Right
-        {95, {0x47, false}},  // keypad 7 Home
-        {96, {0x48, false}},  // keypad 8 Up
-        {97, {0x49, false}},  // keypad 9 PgUp
-        {98, {0x52, false}},  // keypad 0 Ins
-        {99, {0x53, false}},  // keypad . Del
+        {84, {0x35, true}},    // keypad /
+        {85, {0x37, false}},   // keypad *
+        {86, {0x4A, false}},   // keypad -
+        {87, {0x4E, false}},   // keypad +
+        {88, {0x1C, true}},    // keypad Enter
+        {89, {0x4F, false}},   // keypad 1 End
+        {90, {0x50, false}},   // keypad 2 Down
+        {91, {0x51, false}},   // keypad 3 PgDn
+        {92, {0x4B, false}},   // keypad 4 Left
+        {93, {0x4C, false}},   // keypad 5
+        {94, {0x4D, false}},   // keypad 6 Right
+        {95, {0x47, false}},   // keypad 7 Home
+        {96, {0x48, false}},   // keypad 8 Up
+        {97, {0x49, false}},   // keypad 9 PgUp
+        {98, {0x52, false}},   // keypad 0 Ins
+        {99, {0x53, false}},   // keypad . Del
         {100, {0x56, false}},  // the ISO keyboard's key beside left Shift
         {224, {kCtrlMake, false}},
         {225, {0x2A, false}},  // left Shift
@@ -85,7 +86,8 @@ constexpr std::array<Entry, 232> make_table() {
     };
     for (const auto& [u, e] : plain) t[static_cast<std::size_t>(u)] = e;
     // F1-F10
-    for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>(58 + i)] = {static_cast<std::uint8_t>(0x3B + i), false};
+    for (int i = 0; i < 10; ++i)
+        t[static_cast<std::size_t>(58 + i)] = {static_cast<std::uint8_t>(0x3B + i), false};
     return t;
 }
 
@@ -103,13 +105,19 @@ std::optional<Set1Key> set1_key(int usage) {
 std::vector<std::uint8_t> set1_bytes(int usage, bool down, HeldModifiers held) {
     if (usage == usage::kPause) {
         if (!down) return {};
-        if (held.ctrl) return {kE0, kScrollLockMake, kE0, static_cast<std::uint8_t>(kScrollLockMake | kBreakBit)};
-        return {kE1, kCtrlMake, kNumLockMake, kE1, static_cast<std::uint8_t>(kCtrlMake | kBreakBit),
+        if (held.ctrl)
+            return {kE0, kScrollLockMake, kE0, static_cast<std::uint8_t>(kScrollLockMake | kBreakBit)};
+        return {kE1,
+                kCtrlMake,
+                kNumLockMake,
+                kE1,
+                static_cast<std::uint8_t>(kCtrlMake | kBreakBit),
                 static_cast<std::uint8_t>(kNumLockMake | kBreakBit)};
     }
     if (usage == usage::kPrintScreen) {
         if (held.alt) return {static_cast<std::uint8_t>(down ? kSysRqMake : kSysRqMake | kBreakBit)};
-        const std::uint8_t code = down ? kPrintScreenMake : static_cast<std::uint8_t>(kPrintScreenMake | kBreakBit);
+        const std::uint8_t code =
+            down ? kPrintScreenMake : static_cast<std::uint8_t>(kPrintScreenMake | kBreakBit);
         if (held.shift || held.ctrl) return {kE0, code};
         if (down) return {kE0, kFakeShift, kE0, code};
         return {kE0, code, kE0, static_cast<std::uint8_t>(kFakeShift | kBreakBit)};

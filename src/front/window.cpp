@@ -19,14 +19,20 @@ constexpr std::uint8_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
 std::uint8_t button_bit(std::uint8_t sdl_button) {
     switch (sdl_button) {
-        case SDL_BUTTON_LEFT: return kLeftButton;
-        case SDL_BUTTON_RIGHT: return kRightButton;
-        case SDL_BUTTON_MIDDLE: return kMiddleButton;
-        default: return 0;
+        case SDL_BUTTON_LEFT:
+            return kLeftButton;
+        case SDL_BUTTON_RIGHT:
+            return kRightButton;
+        case SDL_BUTTON_MIDDLE:
+            return kMiddleButton;
+        default:
+            return 0;
     }
 }
 
-std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
 
 }  // namespace
 
@@ -88,8 +94,8 @@ void WindowSession::start(Machine& m) {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop = SDL_DisplayMode{};
     const WindowSize size = initial_window_size(image.width, image.height, desktop.w, desktop.h);
-    sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                   size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl->window) throw WindowUnavailable(sdl_error("the window cannot open"));
     sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
     if (!sdl->renderer) throw WindowUnavailable(sdl_error("the window cannot draw"));
@@ -216,7 +222,8 @@ std::filesystem::path WindowSession::screenshot() {
 
 HeldModifiers WindowSession::held() const {
     auto down = [&](int u) { return down_.count(u) != 0; };
-    return {down(usage::kLeftShift) || down(usage::kRightShift), down(usage::kLeftCtrl) || down(usage::kRightCtrl),
+    return {down(usage::kLeftShift) || down(usage::kRightShift),
+            down(usage::kLeftCtrl) || down(usage::kRightCtrl),
             down(usage::kLeftAlt) || down(usage::kRightAlt)};
 }
 
@@ -224,8 +231,8 @@ bool WindowSession::is_command(const KeyStroke& command, int usage) const {
     const std::optional<Set1Key> key = set1_key(usage);
     if (!key || key->code != command.code || key->extended != command.extended) return false;
     const HeldModifiers h = held();
-    const std::uint8_t mods = (h.shift ? modifier::kShift : 0) | (h.ctrl ? modifier::kCtrl : 0) |
-                              (h.alt ? modifier::kAlt : 0);
+    const std::uint8_t mods =
+        (h.shift ? modifier::kShift : 0) | (h.ctrl ? modifier::kCtrl : 0) | (h.alt ? modifier::kAlt : 0);
     return mods == command.modifiers;
 }
 
@@ -293,7 +300,9 @@ void WindowSession::collect_events(Machine& m) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: leave_ = true; break;
+            case SDL_QUIT:
+                leave_ = true;
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 key_event(static_cast<int>(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
@@ -322,16 +331,22 @@ void WindowSession::collect_events(Machine& m) {
                         release_all_keys();
                         set_capture(false);
                         break;
-                    case SDL_WINDOWEVENT_ENTER: pointer_inside_ = true; break;
-                    case SDL_WINDOWEVENT_LEAVE: pointer_inside_ = false; break;
+                    case SDL_WINDOWEVENT_ENTER:
+                        pointer_inside_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        pointer_inside_ = false;
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (last_screen_) present();
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     (void)m;

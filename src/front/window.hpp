@@ -35,14 +35,14 @@ std::optional<std::string> window_unavailable(const char* display, const char* w
 // The window system would not give a window (no display server, or none
 // that answers).
 class WindowUnavailable : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct WindowHandles;
 
 class WindowSession final : public LiveDisplay {
-public:
+  public:
     struct Options {
         std::string leave_key{KeyDecoder::kDefaultLeave};
         std::string screenshot_key{KeyDecoder::kDefaultScreenshot};
@@ -76,7 +76,7 @@ public:
     bool waiting(Machine& m, InputWait what) override;
     void polled(Machine& m) override;
 
-private:
+  private:
     // Input for the machine, one item per input check: a key's scan code
     // bytes, or the mouse at a point with its buttons.
     struct MouseState {

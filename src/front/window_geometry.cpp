@@ -9,21 +9,24 @@ constexpr int kAspectWidth = 4, kAspectHeight = 3;
 constexpr int kPreferredHeight = 800;
 // Of the desktop, the part a new window may take (nine tenths).
 constexpr int kDesktopShareTenths = 9;
+constexpr int kMostLinesALine = 8;
 
-int four_thirds(int height) { return (height * kAspectWidth + kAspectHeight / 2) / kAspectHeight; }
+int four_thirds(int height) {
+    return (height * kAspectWidth + kAspectHeight / 2) / kAspectHeight;
+}
 
 }  // namespace
 
 PictureRect picture_rect(int picture_width, int picture_height, int window_width, int window_height) {
     if (picture_width <= 0 || picture_height <= 0 || window_width <= 0 || window_height <= 0) return {};
-    int height = 0;
-    for (int k = window_height / picture_height; k >= 1; --k)
-        if (four_thirds(picture_height * k) <= window_width) {
-            height = picture_height * k;
-            break;
-        }
-    if (height == 0) height = std::min(window_height, window_width * kAspectHeight / kAspectWidth);
-    height = std::max(height, 1);
+    // The largest 4:3 area of the window; its height brought down to whole
+    // lines a line where that keeps every dot of a line (or the area could
+    // not have kept them either).
+    const int full = std::max(1, std::min(window_height, window_width * kAspectHeight / kAspectWidth));
+    int height = full;
+    const int k = full / picture_height;
+    if (k >= 1 && four_thirds(picture_height * k) >= std::min(picture_width, four_thirds(full)))
+        height = picture_height * k;
     const int width = std::clamp(four_thirds(height), 1, window_width);
     return {(window_width - width) / 2, (window_height - height) / 2, width, height};
 }
@@ -32,13 +35,17 @@ WindowSize initial_window_size(int picture_width, int picture_height, int deskto
     if (picture_width <= 0 || picture_height <= 0) return {four_thirds(kPreferredHeight), kPreferredHeight};
     int limit = kPreferredHeight;
     if (desktop_height > 0) limit = std::min(limit, desktop_height * kDesktopShareTenths / 10);
-    if (desktop_width > 0) limit = std::min(limit, desktop_width * kDesktopShareTenths / 10 * kAspectHeight / kAspectWidth);
-    const int k = std::max(1, limit / picture_height);
+    if (desktop_width > 0)
+        limit = std::min(limit, desktop_width * kDesktopShareTenths / 10 * kAspectHeight / kAspectWidth);
+    int k = std::max(1, limit / picture_height);
+    // Every dot of a line shown, though the window then be large.
+    while (four_thirds(picture_height * k) < picture_width && k < kMostLinesALine) ++k;
     const int height = picture_height * k;
     return {four_thirds(height), height};
 }
 
-PicturePoint picture_point(const PictureRect& r, int picture_width, int picture_height, int window_x, int window_y) {
+PicturePoint picture_point(const PictureRect& r, int picture_width, int picture_height, int window_x,
+                           int window_y) {
     if (r.width <= 0 || r.height <= 0) return {};
     // Whole numbers only: the pixel whose share of the picture holds the point.
     const long long x = static_cast<long long>(window_x - r.x) * picture_width / r.width;

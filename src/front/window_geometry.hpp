@@ -2,9 +2,9 @@
 // Where the window shows the machine's picture, and where a point of the
 // window lies on the PC's screen. The picture keeps a 4:3 monitor's shape:
 // its height is a whole multiple of the screen's lines (every scan line
-// equally high), its width four thirds of that; a window too small for one
-// line a line gets the largest 4:3 area it holds. The rest of the window
-// is black.
+// equally high) and its width four thirds of that, as large as the window
+// holds; where whole lines would lose dots of a line (a window too small),
+// it takes the largest 4:3 area instead. The rest of the window is black.
 
 #include "front/screen.hpp"
 
@@ -31,13 +31,14 @@ WindowSize initial_window_size(int picture_width, int picture_height, int deskto
 struct PicturePoint {
     int x = 0, y = 0;
 };
-PicturePoint picture_point(const PictureRect& r, int picture_width, int picture_height, int window_x, int window_y);
+PicturePoint picture_point(const PictureRect& r, int picture_width, int picture_height, int window_x,
+                           int window_y);
 
 // What the mouse driver needs of the screen to place a pointer: a text page
 // (columns, rows) or a graphics screen (pixels).
 struct PointerSpace {
     bool text = true;
-    int columns = 80, rows = 25;  // text
+    int columns = 80, rows = 25;    // text
     int width = 640, height = 200;  // graphics
 };
 PointerSpace pointer_space(const Screen& screen);
