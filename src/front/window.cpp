@@ -14,6 +14,8 @@ namespace keel::front {
 namespace {
 
 constexpr std::uint64_t kPollIntervalNs = 1'000'000;  // input checks from a polling program
+// A program that looked for input this recently is looking in a loop.
+constexpr std::uint64_t kLookingNs = 50'000'000;
 // The mouse driver's button bits.
 constexpr std::uint8_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
@@ -142,7 +144,16 @@ void WindowSession::schedule_frame(Machine& m) {
 void WindowSession::frame_tick(Machine& m) {
     ++frame_count_;
     schedule_frame(m);
-    pump_input(m);
+    // A program that looks for input gets one event a look, so that it sees
+    // each (a press and its release both, however quick); one that does not
+    // look gets one a frame.
+    const std::uint64_t now = host_.monotonic_ns();
+    if (now - last_poll_ns_ > kLookingNs) {
+        pump_input(m);
+    } else {
+        collect_events(m);
+        if (leave_) throw DisplayLeft();
+    }
     if (host_.monotonic_ns() - last_frame_ns_ >= options_.min_host_frame_ns) draw(m);
 }
 
@@ -256,6 +267,8 @@ void WindowSession::key_event(int usage, bool down, bool repeat) {
         if (is_command(screenshot_key_, usage)) {
             swallowed_.insert(usage);
             try {
+                // The screen as it is now, in the window and in the file.
+                if (machine_) draw(*machine_);
                 const std::filesystem::path path = screenshot();
                 std::fprintf(stderr, "keel: screenshot %s\n", path.c_str());
             } catch (const std::exception& e) {
@@ -284,16 +297,14 @@ void WindowSession::release_all_keys() {
 }
 
 void WindowSession::mouse_at(int window_x, int window_y, bool move) {
-    if (!last_screen_) return;
-    const PicturePoint p = picture_point(rect_, last_image_.width, last_image_.height, window_x, window_y);
-    const DriverPoint at = driver_point(space_, last_image_.width, last_image_.height, p);
     // Moves in a row become one: the driver needs only where the last one ended.
     if (move && !pending_.empty())
-        if (auto* last = std::get_if<MouseState>(&pending_.back()); last && last->buttons == buttons_) {
-            last->at = at;
+        if (auto* last = std::get_if<MouseState>(&pending_.back()); last && last->move) {
+            last->window_x = window_x;
+            last->window_y = window_y;
             return;
         }
-    pending_.emplace_back(MouseState{at, buttons_});
+    pending_.emplace_back(MouseState{window_x, window_y, buttons_, move});
 }
 
 void WindowSession::collect_events(Machine& m) {
@@ -365,10 +376,17 @@ bool WindowSession::deliver_one(Machine& m) {
     }
     const MouseState& mouse = std::get<MouseState>(next);
     if (!hooks_.mouse) return false;
+    // Placed on the screen as it is now (a mode set may not have reached
+    // the window yet).
+    draw(m);
+    if (!last_screen_) return false;
+    const PicturePoint p =
+        picture_point(rect_, last_image_.width, last_image_.height, mouse.window_x, mouse.window_y);
+    const DriverPoint at = driver_point(space_, last_image_.width, last_image_.height, p);
     MouseInput in;
     in.report.buttons = mouse.buttons;
-    in.x = mouse.at.x;
-    in.y = mouse.at.y;
+    in.x = at.x;
+    in.y = at.y;
     hooks_.mouse(m, in);
     return true;
 }

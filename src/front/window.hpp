@@ -78,10 +78,11 @@ class WindowSession final : public LiveDisplay {
 
   private:
     // Input for the machine, one item per input check: a key's scan code
-    // bytes, or the mouse at a point with its buttons.
+    // bytes, or the mouse at a window point with its buttons.
     struct MouseState {
-        DriverPoint at;
+        int window_x = 0, window_y = 0;
         std::uint8_t buttons = 0;
+        bool move = false;  // a move, which a later move replaces
     };
     using Pending = std::variant<std::vector<std::uint8_t>, MouseState>;
 
