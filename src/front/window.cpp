@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "front/frame.hpp"
@@ -80,6 +81,15 @@ void WindowSession::start(Machine& m) {
     // The process keeps its own signals (Ctrl-C in the terminal ends it).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A window on the desktop the environment names, never the console's
+    // own display (SDL's KMS/DRM driver) when that desktop does not answer;
+    // SDL_VIDEODRIVER, when set, still chooses.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "wayland,x11" : "wayland");
+    else
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     auto sdl = std::make_unique<WindowHandles>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(sdl_error("the window cannot open"));
     sdl->video_started = true;
