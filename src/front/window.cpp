@@ -51,13 +51,14 @@ struct WindowHandles {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
-    bool video_started = false;
 
     ~WindowHandles() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL's video stays started until the process ends: quitting it
+        // unloads the window system's libraries, whose one-time allocations
+        // would then be left behind with no library to own them.
     }
 };
 
@@ -92,7 +93,6 @@ void WindowSession::start(Machine& m) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     auto sdl = std::make_unique<WindowHandles>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(sdl_error("the window cannot open"));
-    sdl->video_started = true;
     const StandardVideo standard;
     const Screen first = take_snapshot(m.memory(), hooks_.video ? hooks_.video(m) : standard);
     FontSource fonts;

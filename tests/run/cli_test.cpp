@@ -80,11 +80,16 @@ TEST(KeelRunCommand, AWindowWithoutADisplayIsABadOption) {
         std::optional<std::string> value;
     };
     std::vector<Saved> saved;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LSAN_OPTIONS"}) {
         const char* v = std::getenv(name);
         saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         ::unsetenv(name);
     }
+    // What the window system's libraries keep for good is not keel's leak.
+    ::setenv("LSAN_OPTIONS",
+             ("print_suppressions=0:suppressions=" + std::string(KEEL_SOURCE_DIR) + "/tests/support/lsan-window.supp")
+                 .c_str(),
+             1);
     const std::string program = "--display=window --print=screen -e 'CALL SETERROR(7)'";
     const Ran none = keel_run(program);
     EXPECT_EQ(none.status, 2);
