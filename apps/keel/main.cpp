@@ -190,7 +190,7 @@ Command run_command(RunRequest& q) {
             {"--headless", "", "no live display (the default unless standard input and output are terminals)",
              [&](const std::string&) { q.headless = true; }},
             {"--display", "terminal|window|headless",
-             "the live display: in the terminal (the default when it is one), in a window of its own, or none",
+             "the live display: in the terminal (the default when it is one), in a window, or none",
              [&](const std::string& v) {
                  if (v == "terminal")
                      q.display = Display::kTerminal;
@@ -273,7 +273,8 @@ int run(RunRequest& q) {
     o.headless = true;
     if (q.headless || q.display == Display::kHeadless) return keel::run_program(o, std::cout, std::cerr);
     if (q.display == Display::kWindow) {
-        if (const auto why = keel::front::window_unavailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+        const auto why = keel::front::window_unavailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+        if (why) {
             std::cerr << "keel run: --display=window: " << *why << "\n";
             return keel::cli::kBadUsage;
         }
@@ -281,7 +282,8 @@ int run(RunRequest& q) {
         window.leave_key = q.live.leave_key;
         window.screenshot_key = q.live.screenshot_key;
         window.screenshot_base = q.live.screenshot_base;
-        window.title = "keel: " + (o.file == "-e" ? std::string("-e") : std::filesystem::path(o.file).filename().string());
+        const std::string name = o.file == "-e" ? o.file : std::filesystem::path(o.file).filename().string();
+        window.title = "keel: " + name;
         o.window = window;
         o.headless = false;
         if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;

@@ -54,9 +54,11 @@ Image draw_text(const TextScreen& s, const Font& font, BlinkPhase phase) {
                 // Bit 8 (past the glyph's byte) is the 9th dot.
                 unsigned bits = static_cast<unsigned>(glyph[y]) << 1;
                 if (repeat_ninth) bits |= (bits >> 1) & 1;
-                if ((look.underline && y == font.height - 1) || (has_cursor && y >= first && y <= last)) bits = 0x1FF;
+                const bool underline = look.underline && y == font.height - 1;
+                if (underline || (has_cursor && y >= first && y <= last)) bits = 0x1FF;
                 Rgb* row = img.pixels.data() + (r * font.height + y) * img.width + c * cell_width;
-                for (int x = 0; x < cell_width; ++x) row[x] = (bits & (0x100u >> (x / dot))) ? look.fg : look.bg;
+                for (int x = 0; x < cell_width; ++x)
+                    row[x] = (bits & (0x100u >> (x / dot))) ? look.fg : look.bg;
             }
         }
     return img;

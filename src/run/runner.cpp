@@ -244,7 +244,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     std::unique_ptr<front::LiveDisplay> live;
     if (!options.headless && options.window && options.print == PrintTarget::kScreen) {
         host_time = make_system_host_time();
-        live = std::make_unique<front::WindowSession>(*options.window, session_hooks(sink, video), *host_time);
+        live =
+            std::make_unique<front::WindowSession>(*options.window, session_hooks(sink, video), *host_time);
     } else if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
         host_time = make_system_host_time();
         live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd,

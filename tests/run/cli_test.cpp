@@ -87,13 +87,16 @@ TEST(KeelRunCommand, AWindowWithoutADisplayIsABadOption) {
     }
     // What the window system's libraries keep for good is not keel's leak.
     ::setenv("LSAN_OPTIONS",
-             ("print_suppressions=0:suppressions=" + std::string(KEEL_SOURCE_DIR) + "/tests/support/lsan-window.supp")
+             ("print_suppressions=0:suppressions=" + std::string(KEEL_SOURCE_DIR) +
+              "/tests/support/lsan-window.supp")
                  .c_str(),
              1);
     const std::string program = "--display=window --print=screen -e 'CALL SETERROR(7)'";
     const Ran none = keel_run(program);
     EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.out, "keel run: --display=window: no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+    EXPECT_EQ(none.out,
+              "keel run: --display=window: no display for a window (neither DISPLAY nor WAYLAND_DISPLAY "
+              "is set)\n");
     // A display that no server answers.
     ::setenv("DISPLAY", ":4093", 1);
     const Ran dead = keel_run(program);
@@ -138,8 +141,8 @@ TEST(KeelCommands, HelpListsEachOptionAndVersionPrints) {
     const Ran run = keel("run --help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--print", "--headless", "--dump-screen", "--keys", "--mouse", "--machine", "--set",
-                               "--drive", "--stdout", "--printer", "--printer-pages", "--screenshot", "--leave-key", "--display",
-                               "--screenshot-key", "--log", "--strict"})
+                               "--drive", "--stdout", "--printer", "--printer-pages", "--screenshot", "--leave-key",
+                               "--screenshot-key", "--log", "--strict", "--display"})
         EXPECT_THAT(run.out, ::testing::HasSubstr(option));
     EXPECT_EQ(keel("help run").out, run.out);
     EXPECT_THAT(keel("machine --help").out, ::testing::HasSubstr("--print-default"));

@@ -151,8 +151,10 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     if (load_palette)
         for (int i = 0; i < ac::kPaletteCount; ++i)
             set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+    // Text: line graphics (bit 2) on the monochrome modes and the VGA's.
+    const std::uint8_t text_control = mono_text ? 0x0E : (vga ? 0x0C : 0x08);
     set_attribute(m, ac::kModeControl,
-                  text ? (mono_text ? 0x0E : (vga ? 0x0C : 0x08)) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
+                  text ? text_control : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
     set_attribute(m, ac::kOverscan, 0x00);
     set_attribute(m, ac::kPlaneEnable, 0x0F);
     set_attribute(m, ac::kHorizontalPan, text && m.config().video.adapter == Adapter::kVga ? 0x08 : 0x00);
