@@ -198,7 +198,7 @@ void WindowSession::draw(Machine& m) {
     if (hooks_.font) fonts = [&](int height) { return hooks_.font(m, height); };
     try {
         last_image_ = render_frame(screen, fonts, phase);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::runtime_error&) {
         // A text mode without a ROM font for its height: nothing to draw
         // with; the window keeps its last frame.
         return;
