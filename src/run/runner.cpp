@@ -9,6 +9,7 @@
 
 #include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
+#include "front/sdl_audio.hpp"
 #include "front/snapshot.hpp"
 #include "front/wav.hpp"
 #include "host/basic/interpreter.hpp"
@@ -54,11 +55,11 @@ std::string location(const RunOptions& o, int line) {
 // The machine's diagnostics go where the run's messages go, at once: in a
 // live run standard error is the display's log.
 class StreamDiagnostics final : public Diagnostics {
-public:
+  public:
     explicit StreamDiagnostics(std::ostream& out) : out_(out) {}
     void report(std::string_view line) override { out_ << line << '\n' << std::flush; }
 
-private:
+  private:
     std::ostream& out_;
 };
 
@@ -76,7 +77,7 @@ class RunInput final : public InputSource {
     // between its polls (a key-or-click wait): its polls need no pause.
     static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
-    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
+    RunInput(basic::KeyQueue& queue, front::LiveDisplay* live, int in_fd)
         : queue_(queue), live_(live), in_fd_(in_fd) {}
     // The machine time the mouse script ends at.
     void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
@@ -114,7 +115,7 @@ class RunInput final : public InputSource {
     bool mouse_coming(Machine& m) const { return m.clock().now() < mouse_until_; }
 
     basic::KeyQueue& queue_;
-    front::TerminalSession* live_;
+    front::LiveDisplay* live_;
     int in_fd_;
     std::uint64_t mouse_until_ = 0;
     std::uint64_t waited_at_ = 0;
@@ -137,6 +138,10 @@ front::TerminalSession::Hooks session_hooks(const basic::KeySink& sink, const Ma
     };
     h.video = [&video](Machine&) -> const front::VideoHardware& { return video; };
     h.font = [](Machine&, int height) { return rom_font(height); };
+    h.pointer_shown = [](Machine& m) {
+        const drivers::MousePointer p = drivers::mouse_pointer(m);
+        return p.present && p.shown;
+    };
     return h;
 }
 
@@ -150,6 +155,18 @@ class TerminalBell final : public AudioSink {
   private:
     const front::TerminalSession& session_;
 };
+
+// Feeds the sound card a little ahead of the machine's clock, every few
+// milliseconds of machine time, for as long as it is open.
+void keep_fed(Machine& m, const std::weak_ptr<front::SdlAudio>& audio) {
+    constexpr std::uint64_t kEvery = Clock::kTickCycles / 4;
+    m.schedule(m.clock().now() + kEvery, [audio](Machine& machine) {
+        if (auto a = audio.lock()) {
+            a->pump(machine.clock().now());
+            keep_fed(machine, audio);
+        }
+    });
+}
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -243,30 +260,46 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     // A pseudo-terminal's far side, for the program that talks to the port.
     for (int com = 0; com < 4; ++com)
         if (options.config.serial.device[com] == kPseudoTerminalDevice)
-            err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
+            err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n"
+                << std::flush;
     Host host(m);
     if (options.prepare) options.prepare(m, host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
     basic::KeyQueue queue(std::move(keys), sink);
     const MachineVideo video(m.video());
     std::unique_ptr<HostTime> host_time;
-    std::unique_ptr<front::TerminalSession> live;
-    if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
+    std::unique_ptr<front::LiveDisplay> live;
+    if (!options.headless && options.window && options.print == PrintTarget::kScreen) {
+        host_time = make_system_host_time();
+        live =
+            std::make_unique<front::WindowSession>(*options.window, session_hooks(sink, video), *host_time);
+    } else if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
         host_time = make_system_host_time();
         live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd,
                                                         options.live->caps, options.live->options,
                                                         session_hooks(sink, video), *host_time);
     }
-    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
+    const bool terminal = live && !options.window;
+    RunInput input(queue, live.get(), terminal && options.live ? options.live->in_fd : -1);
     front::WavRecorder wav;
     if (!options.audio_file.empty()) m.timer().add_audio_sink(&wav);
     std::unique_ptr<TerminalBell> bell;
-    if (live) {
-        bell = std::make_unique<TerminalBell>(*live);
+    if (terminal) {
+        bell = std::make_unique<TerminalBell>(static_cast<const front::TerminalSession&>(*live));
         m.timer().add_audio_sink(bell.get());
     }
+    // In the window the speaker is heard through the sound card.
+    std::shared_ptr<front::SdlAudio> speaker;
+    if (live && options.window) {
+        speaker = front::SdlAudio::open();
+        if (speaker) {
+            m.timer().add_audio_sink(speaker.get());
+            keep_fed(m, speaker);
+        }
+    }
     m.set_input_source(&input);
-    if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
+    if (!options.mouse_script.empty())
+        input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
     if (options.print == PrintTarget::kStdout)
         console = std::make_unique<basic::StreamConsole>(out);
@@ -311,6 +344,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     } catch (const basic::InputExhausted& e) {
         message = location(options, interpreter.line()) + e.what();
         status = exit_status::kInputExhausted;
+    } catch (const front::WindowUnavailable& e) {
+        message = std::string("keel run: ") + e.what();
+        status = exit_status::kBadOption;
     } catch (const std::runtime_error& e) {
         // The live display could not take the terminal.
         message = std::string("keel run: ") + e.what();
@@ -318,6 +354,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     m.set_input_source(nullptr);
     if (bell) m.timer().remove_audio_sink(bell.get());
+    if (speaker) m.timer().remove_audio_sink(speaker.get());
     m.timer().remove_audio_sink(&wav);
     live.reset();
     out.flush();
