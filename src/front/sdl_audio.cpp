@@ -1,6 +1,8 @@
 #include "front/sdl_audio.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace keel::front {
 namespace {
@@ -9,9 +11,35 @@ namespace {
 // dropped rather than played late.
 constexpr std::uint32_t kMostQueuedBytes = SpeakerWave::kSampleRate * 2;
 
+// Standard error goes to /dev/null while it lives.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string* why) {
+    // The sound libraries below SDL write their complaints (no card, no
+    // server) to standard error; SDL's own error says what went wrong.
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why) *why = SDL_GetError();
         return nullptr;

@@ -288,15 +288,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         bell = std::make_unique<TerminalBell>(static_cast<const front::TerminalSession&>(*live));
         m.timer().add_audio_sink(bell.get());
     }
-    // In the window the speaker is heard through the sound card.
     std::shared_ptr<front::SdlAudio> speaker;
-    if (live && options.window) {
-        speaker = front::SdlAudio::open();
-        if (speaker) {
-            m.timer().add_audio_sink(speaker.get());
-            keep_fed(m, speaker);
-        }
-    }
     m.set_input_source(&input);
     if (!options.mouse_script.empty())
         input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
@@ -313,6 +305,11 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     try {
         if (live) {
             live->start(m);
+            // In the window the speaker is heard through the sound card.
+            if (options.window && (speaker = front::SdlAudio::open())) {
+                m.timer().add_audio_sink(speaker.get());
+                keep_fed(m, speaker);
+            }
             m.set_input_source(&input);  // the session's input comes after the queue's
         }
         try {
