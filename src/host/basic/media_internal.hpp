@@ -82,6 +82,9 @@ struct Interpreter::Media {
     // DRAW's settings, kept between DRAWs.
     int draw_angle = 0;  // degrees, anticlockwise
     int draw_scale = 4;  // quarter pixels a unit
+    // BSAVE's and BLOAD's file name and header in the data segment, made
+    // on first use.
+    std::uint16_t file_buffer = 0;
 };
 
 }  // namespace keel::basic

@@ -28,6 +28,7 @@ constexpr std::uint8_t kEgaColours[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x
 // BSAVE's file: FDh, then segment, offset and length words.
 constexpr std::uint8_t kBsaveMark = 0xFD;
 constexpr std::size_t kBsaveHeader = 7;
+constexpr std::uint16_t kFileNameRoom = 127;
 
 int round_pixel(double v) {
     if (!(std::abs(v) < 1e9)) return v < 0 ? -1000000000 : 1000000000;
@@ -465,11 +466,11 @@ void Interpreter::graphics_statement(const Stmt& s) {
             // Through DOS, as the run time does: the name, then the header
             // and the bytes at DEF SEG.
             const std::string name = str(arg(s, 0));
-            if (name.empty() || name.size() > 127 || name.find('\0') != std::string::npos)
+            if (name.empty() || name.size() > kFileNameRoom || name.find('\0') != std::string::npos)
                 fail(ErrorCode::kBadFileName);
             Memory& mem = m_.memory();
-            const std::uint16_t buffer =
-                data_.allocate(static_cast<std::uint16_t>(name.size() + 1 + kBsaveHeader));
+            if (!md.file_buffer) md.file_buffer = data_.allocate(kFileNameRoom + 1 + kBsaveHeader);
+            const std::uint16_t buffer = md.file_buffer;
             const std::uint16_t header = static_cast<std::uint16_t>(buffer + name.size() + 1);
             for (std::size_t k = 0; k < name.size(); ++k)
                 mem.write8(ds(), static_cast<std::uint16_t>(buffer + k), static_cast<std::uint8_t>(name[k]));
