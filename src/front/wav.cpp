@@ -1,5 +1,6 @@
 #include "front/wav.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -60,11 +61,13 @@ void WavRecorder::finish(std::uint64_t at) {
     wave_.change(at, SpeakerDrive{}, samples_);
 }
 
-std::vector<std::uint8_t> WavRecorder::file_bytes() const {
+namespace {
+
+// The RIFF header of a file of so many bytes of samples.
+std::vector<std::uint8_t> wav_header(std::uint32_t data) {
     constexpr std::uint16_t kPcm = 1, kChannels = 1, kBits = 16;
-    const auto data = static_cast<std::uint32_t>(samples_.size() * 2);
+    constexpr std::uint32_t kSampleRate = SpeakerWave::kSampleRate;
     std::vector<std::uint8_t> out;
-    out.reserve(44 + data);
     auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
     tag("RIFF");
     put32(out, 36 + data);
@@ -79,8 +82,67 @@ std::vector<std::uint8_t> WavRecorder::file_bytes() const {
     put16(out, kBits);
     tag("data");
     put32(out, data);
+    return out;
+}
+
+// The most bytes of samples a WAV file's 32-bit sizes can count.
+constexpr std::uint64_t kMostData = 0xFFFFFFFFull - 36;
+constexpr std::size_t kBlock = 1 << 16;
+
+}  // namespace
+
+std::vector<std::uint8_t> WavRecorder::file_bytes() const {
+    std::vector<std::uint8_t> out = wav_header(static_cast<std::uint32_t>(samples_.size() * 2));
     for (std::int16_t s : samples_) put16(out, static_cast<std::uint16_t>(s));
     return out;
+}
+
+WavFile::WavFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    if (!file_) throw std::runtime_error("cannot write " + path);
+    const std::vector<std::uint8_t> head = wav_header(0);
+    failed_ = std::fwrite(head.data(), 1, head.size(), file_) != head.size();
+}
+
+void WavFile::flush() {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(samples_.size() * 2);
+    for (std::int16_t v : samples_) {
+        if ((written_ + 1) * 2 > kMostData) break;  // the format holds no more
+        put16(bytes, static_cast<std::uint16_t>(v));
+        ++written_;
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    samples_.clear();
+}
+
+WavFile::~WavFile() {
+    if (file_) std::fclose(file_);
+}
+
+void WavFile::advance(std::uint64_t at) {
+    // A long stretch (an hour's silence) is rendered a block at a time.
+    constexpr std::uint64_t kBlockCycles = kBlock * Clock::kHz / SpeakerWave::kSampleRate;
+    while (wave_.next_cycle() < at) {
+        wave_.render_until(std::min(at, wave_.next_cycle() + kBlockCycles), samples_);
+        if (samples_.size() >= kBlock) flush();
+    }
+}
+
+void WavFile::speaker(std::uint64_t at, const SpeakerDrive& drive) {
+    advance(at);
+    wave_.change(at, drive, samples_);
+}
+
+void WavFile::finish(std::uint64_t at) {
+    advance(at);
+    wave_.change(at, SpeakerDrive{}, samples_);
+    flush();
+    const std::vector<std::uint8_t> head = wav_header(static_cast<std::uint32_t>(written_ * 2));
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head.data(), 1, head.size(), file_) != head.size())
+        failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    if (failed_) throw std::runtime_error("cannot write " + path_);
 }
 
 void WavRecorder::save(const std::string& path) const {

@@ -4,6 +4,7 @@
 // time gives the same file every time.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,33 @@ class WavRecorder final : public AudioSink {
   private:
     SpeakerWave wave_;
     std::vector<std::int16_t> samples_;
+};
+
+// The same file written as the run goes, so that a long run's sound takes
+// no memory: the samples go to the file in blocks, the header's sizes are
+// filled in at the end.
+class WavFile final : public AudioSink {
+  public:
+    // Throws std::runtime_error when the file cannot be made.
+    explicit WavFile(const std::string& path);
+    ~WavFile() override;
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+    void speaker(std::uint64_t at, const SpeakerDrive& drive) override;
+    // Renders up to machine time `at` and completes the file; throws
+    // std::runtime_error when it cannot be written.
+    void finish(std::uint64_t at);
+
+  private:
+    void advance(std::uint64_t at);
+    void flush();
+
+    std::string path_;
+    std::FILE* file_;
+    SpeakerWave wave_;
+    std::vector<std::int16_t> samples_;
+    std::uint64_t written_ = 0;  // samples
+    bool failed_ = false;
 };
 
 }  // namespace keel::front

@@ -281,8 +281,18 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     const bool terminal = live && !options.window;
     RunInput input(queue, live.get(), terminal && options.live ? options.live->in_fd : -1);
-    front::WavRecorder wav;
-    if (!options.audio_file.empty()) m.timer().add_audio_sink(&wav);
+    // The WAV file is made at the start, so that a name that cannot be
+    // written is a bad option before the program runs.
+    std::unique_ptr<front::WavFile> wav;
+    if (!options.audio_file.empty()) {
+        try {
+            wav = std::make_unique<front::WavFile>(options.audio_file);
+        } catch (const std::exception& e) {
+            err << "keel run: " << e.what() << "\n";
+            return exit_status::kBadOption;
+        }
+        m.timer().add_audio_sink(wav.get());
+    }
     std::unique_ptr<TerminalBell> bell;
     if (terminal) {
         bell = std::make_unique<TerminalBell>(static_cast<const front::TerminalSession&>(*live));
@@ -352,7 +362,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     m.set_input_source(nullptr);
     if (bell) m.timer().remove_audio_sink(bell.get());
     if (speaker) m.timer().remove_audio_sink(speaker.get());
-    m.timer().remove_audio_sink(&wav);
+    if (wav) m.timer().remove_audio_sink(wav.get());
     live.reset();
     out.flush();
     if (!message.empty()) err << message << "\n";
@@ -363,10 +373,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!options.printer_pages.empty())
             front::write_printer_pages(printed ? *printed : nothing, *rom_font(kPrinterFontHeight),
                                        options.printer_pages);
-        if (!options.audio_file.empty()) {
-            wav.finish(m.clock().now());
-            wav.save(options.audio_file);
-        }
+        if (wav) wav->finish(m.clock().now());
         if (!options.screenshot.empty())
             front::save_screenshot(
                 m.memory(), video, [](int height) { return rom_font(height); }, std::nullopt,

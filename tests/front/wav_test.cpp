@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/clock.hpp"
 #include "support/wav_tones.hpp"
 
@@ -41,6 +44,31 @@ TEST(WavRecorder, TooHighToSampleIsSilence) {
     w.speaker(0, SpeakerDrive{20, false, 0});  // about 60 kHz
     w.finish(Clock::kHz / 10);
     for (std::int16_t s : w.samples()) ASSERT_EQ(s, 0);
+}
+
+}  // namespace
+}  // namespace keel::front
+
+namespace keel::front {
+namespace {
+
+TEST(WavFile, StreamsTheSameFileInBlocks) {
+    // Two seconds of tone after a minute of silence: written in blocks,
+    // byte for byte the recorder's file.
+    const std::string path = ::testing::TempDir() + "/stream.wav";
+    WavRecorder memory;
+    WavFile file(path);
+    for (AudioSink* s : {static_cast<AudioSink*>(&memory), static_cast<AudioSink*>(&file)}) {
+        s->speaker(Clock::kHz * 60, SpeakerDrive{1000, false, Clock::kHz * 60});
+        s->speaker(Clock::kHz * 62, SpeakerDrive{});
+    }
+    memory.finish(Clock::kHz * 63);
+    file.finish(Clock::kHz * 63);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, memory.file_bytes());
+    EXPECT_THROW(WavFile("/nonexistent/folder/x.wav"), std::runtime_error);
 }
 
 }  // namespace

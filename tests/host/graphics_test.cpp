@@ -227,6 +227,11 @@ TEST(GraphicsModes, EachModeOnItsAdapterAndPages) {
         EXPECT_EQ(draw(illegal, cga).err, "Illegal function call") << illegal;
     EXPECT_EQ(draw("PSET (1,1)").err, "Illegal function call");  // text mode
     EXPECT_EQ(draw("SCREEN 2: COLOR 1").err, "Illegal function call");
+    // Coordinates past the INTEGER range overflow rather than draw for ever.
+    for (const char* far : {"SCREEN 12: LINE (0,0)-(1E9,1E9)", "SCREEN 12: CIRCLE (0,0), 1E9",
+                            "SCREEN 12: DRAW \"S255 R32767 R32767\"", "SCREEN 12: PSET (-40000, 0)"})
+        EXPECT_EQ(draw(far).err, "Overflow") << far;
+    EXPECT_EQ(draw("SCREEN 12: LINE (-32000,-32000)-(32000,32000), 1: CIRCLE (320,240), 30000").err, "");
     // Drawing on page 1 while page 0 shows, then copied.
     Drawn d = draw(
         "SCREEN 7, , 1, 0\nPSET (3,3), 9\nSCREEN 7, , 0, 0\nPRINT POINT(3,3);\nPCOPY 1, 0\nPRINT POINT(3,3)");

@@ -29,6 +29,7 @@ constexpr std::uint8_t kEgaColours[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x
 constexpr std::uint8_t kBsaveMark = 0xFD;
 constexpr std::size_t kBsaveHeader = 7;
 constexpr std::uint16_t kFileNameRoom = 127;
+constexpr int kMinPixel = -32768, kMaxPixel = 32767;
 
 int round_pixel(double v) {
     if (!(std::abs(v) < 1e9)) return v < 0 ? -1000000000 : 1000000000;
@@ -117,8 +118,15 @@ void Interpreter::graphics_statement(const Stmt& s) {
                                 : (md.wy2 - y) * view_h / (md.wy2 - md.wy1);
     };
     const bool offset = md.view_relative || md.window;
-    auto px = [&](double x) { return round_pixel(to_view_x(x)) + (offset ? clip.x1 : 0); };
-    auto py = [&](double y) { return round_pixel(to_view_y(y)) + (offset ? clip.y1 : 0); };
+    // A pixel coordinate is an INTEGER, as in QuickBASIC: one past it
+    // overflows (and no line or circle is longer than the INTEGER range).
+    auto pixel = [&](double v) {
+        const int p = round_pixel(v);
+        if (p < kMinPixel || p > kMaxPixel) fail(ErrorCode::kOverflow);
+        return p;
+    };
+    auto px = [&](double x) { return pixel(to_view_x(x) + (offset ? clip.x1 : 0)); };
+    auto py = [&](double y) { return pixel(to_view_y(y) + (offset ? clip.y1 : 0)); };
     auto from_px = [&](int x) {
         const double v = x - (offset ? clip.x1 : 0);
         return md.window ? md.wx1 + v * (md.wx2 - md.wx1) / view_w : v;
@@ -171,6 +179,7 @@ void Interpreter::graphics_statement(const Stmt& s) {
             const double radius = std::abs(md.window ? r * view_w / (md.wx2 - md.wx1) : r);
             double rx = radius, ry = radius * aspect;
             if (aspect > 1) rx = radius / aspect, ry = radius;
+            if (!(rx <= kMaxPixel && ry <= kMaxPixel)) fail(ErrorCode::kOverflow);
             cv.ellipse(px(x), py(y), rx, ry, c, start, end);
             md.last_x = x, md.last_y = y;
             return;
@@ -215,6 +224,7 @@ void Interpreter::graphics_statement(const Stmt& s) {
             };
             bool blank = false, back = false;
             auto move = [&](double nx, double ny) {
+                pixel(nx), pixel(ny);
                 if (!blank)
                     cv.line(round_pixel(x), round_pixel(y), round_pixel(nx), round_pixel(ny), md.foreground);
                 if (!back) x = nx, y = ny;
