@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "host/basic/keys.hpp"
 #include "platform/clock.hpp"
 #include "platform/devices/timer.hpp"
 #include "platform/machine.hpp"
@@ -170,6 +171,19 @@ struct MusicQueue::Player {
 
     explicit Player(Machine& machine) : m(machine) {}
 
+    // Waits for the next event. Under the real clock a live display still
+    // reads its keys meanwhile, so that its leave key ends even a long
+    // tune; a run without input to come just waits.
+    void wait() {
+        if (m.clock().mode() == ClockMode::kReal) {
+            try {
+                m.input_polled();
+            } catch (const InputExhausted&) {
+            }
+        }
+        m.idle();
+    }
+
     // The speaker through the ports without a safe point: this runs from
     // the machine's own callback.
     void speaker(std::uint32_t divisor) {
@@ -219,12 +233,12 @@ void MusicQueue::play(const std::vector<Note>& notes, bool background) {
     Player& p = *player_;
     for (const Note& n : notes) {
         if (n.cycles == 0) continue;
-        while (p.notes.size() >= kCapacity) p.m.idle();
+        while (p.notes.size() >= kCapacity) p.wait();
         p.notes.push_back(n);
         if (!p.sounding) p.start(p.m.clock().now(), player_);
     }
     if (!background)
-        while (p.sounding) p.m.idle();
+        while (p.sounding) p.wait();
 }
 
 void MusicQueue::stop_sound() {
