@@ -91,7 +91,9 @@ void Interpreter::read(const Stmt& s) {
 
 void Interpreter::sleep(const Stmt& s) {
     const std::uint64_t start = m_.clock().now();
-    const double seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : num(arg(s, 0));
+    // The count of seconds is a LONG: rounded, and beyond its range an
+    // overflow.
+    const std::int32_t seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : integer(arg(s, 0), Ty::kLng);
     auto key_waiting = [&] {
         return bios::bda16(m_, KEEL_BDA(kbd_head)) != bios::bda16(m_, KEEL_BDA(kbd_tail));
     };
