@@ -15,8 +15,12 @@
 namespace keel::basic::parsing {
 namespace {
 
-int rank(Ty t) { return static_cast<int>(t); }
-Ty wider(Ty a, Ty b) { return rank(a) > rank(b) ? a : b; }
+int rank(Ty t) {
+    return static_cast<int>(t);
+}
+Ty wider(Ty a, Ty b) {
+    return rank(a) > rank(b) ? a : b;
+}
 
 // How the operators of a level meet their operands.
 enum class Form : std::uint8_t {
@@ -32,7 +36,7 @@ enum class Form : std::uint8_t {
 
 struct Operator {
     std::string_view spelling;  // a keyword or a symbol
-    std::optional<Op> op;        // none for a prefix +: the operand itself
+    std::optional<Op> op;       // none for a prefix +: the operand itself
 };
 
 struct Level {
@@ -50,7 +54,8 @@ constexpr Level kLevels[] = {
     {Form::kInfix, {{{"\\", Op::kIDiv}}}},
     {Form::kInfix, {{{"MOD", Op::kMod}}}},
     {Form::kInfix, {{{"+", Op::kAdd}, {"-", Op::kSub}}}},
-    {Form::kInfix, {{{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt}, {"<=", Op::kLe}, {">", Op::kGt}, {">=", Op::kGe}}}},
+    {Form::kInfix,
+     {{{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt}, {"<=", Op::kLe}, {">", Op::kGt}, {">=", Op::kGe}}}},
     {Form::kPrefix, {{{"NOT", Op::kNot}}}},
     {Form::kInfix, {{{"AND", Op::kAnd}}}},
     {Form::kInfix, {{{"OR", Op::kOr}}}},
@@ -187,6 +192,8 @@ ExprP Parser::operand(int limit) {
     const std::optional<Found> found = find_operator(peek(), true);
     if (!found || found->level > limit) return parse_primary();
     next();
+    // -32768 is an INTEGER, though 32768 alone is a LONG; 32768& stays one.
+    const bool bare_number = peek().kind == Tok::kNumber && !peek().number.suffix && !peek().number.radix;
     ExprP x;
     {
         Nest nest(*this);
@@ -201,8 +208,9 @@ ExprP Parser::operand(int limit) {
         e->args.push_back(std::move(x));
         return e;
     }
-    // -32768 is an INTEGER, though 32768 alone is a LONG.
-    if (x->op == Op::kNumber && x->type.ty == Ty::kLng && x->number == 32768) return number(-32768, Ty::kInt);
+    if (bare_number && x->op == Op::kNumber && !x->parenthesized && x->type.ty == Ty::kLng &&
+        x->number == 32768)
+        return number(-32768, Ty::kInt);
     return negation(std::move(x));
 }
 
@@ -266,7 +274,8 @@ std::vector<ExprP> Parser::parse_paren_args() {
 
 // An argument of a call: an expression, or a whole array a().
 ExprP Parser::parse_argument() {
-    if (peek().kind == Tok::kName && is_op("(", 1) && is_op(")", 2) && !find_builtin(peek().text, peek().suffix)) {
+    if (peek().kind == Tok::kName && is_op("(", 1) && is_op(")", 2) &&
+        !find_builtin(peek().text, peek().suffix)) {
         const Token& n = next();
         next(), next();
         Sym s = variable(n.text, n.suffix, true);
