@@ -50,12 +50,10 @@ void Parser::dim_statement(bool redim) {
             double v;
             if ((b.lo && !constant(*b.lo, v)) || !constant(*b.hi, v)) constant_bounds = false;
         }
-        Sym s =
-            redim ? lookup_or_declare_array(n, as, static_cast<int>(bounds.size()))
-                  : declare(n.text, n.suffix, as, true, static_cast<int>(bounds.size()), cur_ == 0, *scope_);
+        Sym s = redim ? lookup_or_declare_array(n, as, static_cast<int>(bounds.size()))
+                      : declare(n.text, n.suffix, as, true, static_cast<int>(bounds.size()), cur_ == 0, *scope_);
         if (shared) shared_arrays_.insert(s.slot.index);
-        ArrayDecl& d =
-            s.slot.scope == Scope::kGlobal ? prog_.global_arrays[s.slot.index] : proc().arrays[s.slot.index];
+        ArrayDecl& d = s.slot.scope == Scope::kGlobal ? prog_.global_arrays[s.slot.index] : proc().arrays[s.slot.index];
         if (d.dims && d.dims != static_cast<int>(bounds.size())) fail("Wrong number of dimensions");
         d.dims = static_cast<int>(bounds.size());
         Stmt& st = emit(St::kDim);
@@ -72,8 +70,7 @@ void Parser::dim_statement(bool redim) {
 Sym Parser::lookup_or_declare_array(const Token& n, std::optional<Type> as, int dims) {
     if (auto s = lookup(*scope_, n.text, n.suffix, true)) return *s;
     if (cur_ != 0)
-        if (auto s = lookup(module_, n.text, n.suffix, true); s && shared_arrays_.count(s->slot.index))
-            return *s;
+        if (auto s = lookup(module_, n.text, n.suffix, true); s && shared_arrays_.count(s->slot.index)) return *s;
     return declare(n.text, n.suffix, as, true, dims, cur_ == 0, *scope_);
 }
 
@@ -110,8 +107,7 @@ void Parser::shared_statement() {
         std::optional<Sym> s = lookup(module_, n.text, as ? 0 : n.suffix, array);
         if (!s) s = declare(n.text, n.suffix, as, array, 0, true, module_);
         std::string k = as ? n.text : key(n.text, s->type);
-        auto& table = as ? (array ? scope_->declared_arrays : scope_->declared)
-                         : (array ? scope_->arrays : scope_->scalars);
+        auto& table = as ? (array ? scope_->declared_arrays : scope_->declared) : (array ? scope_->arrays : scope_->scalars);
         table[k] = *s;
     } while (accept_op(","));
 }
@@ -179,15 +175,9 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
     const double x = a.number, y = b.number;
     double v;
     switch (e.op) {
-        case Op::kAdd:
-            v = x + y;
-            break;
-        case Op::kSub:
-            v = x - y;
-            break;
-        case Op::kMul:
-            v = x * y;
-            break;
+        case Op::kAdd: v = x + y; break;
+        case Op::kSub: v = x - y; break;
+        case Op::kMul: v = x * y; break;
         case Op::kDiv:
             if (y == 0) return false;
             v = x / y;
@@ -200,17 +190,10 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
             if (i(y) == 0) return false;
             v = i(x) % i(y);
             break;
-        case Op::kAnd:
-            v = i(x) & i(y);
-            break;
-        case Op::kOr:
-            v = i(x) | i(y);
-            break;
-        case Op::kXor:
-            v = i(x) ^ i(y);
-            break;
-        default:
-            return false;
+        case Op::kAnd: v = i(x) & i(y); break;
+        case Op::kOr: v = i(x) | i(y); break;
+        case Op::kXor: v = i(x) ^ i(y); break;
+        default: return false;
     }
     if (e.type.ty == Ty::kInt && (v < -32768 || v > 32767)) throw SyntaxError(e.line, "Overflow");
     out = ConstValue{Op::kNumber, e.type, v, ""};
@@ -290,35 +273,23 @@ void Parser::declare_statement() {
         fail(std::string(r->name) + " is a " + (r->is_function ? "FUNCTION" : "SUB") + " of the library");
     if (has_list) {
         if (params.size() != r->args.size())
-            fail("Argument-count mismatch: " + std::string(r->name) + " takes " +
-                 std::to_string(r->args.size()) + " arguments");
+            fail("Argument-count mismatch: " + std::string(r->name) + " takes " + std::to_string(r->args.size()) +
+                 " arguments");
         for (std::size_t i = 0; i < params.size(); ++i) {
             const P& p = params[i];
             Type t = p.as ? *p.as : named_type(p.name, p.suffix);
             bool ok = false;
             switch (r->args[i]) {
-                case ArgKind::kInteger:
-                    ok = !p.byval && !p.array && t.ty == Ty::kInt;
-                    break;
-                case ArgKind::kLong:
-                    ok = !p.byval && !p.array && t.ty == Ty::kLng;
-                    break;
-                case ArgKind::kString:
-                    ok = !p.byval && !p.array && t.ty == Ty::kStr;
-                    break;
-                case ArgKind::kArray:
-                    ok = p.array;
-                    break;
-                case ArgKind::kAny:
-                    ok = !p.byval && !p.array;
-                    break;
-                case ArgKind::kValue:
-                    ok = p.byval && !p.array && (t.ty == Ty::kInt);
-                    break;
+                case ArgKind::kInteger: ok = !p.byval && !p.array && t.ty == Ty::kInt; break;
+                case ArgKind::kLong: ok = !p.byval && !p.array && t.ty == Ty::kLng; break;
+                case ArgKind::kString: ok = !p.byval && !p.array && t.ty == Ty::kStr; break;
+                case ArgKind::kArray: ok = p.array; break;
+                case ArgKind::kAny: ok = !p.byval && !p.array; break;
+                case ArgKind::kValue: ok = p.byval && !p.array && (t.ty == Ty::kInt); break;
             }
             if (!ok)
-                fail("Parameter type mismatch: argument " + std::to_string(i + 1) + " of " +
-                     std::string(r->name) + " must be " + std::string(kind_name(r->args[i])));
+                fail("Parameter type mismatch: argument " + std::to_string(i + 1) + " of " + std::string(r->name) +
+                     " must be " + std::string(kind_name(r->args[i])));
         }
     }
     if (!is_function) declared_library_.insert(n.text);
@@ -376,11 +347,7 @@ void Parser::procedure() {
 
 void Parser::deftype() {
     const std::string k = next().text;
-    Ty t = k == "DEFINT"   ? Ty::kInt
-           : k == "DEFLNG" ? Ty::kLng
-           : k == "DEFDBL" ? Ty::kDbl
-           : k == "DEFSTR" ? Ty::kStr
-                           : Ty::kSng;
+    Ty t = k == "DEFINT" ? Ty::kInt : k == "DEFLNG" ? Ty::kLng : k == "DEFDBL" ? Ty::kDbl : k == "DEFSTR" ? Ty::kStr : Ty::kSng;
     do {
         const Token a = next();
         if (a.kind != Tok::kName || a.text.size() != 1) fail("Syntax error");

@@ -15,12 +15,8 @@
 namespace keel::basic::parsing {
 namespace {
 
-int rank(Ty t) {
-    return static_cast<int>(t);
-}
-Ty wider(Ty a, Ty b) {
-    return rank(a) > rank(b) ? a : b;
-}
+int rank(Ty t) { return static_cast<int>(t); }
+Ty wider(Ty a, Ty b) { return rank(a) > rank(b) ? a : b; }
 
 // How the operators of a level meet their operands.
 enum class Form : std::uint8_t {
@@ -36,7 +32,7 @@ enum class Form : std::uint8_t {
 
 struct Operator {
     std::string_view spelling;  // a keyword or a symbol
-    std::optional<Op> op;       // none for a prefix +: the operand itself
+    std::optional<Op> op;        // none for a prefix +: the operand itself
 };
 
 struct Level {
@@ -54,8 +50,7 @@ constexpr Level kLevels[] = {
     {Form::kInfix, {{{"\\", Op::kIDiv}}}},
     {Form::kInfix, {{{"MOD", Op::kMod}}}},
     {Form::kInfix, {{{"+", Op::kAdd}, {"-", Op::kSub}}}},
-    {Form::kInfix,
-     {{{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt}, {"<=", Op::kLe}, {">", Op::kGt}, {">=", Op::kGe}}}},
+    {Form::kInfix, {{{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt}, {"<=", Op::kLe}, {">", Op::kGt}, {">=", Op::kGe}}}},
     {Form::kPrefix, {{{"NOT", Op::kNot}}}},
     {Form::kInfix, {{{"AND", Op::kAnd}}}},
     {Form::kInfix, {{{"OR", Op::kOr}}}},
@@ -208,8 +203,7 @@ ExprP Parser::operand(int limit) {
         e->args.push_back(std::move(x));
         return e;
     }
-    if (bare_number && x->op == Op::kNumber && !x->parenthesized && x->type.ty == Ty::kLng &&
-        x->number == 32768)
+    if (bare_number && x->op == Op::kNumber && !x->parenthesized && x->type.ty == Ty::kLng && x->number == 32768)
         return number(-32768, Ty::kInt);
     return negation(std::move(x));
 }
@@ -274,8 +268,7 @@ std::vector<ExprP> Parser::parse_paren_args() {
 
 // An argument of a call: an expression, or a whole array a().
 ExprP Parser::parse_argument() {
-    if (peek().kind == Tok::kName && is_op("(", 1) && is_op(")", 2) &&
-        !find_builtin(peek().text, peek().suffix)) {
+    if (peek().kind == Tok::kName && is_op("(", 1) && is_op(")", 2) && !find_builtin(peek().text, peek().suffix)) {
         const Token& n = next();
         next(), next();
         Sym s = variable(n.text, n.suffix, true);

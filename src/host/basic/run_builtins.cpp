@@ -50,46 +50,33 @@ double Interpreter::builtin_number(const Node& e) {
     auto arg = [&](std::size_t i) -> const Node& { return nodes_[e.first + i]; };
     auto illegal = [&] { fail("Illegal function call"); };
     switch (static_cast<Builtin>(e.index)) {
-        case Builtin::kAbs:
-            return check(e.ty, std::fabs(num(arg(0))));
+        case Builtin::kAbs: return check(e.ty, std::fabs(num(arg(0))));
         case Builtin::kSgn: {
             const double v = num(arg(0));
             return v > 0 ? 1 : v < 0 ? -1 : 0;
         }
-        case Builtin::kInt:
-            return std::floor(num(arg(0)));
-        case Builtin::kFix:
-            return std::trunc(num(arg(0)));
-        case Builtin::kCint:
-            return to_integer(num(arg(0)), Ty::kInt);
-        case Builtin::kClng:
-            return to_integer(num(arg(0)), Ty::kLng);
-        case Builtin::kCsng:
-            return check(Ty::kSng, num(arg(0)));
-        case Builtin::kCdbl:
-            return num(arg(0));
+        case Builtin::kInt: return std::floor(num(arg(0)));
+        case Builtin::kFix: return std::trunc(num(arg(0)));
+        case Builtin::kCint: return to_integer(num(arg(0)), Ty::kInt);
+        case Builtin::kClng: return to_integer(num(arg(0)), Ty::kLng);
+        case Builtin::kCsng: return check(Ty::kSng, num(arg(0)));
+        case Builtin::kCdbl: return num(arg(0));
         case Builtin::kSqr: {
             const double v = num(arg(0));
             if (v < 0) illegal();
             return check(e.ty, std::sqrt(v));
         }
-        case Builtin::kSin:
-            return check(e.ty, std::sin(num(arg(0))));
-        case Builtin::kCos:
-            return check(e.ty, std::cos(num(arg(0))));
-        case Builtin::kTan:
-            return check(e.ty, std::tan(num(arg(0))));
-        case Builtin::kAtn:
-            return check(e.ty, std::atan(num(arg(0))));
+        case Builtin::kSin: return check(e.ty, std::sin(num(arg(0))));
+        case Builtin::kCos: return check(e.ty, std::cos(num(arg(0))));
+        case Builtin::kTan: return check(e.ty, std::tan(num(arg(0))));
+        case Builtin::kAtn: return check(e.ty, std::atan(num(arg(0))));
         case Builtin::kLog: {
             const double v = num(arg(0));
             if (v <= 0) illegal();
             return check(e.ty, std::log(v));
         }
-        case Builtin::kExp:
-            return check(e.ty, std::exp(num(arg(0))));
-        case Builtin::kRnd:
-            return rnd(e.count == 0 ? nullptr : &arg(0));
+        case Builtin::kExp: return check(e.ty, std::exp(num(arg(0))));
+        case Builtin::kRnd: return rnd(e.count == 0 ? nullptr : &arg(0));
         case Builtin::kLen:
             if (arg(0).type().string()) {
                 if (arg(0).ty == Ty::kFix) return arg(0).size;
@@ -129,14 +116,11 @@ double Interpreter::builtin_number(const Node& e) {
             const bool is_long = static_cast<Builtin>(e.index) == Builtin::kCvl;
             if (s.size() < (is_long ? 4u : 2u)) illegal();
             std::uint32_t v = 0;
-            for (int i = is_long ? 3 : 1; i >= 0; --i)
-                v = (v << 8) | static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)]);
+            for (int i = is_long ? 3 : 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)]);
             return is_long ? static_cast<double>(static_cast<std::int32_t>(v)) : static_cast<std::int16_t>(v);
         }
-        case Builtin::kVarptr:
-            return static_cast<std::int16_t>(place(arg(0)).offset);
-        case Builtin::kVarseg:
-            return static_cast<std::int16_t>(place(arg(0)).segment);
+        case Builtin::kVarptr: return static_cast<std::int16_t>(place(arg(0)).offset);
+        case Builtin::kVarseg: return static_cast<std::int16_t>(place(arg(0)).segment);
         case Builtin::kSadd: {
             const FarAddress a = place(arg(0));
             return static_cast<std::int16_t>(StringRef{a.offset}.descriptor(m_).text);
@@ -163,8 +147,7 @@ double Interpreter::builtin_number(const Node& e) {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
-        default:
-            fail("Type mismatch");
+        default: fail("Type mismatch");
     }
 }
 
@@ -182,8 +165,7 @@ std::string Interpreter::builtin_text(const Node& e) {
             if (c < 0 || c > 255) illegal();
             return std::string(1, static_cast<char>(c));
         }
-        case Builtin::kSpace:
-            return std::string(count(0), ' ');
+        case Builtin::kSpace: return std::string(count(0), ' ');
         case Builtin::kStringFn: {
             const std::size_t n = count(0);
             char c;
@@ -202,16 +184,14 @@ std::string Interpreter::builtin_text(const Node& e) {
         case Builtin::kLeft: {
             std::string scratch;
             if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
-            const std::string_view s =
-                arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
+            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
             const std::size_t n = count(1);
             return std::string(s.substr(0, n));
         }
         case Builtin::kRight: {
             std::string scratch;
             if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
-            const std::string_view s =
-                arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
+            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
             const std::size_t n = count(1);
             return std::string(n >= s.size() ? s : s.substr(s.size() - n));
         }
@@ -246,15 +226,13 @@ std::string Interpreter::builtin_text(const Node& e) {
             const std::size_t k = s.find_last_not_of(' ');
             return k == std::string::npos ? "" : s.substr(0, k + 1);
         }
-        case Builtin::kStr:
-            return format_number(num(arg(0)), arg(0).ty);
+        case Builtin::kStr: return format_number(num(arg(0)), arg(0).ty);
         case Builtin::kHex:
         case Builtin::kOct: {
             // An INTEGER (or a number in its range) as 16 bits, a LONG as 32.
             const std::int32_t v = integer(arg(0), Ty::kLng);
             const bool word = arg(0).ty != Ty::kLng && v >= -32768 && v < 0;
-            const std::uint32_t u =
-                word ? static_cast<std::uint32_t>(v) & 0xFFFF : static_cast<std::uint32_t>(v);
+            const std::uint32_t u = word ? static_cast<std::uint32_t>(v) & 0xFFFF : static_cast<std::uint32_t>(v);
             return in_base(u, static_cast<Builtin>(e.index) == Builtin::kHex ? 16 : 8);
         }
         case Builtin::kMki: {
@@ -264,13 +242,10 @@ std::string Interpreter::builtin_text(const Node& e) {
         case Builtin::kMkl: {
             const std::int32_t v = integer(arg(0), Ty::kLng);
             std::string s(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                s[static_cast<std::size_t>(i)] =
-                    static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+            for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
             return s;
         }
-        case Builtin::kInkey:
-            return keyboard_read();
+        case Builtin::kInkey: return keyboard_read();
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;
@@ -287,8 +262,7 @@ std::string Interpreter::builtin_text(const Node& e) {
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.ch(), r.cl(), r.dh());
             return buf;
         }
-        default:
-            fail("Type mismatch");
+        default: fail("Type mismatch");
     }
 }
 

@@ -27,15 +27,12 @@ void Interpreter::print(const Stmt& s) {
                 } else {
                     std::string t = format_number(num(e), e.ty) + " ";
                     const int col = console_.column();
-                    if (col > 1 && col + static_cast<int>(t.size()) - 1 > width)
-                        console_.write("\r\n", attribute_);
+                    if (col > 1 && col + static_cast<int>(t.size()) - 1 > width) console_.write("\r\n", attribute_);
                     console_.write(t, attribute_);
                 }
                 break;
             }
-            case PrintItem::kSemicolon:
-                newline = false;
-                break;
+            case PrintItem::kSemicolon: newline = false; break;
             case PrintItem::kComma: {
                 newline = false;
                 const int col = console_.column();
