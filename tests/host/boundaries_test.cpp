@@ -60,6 +60,15 @@ TEST(Builtins, ConversionsAtTheEdgesOfTheirTypes) {
         expect_error(illegal, "Illegal function call");
 }
 
+// FRE: a program without variables has the whole of the space between the
+// data segment's reserved start and the stack for its strings.
+TEST(Builtins, FreReportsTheSpaceTheVariablesLeave) {
+    expect_printed(std::vector<Printed>{{"FRE(\"\"); FRE(0); FRE(-2)", " 56256  56256  5120 "}});
+    const testing::RunResult r = run_basic("a$ = SPACE$(32767): PRINT LEN(a$); FRE(\"\")\nb$ = a$");
+    EXPECT_EQ(r.out, " 32767  23476 \n");
+    EXPECT_EQ(r.err, "T.BAS:2: Out of string space\n");
+}
+
 TEST(Builtins, StringFunctionsAtTheEdgesOfTheirArguments) {
     const Printed cases[] = {
         {"\"[\"; LEFT$(\"abc\", 0); \"|\"; LEFT$(\"abc\", 99); \"|\"; RIGHT$(\"abc\", 0); \"|\"; "
