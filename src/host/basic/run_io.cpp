@@ -101,8 +101,11 @@ void Interpreter::sleep(const Stmt& s) {
         while (!key_waiting()) m_.wait_for_input();
         return;
     }
-    const std::uint64_t until = start + Clock::from_seconds(seconds);
-    while (!key_waiting() && m_.clock().now() < until) m_.idle();
+    // To the timer tick at the end or after it, as a wait counted in ticks
+    // ends: TIMER has moved on by the whole time slept.
+    const std::uint64_t end = start + Clock::from_seconds(seconds);
+    const std::uint64_t until = (end + Clock::kTickCycles - 1) / Clock::kTickCycles * Clock::kTickCycles;
+    while (!key_waiting() && m_.clock().now() < until) m_.idle_until(until);
 }
 
 }  // namespace keel::basic
