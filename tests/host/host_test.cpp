@@ -80,6 +80,45 @@ TEST_F(HostCalls, ARoutineThatBreaksTheFrameIsAFault) {
     EXPECT_THROW(host->call(bad, std::vector<Argument>{}), MachineFault);
 }
 
+// Each register the frame keeps, changed by a routine, is a fault; the
+// registers a routine may change are not.
+TEST_F(HostCalls, TheFrameCheckNamesEveryKeptRegisterAndNoOther) {
+    using Clobber = std::int16_t (*)(Machine&, const std::uint16_t*);
+    const struct {
+        const char* what;
+        Clobber clobber;
+        bool fault;
+    } cases[] = {
+        {"BP", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().bp ^= 1, 0; }, true},
+        {"SI", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().si ^= 1, 0; }, true},
+        {"DI", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().di ^= 0x8000, 0; }, true},
+        {"DS", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().ds ^= 1, 0; }, true},
+        {"SS", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().ss ^= 1, 0; }, true},
+        {"SP", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().sp -= 2, 0; }, true},
+        {"DF",
+         [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().set_flag(flag::kDirection, true), 0; },
+         true},
+        {"AX BX CX DX ES, carry",
+         [](Machine& mm, const std::uint16_t*) -> std::int16_t {
+             Registers& r = mm.cpu();
+             r.ax = r.bx = r.cx = r.dx = 0xFFFF;
+             r.es = 0x1234;
+             r.set_carry(true);
+             return 0;
+         },
+         false},
+    };
+    constexpr ArgKind none[] = {ArgKind::kInteger};
+    for (const auto& c : cases) {
+        reboot(config());
+        const Routine r{"CLOBBER", Module::MISC, std::span<const ArgKind>(none, 0), false, c.clobber};
+        if (c.fault)
+            EXPECT_THROW(host->call(r, std::vector<Argument>{}), MachineFault) << c.what;
+        else
+            EXPECT_NO_THROW(host->call(r, std::vector<Argument>{})) << c.what;
+    }
+}
+
 TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
     std::vector<StringRef> keep;
     for (int i = 0; i < 20; ++i) keep.push_back(str("keep " + std::to_string(i)));
