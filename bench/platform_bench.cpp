@@ -1,10 +1,10 @@
 // The BIOS and DOS services of the platform against their plainer
 // neighbours in the same run; bench/run prints the ratios.
 
-#include <memory>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "bench/bench_support.hpp"
