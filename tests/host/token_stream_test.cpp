@@ -9,6 +9,7 @@
 #include "host/basic/lexer.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/program.hpp"
+#include "support/runner_fixture.hpp"
 
 namespace keel::basic {
 namespace {
@@ -37,18 +38,20 @@ TEST(TokenStream, GivesTheTokensOfTheWholeSourceAndHoldsFewBehindTheReader) {
     EXPECT_EQ(stream[0].text, "10" + std::to_string(0));
 }
 
-// A program parsed in full after its tokens were let go: labels found at
-// line starts, calls before definitions, blocks across many lines.
-TEST(TokenStream, AProgramParsesTheSameAfterItsTokensAreLetGo) {
+// A program parsed, and run, after its tokens were let go behind its
+// module-level statements and those of a SUB's body: labels found at line
+// starts, calls before definitions, blocks across many lines.
+TEST(TokenStream, AProgramRunsTheSameAfterItsTokensAreLetGo) {
     std::string source = "DECLARE SUB s (n%)\nDEFINT A-Z\n";
-    for (int i = 0; i < 5000; ++i) source += "x = x + 1: s x\n";
-    source +=
-        "GOTO done\nFOR i = 1 TO 3\nIF i THEN\nx = 0\nEND IF\nNEXT\ndone:\nEND\nSUB s (n%)\nn% = n% + 1\nEND "
-        "SUB\n";
+    for (int i = 0; i < 3000; ++i) source += "x = x + 1: s x\n";
+    source += "GOTO done\nx = 0\ndone:\nPRINT x; y\nEND\nSUB s (n%)\nSHARED y\n";
+    for (int i = 0; i < 3000; ++i) source += "y = y + 1\n";
+    source += "IF n% > 2999 THEN GOTO last\ny = y - 3000\nlast:\nEND SUB\n";
     const Program p = parse(source, "T.BAS");
     std::size_t statements = 0;
     for (const Procedure& proc : p.procs) statements += proc.code.size();
-    EXPECT_GE(statements, 10000u);
+    EXPECT_GE(statements, 9000u);
+    EXPECT_EQ(testing::run_basic(source).out, " 3000  3000 \n");
 }
 
 }  // namespace

@@ -336,7 +336,11 @@ void Parser::procedure() {
     }
     if (accept_kw("STATIC")) proc().is_static = true;
     const char* kind = is_function ? "FUNCTION" : "SUB";
+    // The body's statements let their tokens go as the module's do: what
+    // this statement needs of its own it has copied.
+    releasing_nesting_ = nesting_ + 1;
     parse_block({{"END", kind}}, p_line);
+    releasing_nesting_ = 1;
     stmt_line_ = line();
     next(), next();
     emit(St::kExitProc);

@@ -318,8 +318,8 @@ private:
     void restore_statement();
 
     // Read as parsing goes; let go behind each statement of the module's
-    // own level (what a statement keeps of its tokens, it keeps while it is
-    // parsed).
+    // level and of a procedure's body (what a statement keeps of its tokens,
+    // it keeps while it is parsed).
     mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
@@ -338,6 +338,9 @@ private:
     bool dynamic_ = false;
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
+    // The nesting of the blocks whose statements hold no token when the
+    // next begins: the module's own, and a SUB's or FUNCTION's body.
+    int releasing_nesting_ = 1;
     int stmt_line_ = 0;
     Stmt pending_;
     int pending_proc_ = -1;  // none
