@@ -3,6 +3,8 @@
 // in the PSP (its size at PSP:32h, its address at PSP:34h), each byte the
 // index of a system file table entry or FFh.
 
+#include "platform/dos/files.hpp"
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -12,12 +14,11 @@
 
 #include "platform/dos/console.hpp"
 #include "platform/dos/critical.hpp"
-#include "platform/dos/files.hpp"
 #include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
-#include "platform/service_table.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::dos {
 namespace {
@@ -284,6 +285,7 @@ void fn_3c_create(Machine& m, Registers& r) {
         // Names created from DOS are created upper-case.
         f.host = join_host(p.host_dir, p.leaf);
         f.file = d.folder->open(f.host, O_RDWR | O_CREAT, host_error);
+        if (f.file) name_added(d, p.host_dir, p.leaf);
     }
     if (!f.file) return fail(m, r, errno_to_dos(host_error));
     fill_identity(f);
@@ -369,16 +371,16 @@ class HostTransfer {
 };
 
 // The host reads count bytes at position into seg:off.
-long read_into_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
-                      std::uint32_t count) {
+long read_into_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg,
+                      std::uint16_t off, std::uint32_t count) {
     HostTransfer t(m, file, position, false);
     m.memory().modify(seg, off, count, [&](std::span<std::uint8_t> s) { t.take(s); });
     return t.finish();
 }
 
 // The host writes count bytes from seg:off at position.
-long write_from_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
-                       std::uint32_t count) {
+long write_from_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg,
+                       std::uint16_t off, std::uint32_t count) {
     HostTransfer t(m, file, position, true);
     m.memory().scan(seg, off, count, [&](std::span<const std::uint8_t> s) { t.take(s); });
     return t.finish();
@@ -508,8 +510,9 @@ void fn_40_write(Machine& m, Registers& r) {
         const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
         if (growth > room) count -= growth - room;
     }
-    long n = count ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, static_cast<std::uint32_t>(count))
-                   : 0;
+    long n = count
+                 ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, static_cast<std::uint32_t>(count))
+                 : 0;
     if (n < 0) n = 0;  // the host disk is full: what fits is what was written
     f->position += static_cast<std::uint32_t>(n);
     r.ax = static_cast<std::uint16_t>(n);
@@ -673,8 +676,8 @@ void fn_44_ioctl(Machine& m, Registers& r) {
     }
     // The IOCTL requests of MS-DOS 6.22 that this DOS does not serve (device
     // control strings, generic requests, logical drive maps, queries).
-    constexpr std::uint16_t kSince[] = {0,    0,    0x200, 0x200, 0x200, 0x200, 0,    0,    0,
-                                        0,    0,    0,     0x314, 0x314, 0,     0x314, 0x500, 0x500};
+    constexpr std::uint16_t kSince[] = {0, 0, 0x200, 0x200, 0x200, 0x200, 0,     0,     0,
+                                        0, 0, 0,     0x314, 0x314, 0,     0x314, 0x500, 0x500};
     if (r.al() < std::size(kSince) && kSince[r.al()] && ver >= kSince[r.al()])
         m.unimplemented(kServicesVector, function_name(fn::kIoctl, r.al()));
     fail(m, r, error::kInvalidFunction);

@@ -47,6 +47,10 @@ struct DosEntry {
 // The DOS view of a host directory: each entry once, sorted by DOS name.
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
 std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name);
+// What DOS itself changed in a directory, so that its names stay current
+// without reading the directory again: a host name made there, or gone.
+void name_added(Drive& d, const std::string& host_dir, const std::string& host_name);
+void name_removed(Drive& d, const std::string& host_dir, const std::string& host_name);
 std::string join_host(const std::string& dir, const std::string& leaf);
 // The drive, or null when it does not exist.
 Drive* drive_at(Machine& m, int drive);
