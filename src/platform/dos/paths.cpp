@@ -215,10 +215,17 @@ PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow
     Resolved& p = out.path;
     std::string_view rest = text;
     p.drive = s.current_drive;
+    // A path that fills DOS's path buffer with no end in it is too long.
+    if (text.size() >= kMaxPathBytes) {
+        out.error = error::kPathNotFound;
+        return out;
+    }
+    // A function that takes a path answers 3 for a drive that does not
+    // exist; 15 is for the functions that take a drive number.
     if (rest.size() >= 2 && rest[1] == ':') {
         char letter = rest[0];
         if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
-            out.error = error::kInvalidDrive;
+            out.error = error::kPathNotFound;
             return out;
         }
         p.drive = (letter & 0x1F) - 1;
@@ -226,7 +233,7 @@ PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow
     }
     Drive* d = drive_at(m, p.drive);
     if (!d) {
-        out.error = error::kInvalidDrive;
+        out.error = error::kPathNotFound;
         return out;
     }
     std::vector<std::string> tokens;

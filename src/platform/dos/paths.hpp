@@ -29,7 +29,11 @@ struct Resolved {
     std::string host_dir;  // host path of the directory holding the leaf
 };
 
-// Errors of resolution: 15, 3 or 2 (a bad last component).
+// DOS's path buffers: 128 bytes, the terminating 0 included.
+constexpr std::size_t kMaxPathBytes = 128;
+
+// Errors of resolution: 3 (a drive that does not exist, a path too long
+// or not found) or 2 (a bad last component).
 struct PathResult {
     std::uint16_t error = 0;
     Resolved path;

@@ -162,8 +162,10 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
     for (Case k : {
              Case{"open missing", 0x3D00, "NONE.TXT", 2},
              Case{"open in a missing directory", 0x3D00, "NODIR\\A.TXT", 3},
-             Case{"open on a missing drive", 0x3D00, "Q:\\A.TXT", 15},
-             Case{"open on a bad drive letter", 0x3D00, "1:\\A.TXT", 15},
+             Case{"open on a missing drive", 0x3D00, "Q:\\A.TXT", 3},
+             Case{"open on a bad drive letter", 0x3D00, "1:\\A.TXT", 3},
+             Case{"create on a missing drive", 0x3C00, "Q:X.TXT", 3},
+             Case{"delete on a missing drive", 0x4100, "Q:\\X.TXT", 3},
              Case{"open a directory", 0x3D00, "SUB", 5},
              Case{"open read-only for writing", 0x3D01, "RO.TXT", 5},
              Case{"open with a bad access", 0x3D03, "RO.TXT", 12},
@@ -187,6 +189,11 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
         EXPECT_EQ(err(dos_name(k.ax, k.name)), k.error) << k.what;
         expect_extended_error(k.error, k.what);
     }
+    // A path longer than DOS's 128-byte buffer is not cut to fit.
+    const std::string long_path = std::string(124, 'L') + ".TXT";
+    EXPECT_EQ(err(dos_name(0x3C00, long_path)), 3);
+    EXPECT_EQ(err(dos_name(0x3C00, "\\" + long_path)), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(c.path()), fs::directory_iterator()), 2);
     EXPECT_EQ(err(call_int(0x21, {0x3E00, 19})), 6);
     expect_extended_error(6, "close");
     EXPECT_EQ(err(call_int(0x21, {0x3F00, 200, 1, 0})), 6);
