@@ -133,6 +133,14 @@ OpenFile device_stream(Device d, std::uint8_t mode) {
     return f;
 }
 
+bool open_for_reading(Machine& m, std::uint64_t dev, std::uint64_t ino) {
+    for (const OpenFile& o : m.dos().files)
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == dev && o.ino == ino &&
+            reads(o.mode & open_mode::kAccessMask))
+            return true;
+    return false;
+}
+
 void fill_identity(OpenFile& f) {
     auto [dev, ino] = f.file->identity();
     f.dev = dev;
@@ -279,6 +287,10 @@ void fn_3c_create(Machine& m, Registers& r) {
         if (f.file) {
             fill_identity(f);
             if (shared_conflict(m, f)) return fail(m, r, error::kSharingViolation);
+            // Emptying a host file that a handle is reading would take its
+            // data from under it: a copy onto its own source, under another
+            // name that links to it, is refused.
+            if (open_for_reading(m, f.dev, f.ino)) return fail(m, r, error::kAccessDenied);
             if (!f.file->truncate(0)) return fail(m, r, error::kAccessDenied);
         }
     } else {
