@@ -131,6 +131,7 @@ void fn_41_delete(Machine& m, Registers& r) {
     }
     if (d.folder->remove_file(host) != 0) return fail(m, r, error::kAccessDenied);
     name_removed(d, p.host_dir, entry->host.name);
+    if (entry->host.links <= 1) note_used(d, -static_cast<std::int64_t>(entry->host.size));
     succeed(r);
 }
 

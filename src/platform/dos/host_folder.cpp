@@ -357,6 +357,7 @@ class LinuxFolder final : public HostFolder {
         e.read_only = !(st.st_mode & S_IWUSR);
         e.dev = st.st_dev;
         e.ino = st.st_ino;
+        e.links = st.st_nlink;
         e.attributes = attributes_of(st, get, xattr_path);
         return e;
     }

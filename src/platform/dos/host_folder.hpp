@@ -43,6 +43,7 @@ struct HostEntry {
     bool read_only = false;       // no write permission on the host
     std::uint8_t attributes = 0;  // hidden 02h, system 04h, archive 20h as kept with the file
     std::uint64_t dev = 0, ino = 0;
+    std::uint64_t links = 1;  // the names the host file has
 };
 
 class HostFolder {

@@ -66,6 +66,13 @@ struct DriveSpace {
     std::uint64_t total = 0, free = 0;
 };
 DriveSpace drive_space(Drive& d);
+// The bytes a drive's files hold: counted on the host once, then kept as
+// DOS changes them (note_used with the change in bytes).
+std::uint64_t used_bytes(Drive& d);
+void note_used(Drive& d, std::int64_t change);
+
+// DOS file sizes and pointers are 32-bit: the largest file DOS can hold.
+constexpr std::uint64_t kMaxDosFileSize = 0xFFFFFFFFu;
 
 // DOS's attribute selection of the search functions: hidden, system and
 // directory entries are found only when the search asks for them.
