@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,31 +72,63 @@ std::pair<std::string, std::string> split_leaf(const std::string& rel) {
     return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
+// A host file. Opened with buffered writes, it gathers writes that follow
+// each other into one block of up to kWriteBlock bytes and hands the block
+// to the host in one call: before any other use of the file through it, and
+// when it closes. The host room for a block is reserved (fallocate) before
+// a write goes into it, so a full host disk still shows at the write that
+// meets it, as a short count; where the host cannot reserve, every write
+// goes straight to the host.
 class PosixFile final : public HostFile {
   public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    PosixFile(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
+    ~PosixFile() override { flush(); }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
     long read_at(std::uint64_t position, std::span<std::uint8_t> out) override {
+        if (long e = flush()) return e;
         ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(position));
         return n < 0 ? -errno : static_cast<long>(n);
     }
     long write_at(std::uint64_t position, std::span<const std::uint8_t> in) override {
+        if (buffered_ && !in.empty() && in.size() < kWriteBlock) {
+            if (!pending_.empty() && position == pending_at_ + pending_.size() &&
+                pending_.size() + in.size() <= kWriteBlock && reserve(position + in.size())) {
+                pending_.insert(pending_.end(), in.begin(), in.end());
+                return static_cast<long>(in.size());
+            }
+            if (long e = flush()) return e;
+            if (start_block(position) && reserve(position + in.size())) {
+                pending_.assign(in.begin(), in.end());
+                return static_cast<long>(in.size());
+            }
+        } else if (long e = flush()) {
+            return e;
+        }
         ssize_t n = ::pwrite(fd_.get(), in.data(), in.size(), static_cast<off_t>(position));
         return n < 0 ? -errno : static_cast<long>(n);
     }
     std::optional<std::uint64_t> size() override {
+        // While a block waits, the host's size is the one it had when the
+        // block began.
+        if (!pending_.empty()) return std::max(base_size_, pending_at_ + pending_.size());
         struct stat st {};
         if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
         return static_cast<std::uint64_t>(st.st_size);
     }
     bool truncate(std::uint64_t length) override {
+        if (flush()) return false;
         return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
     }
-    bool sync() override { return ::fsync(fd_.get()) == 0; }
+    bool sync() override { return flush() == 0 && ::fsync(fd_.get()) == 0; }
     std::int64_t mtime() override {
+        flush();
         struct stat st {};
         return ::fstat(fd_.get(), &st) == 0 ? st.st_mtime : 0;
     }
     bool set_mtime(std::int64_t seconds) override {
+        if (flush()) return false;
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -108,9 +141,61 @@ class PosixFile final : public HostFile {
         if (::fstat(fd_.get(), &st) != 0) return {0, 0};
         return {st.st_dev, st.st_ino};
     }
+    long flush() override {
+        if (pending_.empty()) return 0;
+        std::size_t done = 0;
+        while (done < pending_.size()) {
+            ssize_t n = ::pwrite(fd_.get(), pending_.data() + done, pending_.size() - done,
+                                 static_cast<off_t>(pending_at_ + done));
+            if (n <= 0) {
+                const long e = n < 0 ? -errno : -EIO;
+                pending_.clear();
+                return e;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+        // Room reserved past the end of the file and not written is given back.
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) == 0 && reserved_end_ > static_cast<std::uint64_t>(st.st_size))
+            ::fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                        static_cast<off_t>(reserved_end_ - static_cast<std::uint64_t>(st.st_size)));
+        reserved_end_ = 0;
+        return 0;
+    }
 
   private:
+    static constexpr std::size_t kWriteBlock = 256 * 1024;
+    static constexpr std::uint64_t kReserveStep = 64 * 1024;
+
+    bool start_block(std::uint64_t position) {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return false;
+        base_size_ = static_cast<std::uint64_t>(st.st_size);
+        pending_at_ = position;
+        reserved_end_ = position;
+        if (pending_.capacity() < kWriteBlock) pending_.reserve(kWriteBlock);
+        return true;
+    }
+    // Host room for the block up to end, reserved a step at a time.
+    bool reserve(std::uint64_t end) {
+        if (end <= reserved_end_) return true;
+        const std::uint64_t to = std::max(end, reserved_end_ + kReserveStep);
+        if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_end_),
+                        static_cast<off_t>(to - reserved_end_)) != 0) {
+            if (errno == EOPNOTSUPP || errno == ENOSYS) buffered_ = false;
+            return false;
+        }
+        reserved_end_ = to;
+        return true;
+    }
+
     Fd fd_;
+    bool buffered_;
+    std::vector<std::uint8_t> pending_;
+    std::uint64_t pending_at_ = 0;
+    std::uint64_t base_size_ = 0;     // the host's size when the block began
+    std::uint64_t reserved_end_ = 0;  // host room reserved up to here
 };
 
 class LinuxFolder final : public HostFolder {
@@ -212,7 +297,7 @@ class LinuxFolder final : public HostFolder {
             return nullptr;
         }
         error = 0;
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd, true);
     }
 
     int make_directory(const std::string& rel) override {
@@ -287,14 +372,34 @@ class LinuxFolder final : public HostFolder {
     using Key = std::pair<dev_t, ino_t>;
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-    // Each directory and file counted once, however many links reach it.
+    // Each directory and file counted once, however many links reach it;
+    // sizes only, so no attribute is read.
     std::uint64_t used_in(const std::string& rel, std::set<Key>& seen) {
+        Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
+        if (!dir.ok()) return 0;
+        DIR* d = ::fdopendir(dir.get());
+        if (!d) return 0;
+        const int at = dir.release();
         std::uint64_t total = 0;
-        if (auto entries = list(rel))
-            for (const HostEntry& e : *entries) {
-                if (!seen.insert(Key{static_cast<dev_t>(e.dev), static_cast<ino_t>(e.ino)}).second) continue;
-                total += e.directory ? used_in(rel.empty() ? e.name : rel + "/" + e.name, seen) : e.size;
+        std::vector<std::string> subdirectories;
+        while (dirent* e = ::readdir(d)) {
+            if (dot_or_dotdot(e->d_name) || special(e->d_type)) continue;
+            const std::string name = e->d_name;
+            struct stat st {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string path = rel.empty() ? name : rel + "/" + name;
+            if (S_ISLNK(st.st_mode)) {
+                Fd target = beneath(path, O_PATH);
+                if (!target.ok() || ::fstat(target.get(), &st) != 0) continue;
             }
+            if (!seen.insert(key(st)).second) continue;
+            if (S_ISDIR(st.st_mode))
+                subdirectories.push_back(path);
+            else if (S_ISREG(st.st_mode))
+                total += static_cast<std::uint64_t>(st.st_size);
+        }
+        ::closedir(d);
+        for (const std::string& sub : subdirectories) total += used_in(sub, seen);
         return total;
     }
 
@@ -416,7 +521,7 @@ std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
 std::unique_ptr<HostFile> create_host_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    return std::make_unique<PosixFile>(fd);
+    return std::make_unique<PosixFile>(fd, false);
 }
 
 }  // namespace keel::dos

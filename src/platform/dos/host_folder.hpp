@@ -29,6 +29,11 @@ class HostFile {
     virtual bool set_mtime(std::int64_t seconds) = 0;
     // The host's identity of the file, equal for every open of it.
     virtual std::pair<std::uint64_t, std::uint64_t> identity() = 0;
+    // Hands writes the file still holds to the host: 0, or -errno when the
+    // host refused them. Every other call through the file does it first,
+    // and so does closing it; a read through another open of the same host
+    // file must be preceded by this one's flush.
+    virtual long flush() = 0;
 };
 
 // A host file outside every drive that the user named (standard output
