@@ -46,7 +46,7 @@ constexpr std::uint16_t kBlock = 65535;
 constexpr std::uint16_t kFarSegment = 0x5000;
 
 class Scratch {
-public:
+  public:
     Scratch() {
         std::string t = (fs::temp_directory_path() / "keel-bench-XXXXXX").string();
         if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
@@ -77,7 +77,7 @@ public:
         }
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -105,8 +105,8 @@ void BM_HostCpBaseline(benchmark::State& state) {
     s.big_file("SRC.DAT", kBigFile);
     const std::string from = (s.path() / "SRC.DAT").string(), to = (s.path() / "DST.DAT").string();
     for (auto _ : state) {
-        char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
-                        nullptr};
+        char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()),
+                        const_cast<char*>(to.c_str()), nullptr};
         pid_t pid = 0;
         int status = 0;
         if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) {
@@ -246,7 +246,8 @@ void BM_ReaddirStatBaseline(benchmark::State& state) {
         while (dirent* e = ::readdir(dir)) {
             if (e->d_name[0] == '.') continue;
             struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
             const std::size_t n = std::min<std::size_t>(std::strlen(e->d_name), 12);
             std::memcpy(&fields[at], e->d_name, n);
             std::memset(&fields[at + n], ' ', 12 - n);
@@ -357,7 +358,6 @@ void BM_Dfwrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Dfwrite);
 
-
 // A graphics page of pseudo-random bytes (fixed seed) at B800h.
 void random_screen(Machine& m) {
     std::mt19937 rng(640);
@@ -413,8 +413,9 @@ void BM_PageFillBaseline(benchmark::State& state) {
         std::vector<std::uint8_t> page(static_cast<std::size_t>(front::paper::kWidth) * front::paper::kHeight,
                                        front::paper::kBlank);
         for (int y = 0; y < 640 * 5; ++y)
-            std::memset(page.data() + static_cast<std::size_t>(y) * front::paper::kWidth + front::paper::kLeft,
-                        (y & 1) ? front::paper::kInk : front::paper::kBlank, 200 * 12);
+            std::memset(
+                page.data() + static_cast<std::size_t>(y) * front::paper::kWidth + front::paper::kLeft,
+                (y & 1) ? front::paper::kInk : front::paper::kBlank, 200 * 12);
         benchmark::DoNotOptimize(page.data());
     }
 }
@@ -424,9 +425,8 @@ void BM_PrinterPages(benchmark::State& state) {
     const std::vector<std::uint8_t> stream = dump_stream();
     const front::Font font{16, bios::font8x16()};
     for (auto _ : state) {
-        const int pages = front::print_pages(stream, font, [](int, const front::GrayImage& p) {
-            benchmark::DoNotOptimize(p.pixels.data());
-        });
+        const int pages = front::print_pages(
+            stream, font, [](int, const front::GrayImage& p) { benchmark::DoNotOptimize(p.pixels.data()); });
         benchmark::DoNotOptimize(pages);
     }
 }

@@ -143,7 +143,8 @@ std::uint64_t room_to_end(const OpenFile& f) {
 // that what goes through f meets them in order.
 void settle(Machine& m, const OpenFile& f) {
     for (OpenFile& o : m.dos().files)
-        if (&o != &f && o.refs > 0 && o.kind == StreamKind::kFile && o.file && o.dev == f.dev && o.ino == f.ino)
+        if (&o != &f && o.refs > 0 && o.kind == StreamKind::kFile && o.file && o.dev == f.dev &&
+            o.ino == f.ino)
             o.file->flush();
 }
 

@@ -209,15 +209,15 @@ class LinuxFolder final : public HostFolder {
         if (n > 0) root_path_.assign(buf, static_cast<std::size_t>(n));
     }
 
-    std::optional<std::vector<HostEntry>> list(const std::string& rel) override {
+    bool visit(const std::string& rel, const std::function<void(HostEntry&)>& take) override {
         Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
-        if (!dir.ok()) return std::nullopt;
+        if (!dir.ok()) return false;
         int listing = ::dup(dir.get());
-        if (listing < 0) return std::nullopt;
+        if (listing < 0) return false;
         DIR* d = ::fdopendir(listing);
         if (!d) {
             ::close(listing);
-            return std::nullopt;
+            return false;
         }
         // One pass: each entry is looked at from the directory already open
         // beneath the folder, without following a final link; a link goes
@@ -226,25 +226,25 @@ class LinuxFolder final : public HostFolder {
         // place.
         std::string here = proc_path(dir.get()) + "/";
         const std::size_t prefix = here.size();
-        std::vector<HostEntry> out;
+        HostEntry entry;
         while (dirent* e = ::readdir(d)) {
             const char* name = e->d_name;
             if (dot_or_dotdot(name) || special(e->d_type)) continue;
             struct stat st {};
             if (::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISLNK(st.st_mode)) {
-                if (auto entry = describe(rel.empty() ? std::string(name) : rel + "/" + name))
-                    out.push_back(std::move(*entry));
+                if (auto linked = describe(rel.empty() ? std::string(name) : rel + "/" + name)) take(*linked);
             } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                 // lgetxattr: should the name become a link meanwhile, its
                 // target is not read.
                 here.resize(prefix);
                 here += name;
-                out.push_back(entry_of(name, st, ::lgetxattr, here));
+                fill_entry(entry, name, st, ::lgetxattr, here);
+                take(entry);
             }
         }
         ::closedir(d);
-        return out;
+        return true;
     }
 
     std::optional<std::vector<std::string>> names(const std::string& rel) override {
@@ -455,6 +455,11 @@ class LinuxFolder final : public HostFolder {
     HostEntry entry_of(const std::string& name, const struct stat& st, GetXattr get,
                        const std::string& xattr_path) {
         HostEntry e;
+        fill_entry(e, name.c_str(), st, get, xattr_path);
+        return e;
+    }
+    void fill_entry(HostEntry& e, const char* name, const struct stat& st, GetXattr get,
+                    const std::string& xattr_path) {
         e.name = name;
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -464,7 +469,6 @@ class LinuxFolder final : public HostFolder {
         e.ino = st.st_ino;
         e.links = st.st_nlink;
         e.attributes = attributes_of(st, get, xattr_path);
-        return e;
     }
 
     std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
@@ -513,6 +517,12 @@ class LinuxFolder final : public HostFolder {
 };
 
 }  // namespace
+
+std::optional<std::vector<HostEntry>> HostFolder::list(const std::string& rel) {
+    std::vector<HostEntry> out;
+    if (!visit(rel, [&](HostEntry& e) { out.push_back(std::move(e)); })) return std::nullopt;
+    return out;
+}
 
 std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
     return std::make_unique<LinuxFolder>(path);

@@ -6,6 +6,7 @@
 // or opened. Tests run it on real temporary folders.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,7 +57,10 @@ class HostFolder {
     virtual ~HostFolder() = default;
     // The regular files and directories of a directory, in no set order;
     // nullopt when rel is not a directory beneath the folder.
-    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel) = 0;
+    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel);
+    // The same entries, each handed to take as it is read; false when rel
+    // is not a directory beneath the folder.
+    virtual bool visit(const std::string& rel, const std::function<void(HostEntry&)>& take) = 0;
     virtual std::optional<HostEntry> stat(const std::string& rel) = 0;
     // Every name a directory holds (but "." and ".."), whatever its kind, in
     // no set order, from one pass over the directory; nullopt when rel is

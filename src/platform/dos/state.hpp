@@ -3,6 +3,7 @@
 // services read and change; programs see it through int 21h.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -112,6 +113,17 @@ struct ExtendedError {
     std::uint8_t locus = 0;
 };
 
+// The local time offsets of recent quarter hours (UTC), which listings ask
+// for once an entry: every time zone changes its offset on a quarter hour.
+struct LocalOffsets {
+    static constexpr std::int64_t kBlock = 900;
+    struct Slot {
+        std::int64_t block = INT64_MIN;
+        std::int64_t offset = 0;
+    };
+    std::array<Slot, 64> slots{};
+};
+
 struct DosState {
     Version version;
     std::array<Drive, kDriveCount> drives;
@@ -134,6 +146,7 @@ struct DosState {
     std::vector<SearchWalk> search_walks;  // the snapshots of recent walks (find.cpp bounds them)
     std::uint32_t next_walk = 0;
     std::uint64_t walk_clock = 0;
+    LocalOffsets local_offsets;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
     FarAddress device_header[12]{};
