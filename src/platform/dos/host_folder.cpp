@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -198,6 +199,65 @@ class PosixFile final : public HostFile {
     std::uint64_t reserved_end_ = 0;  // host room reserved up to here
 };
 
+// The DOS attributes read from files, each with the file's change time
+// when it was read: one flat table, probed from the file's hash, so that
+// a listing pays one look into memory an entry.
+class KeptAttributes {
+  public:
+    std::optional<std::uint8_t> find(std::uint64_t dev, std::uint64_t ino, std::int64_t changed) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& s = slots_[locate(dev, ino)];
+        if (!s.used || s.changed != changed) return std::nullopt;
+        return s.attributes;
+    }
+    void put(std::uint64_t dev, std::uint64_t ino, std::int64_t changed, std::uint8_t attributes) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot& s = slots_[locate(dev, ino)];
+        if (!s.used) ++used_;
+        s = Slot{dev, ino, changed, attributes, true};
+    }
+    // The next look at the file reads its attributes again.
+    void forget(std::uint64_t dev, std::uint64_t ino) {
+        if (slots_.empty()) return;
+        Slot& s = slots_[locate(dev, ino)];
+        if (s.used) s.changed = kNever;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t changed = 0;
+        std::uint8_t attributes = 0;
+        bool used = false;
+    };
+    static constexpr std::int64_t kNever = INT64_MIN;
+    static constexpr std::size_t kFirstSize = 1024, kMostSlots = 1u << 18;
+
+    // The slot that holds the file, or the free one where it would go.
+    std::size_t locate(std::uint64_t dev, std::uint64_t ino) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((ino * 0x9E3779B97F4A7C15ull ^ dev) >> 17) & mask;
+        while (slots_[i].used && (slots_[i].ino != ino || slots_[i].dev != dev)) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        // Beyond its largest size the table starts again empty.
+        const std::size_t size = old.empty() || old.size() >= kMostSlots ? kFirstSize : old.size() * 2;
+        slots_.assign(size, Slot{});
+        used_ = 0;
+        if (size == kFirstSize) return;
+        for (const Slot& s : old)
+            if (s.used) {
+                slots_[locate(s.dev, s.ino)] = s;
+                ++used_;
+            }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 class LinuxFolder final : public HostFolder {
   public:
     explicit LinuxFolder(const std::string& path) {
@@ -345,13 +405,13 @@ class LinuxFolder final : public HostFolder {
         if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) ==
             0) {
             table_.erase(key(st));
-            seen_.erase(key(st));
+            seen_.forget(st.st_dev, st.st_ino);
             return 0;
         }
         // A host file system without extended attributes: the drive keeps
         // them in its own table for as long as the machine runs.
         table_[key(st)] = value & kKeptAttributes;
-        seen_.erase(key(st));
+        seen_.forget(st.st_dev, st.st_ino);
         return 0;
     }
 
@@ -473,8 +533,7 @@ class LinuxFolder final : public HostFolder {
 
     std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
         const std::int64_t changed = nanoseconds(st.st_ctim);
-        if (auto it = seen_.find(key(st)); it != seen_.end() && it->second.ctime_ns == changed)
-            return it->second.attributes;
+        if (auto kept = seen_.find(st.st_dev, st.st_ino, changed)) return *kept;
         std::uint8_t attributes = S_ISDIR(st.st_mode) ? 0 : kArchive;
         bool found = false;
         if (!no_xattrs_.count(st.st_dev)) {
@@ -491,29 +550,16 @@ class LinuxFolder final : public HostFolder {
             auto it = table_.find(key(st));
             if (it != table_.end()) attributes = it->second;
         }
-        if (seen_.size() >= kMostKept) seen_.clear();
-        seen_[key(st)] = Kept{changed, attributes};
+        seen_.put(st.st_dev, st.st_ino, changed, attributes);
         return attributes;
     }
-
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ull ^
-                                              static_cast<std::uint64_t>(k.first));
-        }
-    };
-    struct Kept {
-        std::int64_t ctime_ns = 0;
-        std::uint8_t attributes = 0;
-    };
-    static constexpr std::size_t kMostKept = 1u << 17;
 
     Fd root_;
     std::string root_path_;
     bool have_openat2_ = true;
     std::map<Key, std::uint8_t> table_;
-    std::unordered_map<Key, Kept, KeyHash> seen_;  // attributes read, by file
-    std::set<dev_t> no_xattrs_;                    // file systems without extended attributes
+    KeptAttributes seen_;
+    std::set<dev_t> no_xattrs_;  // file systems without extended attributes
 };
 
 }  // namespace
