@@ -308,6 +308,7 @@ void fn_3c_create(Machine& m, Registers& r) {
             // data from under it: a copy onto its own source, under another
             // name that links to it, is refused.
             if (open_for_reading(m, f.dev, f.ino)) return fail(m, r, error::kAccessDenied);
+            settle(m, f);
             if (!f.file->truncate(0)) return fail(m, r, error::kAccessDenied);
             note_used(d, -static_cast<std::int64_t>(entry->host.size));
         }
@@ -487,6 +488,7 @@ void fn_3f_read(Machine& m, Registers& r) {
             r.ax = r.cx;
             return succeed(r);
         }
+        settle(m, *f);
         const std::uint32_t count =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(r.cx, room_to_end(*f)));
         long got = count ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, count) : 0;
