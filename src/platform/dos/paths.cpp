@@ -78,7 +78,8 @@ void remove_name(DirectoryNames& v, const std::string& host) {
         return;
     }
     const std::string name = it->second;
-    if (v.aliases.erase(name)) v.retired.insert(name);
+    v.aliases.erase(name);
+    v.retired.insert(name);
     v.host_of.erase(name);
     v.dos_of.erase(it);
     // The first shadowed host name takes the name it was waiting for.
@@ -108,6 +109,9 @@ void deal(DirectoryNames& v, std::vector<std::string> names) {
         v.retired.insert(it->first);
         it = v.aliases.erase(it);
     }
+    // A name that named a file now gone is never dealt as an alias again.
+    for (const auto& [name, host] : v.host_of)
+        if (!present.count(host)) v.retired.insert(name);
     v.host_of.clear();
     v.dos_of.clear();
     v.shadowed.clear();

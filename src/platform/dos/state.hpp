@@ -28,8 +28,8 @@ constexpr std::uint8_t kFreeHandle = 0xFF;
 // The DOS names of one host directory: each host name's DOS name, its own
 // 8.3 name or a short alias, as read from the directory when it stood at
 // stamp. An alias once dealt keeps naming the same host name for the life
-// of the machine; the alias of a name that has gone is retired and never
-// dealt again. A host name that is a valid 8.3 name never gets an alias:
+// of the machine; the DOS name of a host name that has gone is retired and
+// never dealt again as an alias. A host name that is a valid 8.3 name never gets an alias:
 // while another holds its DOS name (a name that differs only in case, or an
 // alias), it is shadowed, and it takes the name when that one goes.
 struct DirectoryNames {
