@@ -107,9 +107,14 @@ std::vector<SearchEntry> snapshot(Drive& d, const Resolved& p) {
             out.push_back({Kind::kDot, dot, to_fcb(dot), attr::kDirectory, mtime, 0});
     }
     const std::size_t first = out.size();
-    dos_listing(d, p.host_dir, [&](const std::string& dos, HostEntry& h) {
-        out.push_back({Kind::kEntry, dos, to_fcb(dos), dos_attributes(h), h.mtime, h.size});
-    });
+    std::size_t expected = 0;
+    dos_listing(
+        d, p.host_dir,
+        [&](const std::string& dos, HostEntry& h) {
+            if (out.size() == first) out.reserve(first + expected);
+            out.push_back({Kind::kEntry, dos, to_fcb(dos), dos_attributes(h), h.mtime, h.size});
+        },
+        &expected);
     sort_by_name(out, first);
     if (out.size() > kMaxWalkEntries) out.resize(kMaxWalkEntries);
     return out;

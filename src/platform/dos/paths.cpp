@@ -180,9 +180,11 @@ void name_removed(Drive& d, const std::string& host_dir, const std::string& host
 }
 
 bool dos_listing(Drive& d, const std::string& host_dir,
-                 const std::function<void(const std::string& dos, HostEntry& host)>& take) {
+                 const std::function<void(const std::string& dos, HostEntry& host)>& take,
+                 std::size_t* expected) {
     DirectoryNames* v = current_names(d, host_dir);
     if (!v) return false;
+    if (expected) *expected = v->dos_of.size();
     bool reread = false;
     return d.folder->visit(host_dir, [&](HostEntry& h) {
         // While no valid 8.3 name waits for its name, each is its own DOS

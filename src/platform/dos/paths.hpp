@@ -52,9 +52,11 @@ struct DosEntry {
 // The DOS view of a host directory: each entry once, sorted by DOS name.
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
 // The same entries in no set order, each handed to take with its DOS name,
-// from one pass over the directory; false when it is not there.
+// from one pass over the directory; false when it is not there. expected,
+// when given, is set before the first to the number of entries to expect.
 bool dos_listing(Drive& d, const std::string& host_dir,
-                 const std::function<void(const std::string& dos, HostEntry& host)>& take);
+                 const std::function<void(const std::string& dos, HostEntry& host)>& take,
+                 std::size_t* expected = nullptr);
 // DOS's attribute byte of a host entry: its kept bits with read-only and
 // directory.
 std::uint8_t dos_attributes(const HostEntry& h);
