@@ -287,6 +287,11 @@ class LinuxFolder final : public HostFolder {
         std::string here = proc_path(dir.get()) + "/";
         const std::size_t prefix = here.size();
         HostEntry entry;
+        // The attributes of the directory's last listing, in the order it
+        // was read: an unchanged directory reads in the same order, so each
+        // entry finds its own next in line, with no look-up.
+        std::vector<Listed>& order = orders_[rel];
+        std::size_t at = 0;
         while (dirent* e = ::readdir(d)) {
             const char* name = e->d_name;
             if (dot_or_dotdot(name) || special(e->d_type)) continue;
@@ -297,13 +302,27 @@ class LinuxFolder final : public HostFolder {
             } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                 // lgetxattr: should the name become a link meanwhile, its
                 // target is not read.
-                here.resize(prefix);
-                here += name;
-                fill_entry(entry, name, st, ::lgetxattr, here);
+                const std::int64_t changed = nanoseconds(st.st_ctim);
+                const bool known = at < order.size() && order[at].ino == st.st_ino &&
+                                   order[at].dev == st.st_dev && order[at].changed == changed;
+                if (known) {
+                    fill_entry(entry, name, st, order[at].attributes);
+                } else {
+                    here.resize(prefix);
+                    here += name;
+                    fill_entry(entry, name, st, ::lgetxattr, here);
+                    const Listed listed{st.st_dev, st.st_ino, changed, entry.attributes};
+                    if (at < order.size())
+                        order[at] = listed;
+                    else
+                        order.push_back(listed);
+                }
+                ++at;
                 take(entry);
             }
         }
         ::closedir(d);
+        order.resize(at);
         return true;
     }
 
@@ -412,6 +431,7 @@ class LinuxFolder final : public HostFolder {
         // them in its own table for as long as the machine runs.
         table_[key(st)] = value & kKeptAttributes;
         seen_.forget(st.st_dev, st.st_ino);
+        orders_.clear();  // kept with no change time to tell
         return 0;
     }
 
@@ -520,6 +540,9 @@ class LinuxFolder final : public HostFolder {
     }
     void fill_entry(HostEntry& e, const char* name, const struct stat& st, GetXattr get,
                     const std::string& xattr_path) {
+        fill_entry(e, name, st, attributes_of(st, get, xattr_path));
+    }
+    void fill_entry(HostEntry& e, const char* name, const struct stat& st, std::uint8_t attributes) {
         e.name = name;
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -528,7 +551,7 @@ class LinuxFolder final : public HostFolder {
         e.dev = st.st_dev;
         e.ino = st.st_ino;
         e.links = st.st_nlink;
-        e.attributes = attributes_of(st, get, xattr_path);
+        e.attributes = attributes;
     }
 
     std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
@@ -559,7 +582,13 @@ class LinuxFolder final : public HostFolder {
     bool have_openat2_ = true;
     std::map<Key, std::uint8_t> table_;
     KeptAttributes seen_;
-    std::set<dev_t> no_xattrs_;  // file systems without extended attributes
+    struct Listed {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t changed = 0;
+        std::uint8_t attributes = 0;
+    };
+    std::unordered_map<std::string, std::vector<Listed>> orders_;  // by directory
+    std::set<dev_t> no_xattrs_;                                    // file systems without extended attributes
 };
 
 }  // namespace
