@@ -489,6 +489,15 @@ TEST_F(FilesTest, AttributeConventionOfTheHostFile) {
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x06);
     ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "6", 1, 0);
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // not "0x...": ignored
+    // A listing sees what the host sets between two listings.
+    auto listed = [&] {
+        Registers r = dos_name(0x4E00, "X.TXT", 0x06);
+        return r.carry() ? -1 : m->memory().read8(layout::kPspSegment, 0x80 + 21);
+    };
+    EXPECT_EQ(listed(), 0x20);
+    ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+    EXPECT_EQ(listed(), 0x02);
+    EXPECT_EQ(err(dos_name(0x4E00, "X.TXT", 0)), 18);  // hidden now
 }
 
 TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
