@@ -73,8 +73,8 @@ std::pair<std::string, std::string> split_leaf(const std::string& rel) {
     return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
-// A host file. Opened with buffered writes, it gathers writes that follow
-// each other into one block of up to kWriteBlock bytes and hands the block
+// A host file. Opened with buffered writes, it gathers small writes that
+// follow each other into one block of up to kWriteBlock bytes and hands the block
 // to the host in one call: before any other use of the file through it, and
 // when it closes. The host room for a block is reserved (fallocate) before
 // a write goes into it, so a full host disk still shows at the write that
@@ -93,7 +93,7 @@ class PosixFile final : public HostFile {
         return n < 0 ? -errno : static_cast<long>(n);
     }
     long write_at(std::uint64_t position, std::span<const std::uint8_t> in) override {
-        if (buffered_ && !in.empty() && in.size() < kWriteBlock) {
+        if (buffered_ && !in.empty() && in.size() < kSmallWrite) {
             if (!pending_.empty() && position == pending_at_ + pending_.size() &&
                 pending_.size() + in.size() <= kWriteBlock && reserve(position + in.size())) {
                 pending_.insert(pending_.end(), in.begin(), in.end());
@@ -167,6 +167,9 @@ class PosixFile final : public HostFile {
 
   private:
     static constexpr std::size_t kWriteBlock = 256 * 1024;
+    // Writes of this size and more gain nothing from gathering: they go
+    // to the host as they come.
+    static constexpr std::size_t kSmallWrite = 8 * 1024;
     static constexpr std::uint64_t kReserveStep = 64 * 1024;
 
     bool start_block(std::uint64_t position) {
