@@ -83,7 +83,10 @@ std::pair<std::string, std::string> split_leaf(const std::string& rel) {
 class PosixFile final : public HostFile {
   public:
     PosixFile(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
-    ~PosixFile() override { flush(); }
+    ~PosixFile() override {
+        flush();
+        give_back();
+    }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
@@ -122,7 +125,11 @@ class PosixFile final : public HostFile {
         if (flush()) return false;
         return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
     }
-    bool sync() override { return flush() == 0 && ::fsync(fd_.get()) == 0; }
+    bool sync() override {
+        if (flush()) return false;
+        give_back();
+        return ::fsync(fd_.get()) == 0;
+    }
     std::int64_t mtime() override {
         flush();
         struct stat st {};
@@ -130,6 +137,7 @@ class PosixFile final : public HostFile {
     }
     bool set_mtime(std::int64_t seconds) override {
         if (flush()) return false;
+        give_back();  // a truncation would move the time on again
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -156,11 +164,7 @@ class PosixFile final : public HostFile {
             done += static_cast<std::size_t>(n);
         }
         pending_.clear();
-        // Room reserved past the end of the file and not written is given back.
-        struct stat st {};
-        if (::fstat(fd_.get(), &st) == 0 && reserved_end_ > static_cast<std::uint64_t>(st.st_size))
-            ::fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
-                        static_cast<off_t>(reserved_end_ - static_cast<std::uint64_t>(st.st_size)));
+        reserved_past_ = std::max(reserved_past_, reserved_end_);
         reserved_end_ = 0;
         return 0;
     }
@@ -171,6 +175,17 @@ class PosixFile final : public HostFile {
     // to the host as they come.
     static constexpr std::size_t kSmallWrite = 8 * 1024;
     static constexpr std::uint64_t kReserveStep = 64 * 1024;
+
+    // Room reserved past the end of the file and not written is given
+    // back: a truncation to its own size frees what lies past the end
+    // (punching a hole there frees nothing on some file systems).
+    void give_back() {
+        struct stat st {};
+        if (reserved_past_ && ::fstat(fd_.get(), &st) == 0 &&
+            reserved_past_ > static_cast<std::uint64_t>(st.st_size))
+            ::ftruncate(fd_.get(), st.st_size);
+        reserved_past_ = 0;
+    }
 
     bool start_block(std::uint64_t position) {
         struct stat st {};
@@ -198,8 +213,9 @@ class PosixFile final : public HostFile {
     bool buffered_;
     std::vector<std::uint8_t> pending_;
     std::uint64_t pending_at_ = 0;
-    std::uint64_t base_size_ = 0;     // the host's size when the block began
-    std::uint64_t reserved_end_ = 0;  // host room reserved up to here
+    std::uint64_t base_size_ = 0;      // the host's size when the block began
+    std::uint64_t reserved_end_ = 0;   // host room reserved up to here
+    std::uint64_t reserved_past_ = 0;  // the furthest room reserved since it was given back
 };
 
 // The DOS attributes read from files, each with the file's change time
