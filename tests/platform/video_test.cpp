@@ -164,7 +164,7 @@ TEST(VideoBios, ProgramsTheCardThroughItsPortsAndKeepsTheProgramsIndexes) {
         const std::uint64_t before = m.clock().now();
         call_int(m, 0x10, {0x0200, 0, 0, 0x0203});  // row 2, column 3: cell 163
         call_int(m, 0x10, {0x0100, 0, 0x0506});
-        call_int(m, 0x10, {0x1001, 0x2A00});                                 // overscan 2Ah (EGA/VGA)
+        call_int(m, 0x10, {0x1001, 0x2A00});                                // overscan 2Ah (EGA/VGA)
         EXPECT_EQ(m.clock().now() - before, 3 * Machine::kSafePointCycles);  // one per int 10h, no more
         m.ports().set_observer(nullptr);
 
@@ -259,8 +259,8 @@ TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
     mem.write16(kB800, 0, 0x0731);                  // row 0 "1"
     mem.write16(kB800, 160, 0x0732);                // row 1 "2"
     mem.write16(kB800, 24 * 160 + 79 * 2, 0x4E20);  // last cell, attribute 4Eh
-    call_int(m, 0x10, {0x0200, 0, 0, 0x184F});      // row 24, column 79
-    call_int(m, 0x10, {0x0E58});                    // 'X' at the last cell: wraps, scrolls
+    call_int(m, 0x10, {0x0200, 0, 0, 0x184F});       // row 24, column 79
+    call_int(m, 0x10, {0x0E58});                     // 'X' at the last cell: wraps, scrolls
     EXPECT_EQ(mem.read16(kB800, 0), 0x0732);        // row 1 moved up
     EXPECT_EQ(mem.read8(kB800, 23 * 160 + 79 * 2), 'X');
     // The new last line takes the attribute under the cursor (column 0 of
@@ -285,9 +285,7 @@ TEST(VideoBios, ScreenTextShowsTheActivePage) {
     for (char c : std::string("Hi\r\nthere"))
         call_int(m, 0x10, {static_cast<std::uint16_t>(0x0E00 | c), 0x0100});
     // What the front ends read: the active page, 40 columns.
-    const auto text = [&] {
-        return front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{}));
-    };
+    const auto text = [&] { return front::screen_text(front::take_snapshot(m.memory(), front::StandardVideo{})); };
     const std::string shown = text();
     EXPECT_EQ(shown.substr(0, 9), "Hi\nthere\n");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 25);
@@ -353,17 +351,14 @@ TEST(VideoBios, ScanLinesChooseTheTextFontAndTheRowsOfTheSmallFont) {
         std::uint16_t page_with_8x8;
         std::uint8_t state_code;  // 1Bh's scan lines: 0 200, 1 350, 2 400
     };
-    for (Case k :
-         {Case{Adapter::kVga, 0, true, 8, 25, 0x1000, 0}, Case{Adapter::kVga, 1, true, 14, 43, 7040, 1},
-          Case{Adapter::kVga, 2, true, 16, 50, 8160, 2}, Case{Adapter::kVga, 3, false, 16, 50, 8160, 2},
-          Case{Adapter::kEga, 2, false, 14, 43, 7040, 0}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << "adapter " << static_cast<int>(k.adapter) << " AL " << int(k.al));
+    for (Case k : {Case{Adapter::kVga, 0, true, 8, 25, 0x1000, 0}, Case{Adapter::kVga, 1, true, 14, 43, 7040, 1},
+                   Case{Adapter::kVga, 2, true, 16, 50, 8160, 2}, Case{Adapter::kVga, 3, false, 16, 50, 8160, 2},
+                   Case{Adapter::kEga, 2, false, 14, 43, 7040, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "adapter " << static_cast<int>(k.adapter) << " AL " << int(k.al));
         Machine m(config_with(k.adapter));
         EXPECT_EQ(call_int(m, 0x10, {static_cast<std::uint16_t>(0x1200 | k.al), 0x0030}).al(),
                   k.answered ? 0x12 : k.al);
-        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)),
-                  k.adapter == Adapter::kVga ? 16 : 14);  // not before the mode set
+        EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), k.adapter == Adapter::kVga ? 16 : 14);  // not before the mode set
         call_int(m, 0x10, {0x0003});
         EXPECT_EQ(bda16(m, KEEL_BDA(char_height)), k.height);
         EXPECT_EQ(bda8(m, KEEL_BDA(video_rows)), 24);
@@ -395,7 +390,7 @@ TEST(VideoBios, VgaSwitchesOfFunction12h) {
     call_int(m, 0x10, {0x1201, 0x0033});  // summing back off
     // 31h: with the default palette loading off a mode set keeps the
     // palette registers and the DAC.
-    call_int(m, 0x10, {0x1000, 0x3F01});                  // palette register 1 = 3Fh
+    call_int(m, 0x10, {0x1000, 0x3F01});            // palette register 1 = 3Fh
     call_int(m, 0x10, {0x1010, 0x0003, 0x0203, 0x0100});  // DAC 3 = 1, 2, 3
     EXPECT_EQ(call_int(m, 0x10, {0x1201, 0x0031}).al(), 0x12);
     call_int(m, 0x10, {0x0003});
@@ -452,17 +447,13 @@ TEST(VideoBios, WriteStringWithAndWithoutAttributesAndCursor) {
         const std::string& text = (k.al & 2) ? pairs : plain;
         m.memory().write_block(layout::kHostDataSegment, 0x100,
                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        const Registers r = call_int(m, 0x10,
-                                     {.ax = static_cast<std::uint16_t>(0x1300 | k.al),
-                                      .bx = static_cast<std::uint16_t>(k.page << 8 | 0x4E),
-                                      .cx = static_cast<std::uint16_t>(plain.size()),
-                                      .dx = 0x0203,
-                                      .bp = 0x100});
+        const Registers r = call_int(m, 0x10, {.ax = static_cast<std::uint16_t>(0x1300 | k.al),
+                                               .bx = static_cast<std::uint16_t>(k.page << 8 | 0x4E),
+                                               .cx = static_cast<std::uint16_t>(plain.size()),
+                                               .dx = 0x0203, .bp = 0x100});
         const std::uint8_t attribute = (k.al & 2) ? 0x1F : 0x4E;
         const std::uint16_t base = static_cast<std::uint16_t>(k.page * 0x1000);
-        auto cell = [&](int row, int col) {
-            return m.memory().read16(kB800, static_cast<std::uint16_t>(base + row * 160 + col * 2));
-        };
+        auto cell = [&](int row, int col) { return m.memory().read16(kB800, static_cast<std::uint16_t>(base + row * 160 + col * 2)); };
         EXPECT_EQ(cell(2, 3), attribute << 8 | 'A');
         EXPECT_EQ(cell(2, 4), attribute << 8 | 'B');
         EXPECT_EQ(cell(3, 0), attribute << 8 | 'D');  // C, then a backspace: D over it
@@ -544,9 +535,9 @@ TEST(VideoBios, VgaCursorLinesAndTheirDrawing) {
     Machine m(testing::test_config());
     EXPECT_EQ(m.video().crtc(devices::crtc::kCursorStart), 0x0D);
     EXPECT_EQ(m.video().crtc(devices::crtc::kCursorEnd), 0x0E);
-    for (Case k :
-         {Case{0x0607, true, 0x0D, 0x0E}, Case{0x0007, true, 0x00, 0x0E}, Case{0x0407, true, 0x0B, 0x0E},
-          Case{0x2607, true, 0x2D, 0x0E}, Case{0x0607, false, 0x06, 0x07}, Case{0x0E0F, true, 0x0E, 0x0F}}) {
+    for (Case k : {Case{0x0607, true, 0x0D, 0x0E}, Case{0x0007, true, 0x00, 0x0E}, Case{0x0407, true, 0x0B, 0x0E},
+                   Case{0x2607, true, 0x2D, 0x0E}, Case{0x0607, false, 0x06, 0x07},
+                   Case{0x0E0F, true, 0x0E, 0x0F}}) {
         call_int(m, 0x10, {static_cast<std::uint16_t>(k.emulation ? 0x1200 : 0x1201), 0x0034});
         call_int(m, 0x10, {0x0100, 0, k.cx});
         EXPECT_EQ(m.video().crtc(devices::crtc::kCursorStart), k.start) << std::hex << k.cx;
