@@ -77,7 +77,7 @@ TEST_P(DirectPrint, FastPathStoresCellsThatStraddleStoragePages) {
     for (const char* routine : {"QPRINT", "XQPRINT", "XQPRINTOVER"}) {
         std::vector<std::uint8_t> by_path[2];
         for (int fast : {0, 1}) {
-            // The whole segment, past the 16 KiB that scramble_screen covers.
+            // Both paths start from the same whole segment.
             m->memory().fill(video_segment(), 0, 0x10000, 0x11);
             if (std::string_view(routine) == "QPRINT")
                 qprint("Ab c D", 1, 1, 3, fast);
