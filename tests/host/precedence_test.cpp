@@ -47,6 +47,30 @@ TEST(Precedence, EachLevelBindsTighterThanTheNext) {
     }
 }
 
+// A divisor of -1 is the one that can take \ out of range; MOD by it is 0.
+TEST(Precedence, IntegerDivisionAndModByMinusOne) {
+    const struct {
+        const char* program;
+        const char* printed;  // empty: Overflow
+    } cases[] = {
+        {"a% = -32768: PRINT a% MOD -1", " 0 "},
+        {"a% = -32768: PRINT a% \\ -1", ""},
+        {"a% = -32767: PRINT a% \\ -1", " 32767 "},
+        {"a& = -2147483647 - 1: PRINT a& MOD -1", " 0 "},
+        {"a& = -2147483647 - 1: PRINT a& \\ -1", ""},
+        {"a& = 7: PRINT a& \\ -2; -a& \\ 2; a& MOD -2; -a& MOD 2", "-3 -3  1 -1 "},
+    };
+    for (const auto& c : cases) {
+        testing::RunResult r = run_basic(c.program);
+        if (*c.printed) {
+            EXPECT_EQ(r.err, "") << c.program;
+            EXPECT_EQ(r.out, std::string(c.printed) + "\n") << c.program;
+        } else {
+            EXPECT_EQ(r.err, "T.BAS:1: Overflow\n") << c.program;
+        }
+    }
+}
+
 TEST(Precedence, APrefixOperatorIsNoOperandOfATighterOne) {
     for (const char* e : {"1 + NOT 0", "1 = NOT 0", "2 ^ +1", "2 ^ --1", "2 ^ NOT 0"}) {
         testing::RunResult r = run_basic(std::string("PRINT ") + e);

@@ -122,16 +122,23 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
                 // The addition, then the jump back and the loop's test
                 // (which pass their safe points with the next statement's).
                 const Node &counter = arg(s, 0), &limit = arg(s, 1), &step = arg(s, 2);
-                const FarAddress at = place(counter);
                 bool more;
                 if (counter.flags & Node::kExact) {
                     const std::int32_t st = ival(step);
-                    const std::int32_t v = check_integer(counter.ty, std::int64_t{read_integer(at, counter.ty)} + st);
-                    write_integer(at, counter.ty, v);
+                    const std::int32_t v = check_integer(counter.ty, std::int64_t{ival(counter)} + st);
+                    if (std::uint8_t* p = counter.op == Op::kVar ? host_of(counter) : nullptr) {
+                        if (counter.ty == Ty::kLng)
+                            store(p, static_cast<std::uint32_t>(v));
+                        else
+                            store(p, static_cast<std::uint16_t>(v));
+                    } else {
+                        write_integer(place(counter), counter.ty, v);
+                    }
                     m_.clock().charge(2 * kStatementCycles);
                     more = st >= 0 ? v <= ival(limit) : v >= ival(limit);
                 } else {
                     const double st = num(step);
+                    const FarAddress at = place(counter);
                     write_number(at, counter.ty, check(counter.ty, read_number(at, counter.ty) + st));
                     m_.clock().charge(2 * kStatementCycles);
                     const double v = read_number(at, counter.ty);

@@ -56,9 +56,16 @@ std::int32_t Interpreter::ival_op(const Node& e) {
         case Op::kMul: return check_integer(e.work, std::int64_t{ival(arg(e, 0))} * ival(arg(e, 1)));
         case Op::kIDiv:
         case Op::kMod: {
-            const std::int32_t a = integer(arg(e, 0), e.work), b = integer(arg(e, 1), e.work);
+            const Node &x = arg(e, 0), &y = arg(e, 1);
+            // Exact operands of a LONG division need no range check.
+            const bool exact = e.work == Ty::kLng && (x.flags & y.flags & Node::kExact);
+            const std::int32_t a = exact ? ival(x) : integer(x, e.work),
+                               b = exact ? ival(y) : integer(y, e.work);
             if (b == 0) fail("Division by zero");
-            return check_integer(e.work, e.op == Op::kMod ? std::int64_t{a} % b : std::int64_t{a} / b);
+            // In 32 bits, which divide faster: only a divisor of -1 can take
+            // the quotient out of range (-32768 \ -1, and its LONG twin).
+            if (b == -1) return check_integer(e.work, e.op == Op::kMod ? 0 : -std::int64_t{a});
+            return e.op == Op::kMod ? a % b : a / b;
         }
         case Op::kEq:
         case Op::kNe:
