@@ -81,8 +81,13 @@ std::int32_t Interpreter::ival_op(const Node& e) {
         case Op::kImp: return ~integer(arg(e, 0), e.work) | integer(arg(e, 1), e.work);
         case Op::kNot: return ~integer(arg(e, 0), e.work);
         case Op::kBuiltin:
-            if (static_cast<Builtin>(e.index) == Builtin::kLen && arg(e, 0).ty == Ty::kStr && arg(e, 0).is_place())
-                return StringRef{place(arg(e, 0)).offset}.descriptor(m_).length;
+            if (static_cast<Builtin>(e.index) == Builtin::kLen && arg(e, 0).ty == Ty::kStr &&
+                arg(e, 0).is_place()) {
+                // The length word of the descriptor, in the data segment.
+                const std::uint16_t at = place(arg(e, 0)).offset;
+                if (const std::uint8_t* d = direct(FarAddress{at, ds()}, 2)) return d[0] | d[1] << 8;
+                return m_.memory().read16(ds(), at);
+            }
             return static_cast<std::int32_t>(builtin_number(e));
         default: return static_cast<std::int32_t>(real(e));
     }
