@@ -4,6 +4,7 @@
 // and the statements that only move values: assignment, SWAP and MID$ =.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -39,6 +40,13 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
     if (plain) {
         conventional_ = mem.storage(0);
         conventional_top_ = top;
+    }
+    reciprocals_.assign(program.nodes.size(), 0);
+    for (std::size_t i = 0; i < program.nodes.size(); ++i) {
+        const Node& n = program.nodes[i];
+        if (n.op == Op::kNumber && n.number >= 2 && n.number <= 2147483647.0 &&
+            n.number == std::floor(n.number))
+            reciprocals_[i] = UINT64_MAX / static_cast<std::uint64_t>(n.number) + 1;
     }
 }
 

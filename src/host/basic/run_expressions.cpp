@@ -62,6 +62,21 @@ std::int32_t Interpreter::ival_op(const Node& e) {
             const std::int32_t a = exact ? ival(x) : integer(x, e.work),
                                b = exact ? ival(y) : integer(y, e.work);
             if (b == 0) fail("Division by zero");
+            if (const std::uint64_t r = y.op == Op::kNumber ? reciprocal(y) : 0) {
+                // By a constant from 2 up: |a| times 2^64 / b rounded up
+                // gives the quotient in its high word and, multiplied by b
+                // again, the remainder (exact for every 32-bit |a|); the
+                // signs are C++'s, the dividend's.
+                const std::uint32_t n =
+                    a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
+                const std::uint64_t low = r * n;
+                const auto magnitude =
+                    e.op == Op::kMod
+                        ? static_cast<std::uint32_t>(
+                              (static_cast<unsigned __int128>(low) * static_cast<std::uint32_t>(b)) >> 64)
+                        : static_cast<std::uint32_t>((static_cast<unsigned __int128>(r) * n) >> 64);
+                return a < 0 ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+            }
             // In 32 bits, which divide faster: only a divisor of -1 can take
             // the quotient out of range (-32768 \ -1, and its LONG twin).
             if (b == -1) return check_integer(e.work, e.op == Op::kMod ? 0 : -std::int64_t{a});
