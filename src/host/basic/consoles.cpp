@@ -52,6 +52,49 @@ int ScreenConsole::column() {
     return r.dl() + 1;
 }
 
+void ScreenConsole::begin_input() {
+    Registers r;
+    r.ds = m_.cpu().ds;
+    r.ax = int10::kGetCursor << 8;
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    m_.interrupt(int10::kVector, r);
+    input_row_ = r.dh();
+    input_column_ = r.dl();
+    shown_ = 0;
+}
+
+// The line is drawn in place, character by character from where it began,
+// and what it no longer covers is blanked; it never scrolls the screen.
+void ScreenConsole::show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) {
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
+    const int columns = width();
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) + 1;
+    auto place = [&](std::size_t i) {
+        const int at = input_column_ + static_cast<int>(i);
+        int row = input_row_ + at / columns, col = at % columns;
+        if (row >= rows) row = rows - 1, col = columns - 1;
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = int10::kSetCursor << 8;
+        r.bx = static_cast<std::uint16_t>(page << 8);
+        r.dx = static_cast<std::uint16_t>(row << 8 | col);
+        m_.interrupt(int10::kVector, r);
+    };
+    const std::size_t n = std::max(line.size(), shown_);
+    for (std::size_t i = 0; i < n; ++i) {
+        place(i);
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 |
+                                          (i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' '));
+        r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
+        r.cx = 1;
+        m_.interrupt(int10::kVector, r);
+    }
+    shown_ = line.size();
+    place(done ? line.size() : cursor);
+}
+
 int ScreenConsole::width() {
     int w = bios::bda16(m_, KEEL_BDA(video_columns));
     return w ? w : 80;

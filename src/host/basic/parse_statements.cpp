@@ -147,11 +147,14 @@ void Parser::parse_statement() {
     const Token& t = peek();
     if (t.kind == Tok::kKeyword) {
         const StatementForm* form = find_statement(t.text);
+        if (!form) form = find_io_statement(t.text);
         if (!form) fail("Syntax error");
         return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
+        if (!t.suffix && !is_op("=", 1))
+            if (const StatementForm* form = find_io_statement(t.text)) return form->parse(*this);
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);

@@ -315,10 +315,40 @@ private:
     void deftype();
 
     // ---- parse_io.cpp ----
-    void print();
+    void print(std::uint8_t form = 0);
     void data_statement();
     void read_statement();
     void restore_statement();
+
+    // ---- parse_files.cpp ----
+    // A word of a statement's syntax, whether the lexer made it a keyword
+    // or a name (FOR, ACCESS, APPEND, ...).
+    bool is_word(std::string_view w, int ahead = 0) const {
+        const Token& t = peek(ahead);
+        return (t.kind == Tok::kKeyword || (t.kind == Tok::kName && !t.suffix)) && t.text == w;
+    }
+    bool accept_word(std::string_view w) {
+        if (!is_word(w)) return false;
+        next();
+        return true;
+    }
+    void expect_word(std::string_view w) {
+        if (!accept_word(w)) fail("Expected: " + std::string(w));
+    }
+    static const StatementForm* find_io_statement(std::string_view word);
+    ExprP numeric_expr();
+    ExprP string_expr();
+    ExprP file_number(bool hash_required);
+    ExprP string_place();
+    void open_statement();
+    void close_statement(bool reset);
+    void write_statement();
+    void input_statement(bool line);
+    void get_put_statement(int put);
+    void field_statement();
+    void lset_statement(int right);
+    void seek_statement();
+    void file_op_statement(FileOp op);
 
     std::vector<Token> toks_;
     std::span<const Routine> extra_;
