@@ -315,7 +315,7 @@ std::string Interpreter::file_field(OpenFile& f, bool text) {
             next_byte(f, true);
         } else if (d == '\r') {
             next_byte(f, true);
-            if (next_byte(f, false) == '\n') next_byte(f, true);
+            if (f.device != FileDevice::kKeyboard && next_byte(f, false) == '\n') next_byte(f, true);
         } else if (d == '\n') {
             next_byte(f, true);
         }
@@ -352,7 +352,7 @@ void Interpreter::input_from_file(const Stmt& s) {
         }
         if (c == '\r') {
             next_byte(f, true);
-            if (next_byte(f, false) == '\n') next_byte(f, true);
+            if (f.device != FileDevice::kKeyboard && next_byte(f, false) == '\n') next_byte(f, true);
         }
         const Node& p = arg(s, 1);
         write_text(place(p), p.type(), line);
@@ -601,7 +601,8 @@ void Interpreter::file_op(const Stmt& s) {
                 console_.write(entry, attribute_);
             }
             if (console_.column() > 1) console_.write("\r\n", attribute_);
-            console_.write(" " + std::to_string(t.free_bytes()) + " Bytes free\r\n", attribute_);
+            console_.write(" " + std::to_string(t.free_bytes()) + " Bytes free", attribute_);
+            console_.write("\r\n", attribute_);
             return;
         }
     }

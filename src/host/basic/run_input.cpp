@@ -147,7 +147,8 @@ void Interpreter::input(const Stmt& s) {
         }
         if (fits) return;
         if (s.fn & input_form::kStayOnLine) console_.write("\r\n", attribute_);
-        console_.write("Redo from start\r\n", attribute_);
+        console_.write("Redo from start", attribute_);
+        console_.write("\r\n", attribute_);
     }
 }
 
