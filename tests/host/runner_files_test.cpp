@@ -4,11 +4,14 @@
 // errors as QuickBASIC numbers them); the printer.
 
 #include <gmock/gmock.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "host/basic/files.hpp"
 #include "support/dos_fixture.hpp"
+#include "support/pty.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -259,6 +262,35 @@ TEST(RunnerFiles, PrinterFaultsAreRuntimeErrors) {
         const testing::RunResult r = testing::run_with(o);
         EXPECT_EQ(r.err, std::string("T.BAS:1: ") + message + "\n") << fault;
     }
+}
+
+// COM1: through the BIOS serial services to a pseudo-terminal: PRINT #
+// sends, LINE INPUT # and INPUT$ receive, EOF tells whether a byte waits.
+TEST(RunnerFiles, SerialPortAsAFile) {
+    testing::PseudoTerminal far;
+    termios raw = far.modes();
+    ::cfmakeraw(&raw);
+    ::tcsetattr(far.terminal(), TCSANOW, &raw);
+    far.type("line\rxy");
+    RunOptions o = testing::runner_options(
+        "OPEN \"COM1:9600,N,8,1\" FOR RANDOM AS #1\nPRINT #1, \"HELLO\"; 1\nLINE INPUT #1, a$\n"
+        "PRINT a$; \"|\"; INPUT$(2, #1); EOF(1): CLOSE");
+    o.config.serial.device[0] = ::ttyname(far.terminal());
+    const testing::RunResult r = testing::run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "line|xy-1 \n");
+    EXPECT_EQ(far.drawn(10), "HELLO 1 \r\n");
+    const termios t = far.modes();
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), CS8);
+}
+
+TEST(RunnerFiles, SerialSettings) {
+    EXPECT_EQ(basic::serial_setting("COM1:"), 0x40 | 0x18 | 0x02);  // 300, E, 7, 1
+    EXPECT_EQ(basic::serial_setting("COM2:9600,N,8,2"), 0xE0 | 0x04 | 0x03);
+    EXPECT_EQ(basic::serial_setting("COM1:1200,O,5"), 0x80 | 0x08);
+    for (const char* bad : {"COM1:19200", "COM1:9600,X", "COM1:9600,N,9", "COM1:9600,N,8,3"})
+        EXPECT_EQ(basic::serial_setting(bad), std::nullopt) << bad;
 }
 
 }  // namespace

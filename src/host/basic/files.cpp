@@ -4,6 +4,7 @@
 #include "host/basic/files.hpp"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos/codes.hpp"
@@ -34,6 +35,38 @@ FileDevice file_device(std::string_view name, std::string& dos_name) {
         }
     }
     return FileDevice::kDisk;
+}
+
+std::optional<std::uint8_t> serial_setting(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    std::string_view rest = colon == std::string_view::npos ? std::string_view() : name.substr(colon + 1);
+    std::string items[4];
+    for (int i = 0; i < 4 && !rest.empty(); ++i) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        for (char c : rest.substr(0, comma))
+            if (c != ' ') items[i] += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        rest = comma < rest.size() ? rest.substr(comma + 1) : std::string_view();
+    }
+    static constexpr int kSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+    int speed = -1;
+    const int asked = items[0].empty() ? 300 : std::atoi(items[0].c_str());
+    for (int i = 0; i < 8; ++i)
+        if (kSpeeds[i] == asked) speed = i;
+    if (speed < 0) return std::nullopt;
+    const char parity = items[1].empty() ? 'E' : items[1][0];
+    std::uint8_t parity_bits;
+    if (parity == 'N')
+        parity_bits = 0;
+    else if (parity == 'O')
+        parity_bits = 1;
+    else if (parity == 'E')
+        parity_bits = 3;
+    else
+        return std::nullopt;
+    const int data = items[2].empty() ? 7 : std::atoi(items[2].c_str());
+    const int stop = items[3].empty() ? 1 : std::atoi(items[3].c_str());
+    if (data < 5 || data > 8 || (stop != 1 && stop != 2)) return std::nullopt;
+    return static_cast<std::uint8_t>(speed << 5 | parity_bits << 3 | (stop - 1) << 2 | (data - 5));
 }
 
 ErrorCode dos_error(std::uint16_t code) {

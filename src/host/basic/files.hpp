@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ enum class FileDevice : std::uint8_t { kDisk, kScreen, kKeyboard, kConsole, kPri
 // disk file.
 FileDevice file_device(std::string_view name, std::string& dos_name);
 
+// The int 14h initialisation byte (AL) for COMn: options as OPEN "COMn:"
+// writes them, "speed,parity,data,stop" (each may be left out: 300, E,
+// 7, 1); nullopt for options the BIOS cannot set.
+std::optional<std::uint8_t> serial_setting(std::string_view name);
+
 // A DOS error number (or a critical error's 19 + code) as QuickBASIC's
 // run-time error.
 ErrorCode dos_error(std::uint16_t code);
@@ -40,7 +46,7 @@ struct OpenFile {
     bool open = false;
     FileMode mode = FileMode::kInput;
     FileDevice device = FileDevice::kDisk;
-    std::uint16_t handle = 0;
+    std::uint16_t handle = 0;  // a serial device: its port, 0 for COM1
     std::uint16_t record_length = 128;
     std::string input;  // read ahead of a sequential file
     std::size_t input_at = 0;

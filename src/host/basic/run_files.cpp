@@ -85,6 +85,16 @@ void Interpreter::file_write(OpenFile& f, std::string_view bytes) {
     if (f.device == FileDevice::kScreen || f.device == FileDevice::kConsole)
         return console_.write(bytes, attribute_);
     if (f.device == FileDevice::kKeyboard) fail(ErrorCode::kBadFileMode);
+    if (f.device == FileDevice::kSerial) {
+        for (char c : bytes) {
+            Registers r = bios_registers();
+            r.ax = static_cast<std::uint16_t>(bios::int14::kSend << 8 | static_cast<std::uint8_t>(c));
+            r.dx = f.handle;
+            m_.interrupt(bios::int14::kVector, r);
+            if (r.ah() & bios::int14::kTimedOut) fail(ErrorCode::kDeviceTimeout);
+        }
+        return;
+    }
     bool short_write = false;
     if (const std::uint16_t e = files().write(f.handle, bytes, short_write)) dos_fail(e);
     if (short_write) fail(ErrorCode::kDiskFull);
@@ -94,7 +104,8 @@ void Interpreter::file_write(OpenFile& f, std::string_view bytes) {
 Console& Interpreter::file_console(const Node& number) {
     OpenFile& f = open_file(number);
     if (f.device == FileDevice::kScreen || f.device == FileDevice::kConsole) return console_;
-    if (f.mode == FileMode::kInput || f.mode == FileMode::kRandom) fail(ErrorCode::kBadFileMode);
+    if (f.mode == FileMode::kInput || (f.mode == FileMode::kRandom && f.device != FileDevice::kSerial))
+        fail(ErrorCode::kBadFileMode);
     if (!file_console_)
         file_console_ = std::make_unique<FileConsole>(
             [](void* in, OpenFile& to, std::string_view t) {
@@ -188,12 +199,21 @@ void Interpreter::open(const Stmt& s) {
             if (mode != FileMode::kInput) fail(ErrorCode::kBadFileMode);
             break;
         case FileDevice::kPrinter:
+            if (mode == FileMode::kInput) fail(ErrorCode::kBadFileMode);
+            if (const std::uint16_t e = t.open(device_name, om::kWrite, f.handle)) dos_fail(e);
+            break;
         case FileDevice::kSerial: {
-            if (f.device == FileDevice::kPrinter && mode == FileMode::kInput) fail(ErrorCode::kBadFileMode);
-            const std::uint8_t how = mode == FileMode::kInput           ? om::kRead
-                                     : f.device == FileDevice::kPrinter ? om::kWrite
-                                                                        : om::kReadWrite;
-            if (const std::uint16_t e = t.open(device_name, how, f.handle)) dos_fail(e);
+            // The port set up through the BIOS (int 14h), which then sends
+            // and receives each byte.
+            const std::optional<std::uint8_t> setting = serial_setting(name);
+            if (!setting) fail(ErrorCode::kBadFileName);
+            f.handle = static_cast<std::uint16_t>(device_name[3] - '1');
+            if (bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * f.handle)) == 0)
+                fail(ErrorCode::kDeviceUnavailable);
+            Registers r = bios_registers();
+            r.ax = static_cast<std::uint16_t>(bios::int14::kInitialise << 8 | *setting);
+            r.dx = f.handle;
+            m_.interrupt(bios::int14::kVector, r);
             break;
         }
         case FileDevice::kDisk: {
@@ -256,9 +276,7 @@ void Interpreter::close(const Stmt& s) {
         OpenFile& f = t.at(n);
         if (!f.open) return;
         f.open = false;
-        if (f.device != FileDevice::kScreen && f.device != FileDevice::kConsole &&
-            f.device != FileDevice::kKeyboard)
-            t.close(f.handle);
+        if (f.device == FileDevice::kDisk || f.device == FileDevice::kPrinter) t.close(f.handle);
     };
     if (s.count == 0) {
         for (int n = 1; n <= FileTable::kMaxNumber; ++n) close_one(n);
@@ -277,6 +295,16 @@ int Interpreter::next_byte(OpenFile& f, bool take) {
     if (f.device == FileDevice::kKeyboard) {
         if (f.input_at == f.input.size()) {
             f.input = keyboard_wait();
+            f.input_at = 0;
+        }
+    } else if (f.device == FileDevice::kSerial) {
+        if (f.input_at == f.input.size()) {
+            Registers r = bios_registers();
+            r.ax = bios::int14::kReceive << 8;
+            r.dx = f.handle;
+            m_.interrupt(bios::int14::kVector, r);
+            if (r.ah() & bios::int14::kTimedOut) fail(ErrorCode::kDeviceTimeout);
+            f.input.assign(1, static_cast<char>(r.al()));
             f.input_at = 0;
         }
     } else if (f.input_at == f.input.size()) {
@@ -315,7 +343,7 @@ std::string Interpreter::file_field(OpenFile& f, bool text) {
             next_byte(f, true);
         } else if (d == '\r') {
             next_byte(f, true);
-            if (f.device != FileDevice::kKeyboard && next_byte(f, false) == '\n') next_byte(f, true);
+            if (f.device == FileDevice::kDisk && next_byte(f, false) == '\n') next_byte(f, true);
         } else if (d == '\n') {
             next_byte(f, true);
         }
@@ -352,7 +380,7 @@ void Interpreter::input_from_file(const Stmt& s) {
         }
         if (c == '\r') {
             next_byte(f, true);
-            if (f.device != FileDevice::kKeyboard && next_byte(f, false) == '\n') next_byte(f, true);
+            if (f.device == FileDevice::kDisk && next_byte(f, false) == '\n') next_byte(f, true);
         }
         const Node& p = arg(s, 1);
         write_text(place(p), p.type(), line);
@@ -637,6 +665,20 @@ double Interpreter::file_number_function(const Node& e) {
     }
     OpenFile& f = open_file(a(0));
     FileTable& t = files();
+    if (f.device == FileDevice::kSerial &&
+        (id == Builtin::kEof || id == Builtin::kLoc || id == Builtin::kLof)) {
+        // A serial port: whether a byte has come (EOF, LOC), and no length.
+        if (id == Builtin::kLof) return 0;
+        bool waiting = f.input_at < f.input.size();
+        if (!waiting) {
+            Registers r = bios_registers();
+            r.ax = bios::int14::kStatus << 8;
+            r.dx = f.handle;
+            m_.interrupt(bios::int14::kVector, r);
+            waiting = r.ah() & 1;
+        }
+        return id == Builtin::kEof ? (waiting ? 0 : -1) : (waiting ? 1 : 0);
+    }
     switch (id) {
         case Builtin::kEof:
             if (f.mode == FileMode::kInput) return next_byte(f, false) < 0 ? -1 : 0;
@@ -708,6 +750,10 @@ std::string Interpreter::file_text_function(const Node& e) {
                 return out;
             }
             OpenFile& f = open_file(a(1));
+            if (f.device == FileDevice::kSerial || f.device == FileDevice::kKeyboard) {
+                while (out.size() < static_cast<std::size_t>(n)) out += static_cast<char>(next_byte(f, true));
+                return out;
+            }
             if (f.mode == FileMode::kBinary || f.mode == FileMode::kRandom) {
                 if (f.device != FileDevice::kDisk) fail(ErrorCode::kBadFileMode);
                 std::uint32_t at = 0;
