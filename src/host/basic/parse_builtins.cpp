@@ -33,6 +33,8 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TIMER", Builtin::kTimer, 0, 0},    {"DATE$", Builtin::kDate, 0, 0},      {"TIME$", Builtin::kTime, 0, 0},
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
+    {"ERR", Builtin::kErr, 0, 0},        {"ERL", Builtin::kErl, 0, 0},         {"ERDEV", Builtin::kErdev, 0, 0},
+    {"ERDEV$", Builtin::kErdevText, 0, 0},
 };
 
 }  // namespace
@@ -153,6 +155,8 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
             result = Ty::kStr;
             break;
         case Builtin::kTimer: result = Ty::kSng; break;
+        case Builtin::kErl: result = Ty::kLng; break;
+        case Builtin::kErdevText: result = Ty::kStr; break;
         default: break;
     }
     e->type = scalar_type(result);

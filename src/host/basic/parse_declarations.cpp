@@ -265,6 +265,17 @@ void Parser::declare_statement() {
         expect_op(")");
     }
     if (find_proc(n.text)) return;
+    if (machine_routine(n.text)) {
+        if (is_function) fail(n.text + " is a SUB");
+        std::vector<Type> types;
+        std::vector<bool> arrays;
+        for (const P& p : params) {
+            types.push_back(p.as ? *p.as : named_type(p.name, p.suffix));
+            arrays.push_back(p.array);
+        }
+        if (has_list) check_machine_declaration(n.text, types, arrays);
+        return;
+    }
     const Routine* r = find_library(n.text);
     if (!r) return;  // defined elsewhere: known when called
     if (r->is_function != is_function)

@@ -33,7 +33,9 @@ void Parser::parse_block(const Stop& stop, int opened) {
             continue;
         }
         if (t.kind == Tok::kLineNumber) {
-            define_label(next().text);
+            const Token& n = next();
+            if (n.text.size() < 10) prog_.line_numbers.push_back(LineNumber{n.line, std::stoi(n.text)});
+            define_label(n.text);
             continue;
         }
         if (t.kind == Tok::kName && peek(1).kind == Tok::kColon && !t.suffix &&
@@ -95,6 +97,10 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"SYSTEM", [](Parser& p) { p.next(), p.emit(St::kEnd); }},
         {"STOP", [](Parser& p) { p.next(), p.emit(St::kStop); }},
         {"EXIT", [](Parser& p) { p.exit_statement(); }},
+        // Error trapping and ON ... GOTO: parse_errors.cpp.
+        {"ON", [](Parser& p) { p.on_statement(); }},
+        {"RESUME", [](Parser& p) { p.resume_statement(); }},
+        {"ERROR", [](Parser& p) { p.error_statement(); }},
         // The ends of blocks, met where no block is open.
         {"NEXT", [](Parser& p) { p.fail("NEXT without FOR"); }},
         {"LOOP", [](Parser& p) { p.fail("LOOP without DO"); }},
@@ -155,8 +161,7 @@ void Parser::parse_statement() {
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);
-            if ((p && !p->is_function) || declared_library_.count(t.text) || t.text == "INTERRUPT" ||
-                t.text == "INTERRUPTX")
+            if ((p && !p->is_function) || declared_library_.count(t.text) || machine_routine(t.text))
                 return call_statement(false);
         }
         if (!t.suffix && is_op("(", 1) && t.text.find('.') == std::string::npos) {
@@ -214,18 +219,7 @@ void Parser::call_statement(bool with_call) {
         do args.push_back(parse_argument());
         while (accept_op(","));
     }
-    if (name.text == "INTERRUPT" || name.text == "INTERRUPTX") {
-        const bool x = name.text == "INTERRUPTX";
-        if (args.size() != 3) fail("Argument-count mismatch");
-        need_numeric(*args[0]);
-        for (int i = 1; i < 3; ++i)
-            if (args[i]->type.ty != Ty::kRec || !args[i]->is_place() || args[i]->type.size < (x ? 20 : 16))
-                fail("Parameter type mismatch");
-        Stmt& s = emit(St::kCallInterrupt);
-        s.fn = x;
-        s.args = std::move(args);
-        return;
-    }
+    if (machine_routine(name.text)) return machine_call(name, std::move(args));
     if (const Procedure* p = find_proc(name.text); p && !p->is_function) {
         Stmt& s = emit(St::kCallSub);
         s.proc = proc_by_name_.at(name.text);

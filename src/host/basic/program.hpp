@@ -145,11 +145,11 @@ enum class St : std::uint8_t {
     kJumpIfFalse,   // args[0], target
     kNext,          // NEXT of FOR: args counter, limit, step; target: the loop's body
     kGosub, kReturn,
-    kEnd,           // END, SYSTEM: code 0
+    kEnd,           // END, SYSTEM: code 0; flag: the end of the module's code, not a statement
     kStop,
     kCallSub,       // index: procedure; args
     kCallLibrary,   // index: routine in Program::routines (flag), or name in Program::unknown_subs; args
-    kCallInterrupt, // fn: 0 INTERRUPT, 1 INTERRUPTX; args: number, in, out
+    kCallInterrupt, // fn: 0 INTERRUPT, 1 INTERRUPTX, 2 INT86OLD, 3 INT86XOLD; args: number, in, out
     kDim,           // slot, bounds (pairs), flag: dynamic; fn: REDIM
     kErase,
     kSwap,
@@ -160,6 +160,10 @@ enum class St : std::uint8_t {
     kMidAssign,     // place, start, [length], value
     kCls, kLocate, kColor, kScreen, kWidth,
     kExitProc,
+    kOnError,       // target: the handler, or -1 (ON ERROR GOTO 0)
+    kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target
+    kError,         // args: the error number
+    kOnJump,        // ON n GOTO/GOSUB (flag): args[0] n; fn labels, from target in Program::jump_table
     kNop,
 };
 
@@ -214,8 +218,16 @@ struct DataItem {
     bool quoted;
 };
 
+// A line number written at the start of a line, and the source place of
+// its line (ERL).
+struct LineNumber {
+    std::int32_t place;
+    std::int32_t number;
+};
+
 struct Program {
     std::string file;
+    std::vector<std::string> files;  // by the file index of a source place: the program's, then its includes
     std::vector<RecordType> records;
     std::vector<Type> globals;       // module-level scalar slots
     std::vector<ArrayDecl> global_arrays;
@@ -226,10 +238,14 @@ struct Program {
     std::string texts;                      // the texts of string literals
     std::vector<PrintItem> print_items;
     std::vector<const Routine*> routines;   // the library routines called
+    std::vector<LineNumber> line_numbers;   // in the order of the source
+    std::vector<std::int32_t> jump_table;   // the statements ON ... GOTO and ON ... GOSUB go to
 
     std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
     std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }
     std::string_view text(const Node& e) const { return std::string_view(texts).substr(e.text.at, e.text.length); }
+    // "FILE:LINE" of a source place ("FILE" for none).
+    std::string where(int place) const;
     // Bytes the program's representation holds on the heap and in itself.
     std::size_t bytes() const;
 };
@@ -240,6 +256,7 @@ enum class Builtin : std::uint8_t {
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
     kSin, kCos, kTan, kAtn, kLog, kExp,
+    kErr, kErl, kErdev, kErdevText,
 };
 
 }  // namespace keel::basic

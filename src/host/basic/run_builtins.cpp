@@ -142,6 +142,9 @@ double Interpreter::builtin_number(const Node& e) {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
+        case Builtin::kErr: return static_cast<int>(err_);
+        case Builtin::kErl: return erl_;
+        case Builtin::kErdev: return erdev_;
         default: fail("Type mismatch");
     }
 }
@@ -241,6 +244,7 @@ std::string Interpreter::builtin_text(const Node& e) {
             return s;
         }
         case Builtin::kInkey: return keyboard_read();
+        case Builtin::kErdevText: return erdev_name_;
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;
