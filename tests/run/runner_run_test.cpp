@@ -84,7 +84,7 @@ TEST(RunnerErrors, DeepNestingIsRefusedNotOverflowed) {
 }
 
 TEST(RunnerErrors, AnErrorInAProcedureNamesItsOwnLine) {
-    RunResult r = run_basic("DECLARE FUNCTION f% ()\nPRINT f%\nFUNCTION f%\ninput$ = INKEY$\nSLEEP\nEND FUNCTION");
+    RunResult r = run_basic("DECLARE FUNCTION f% ()\nPRINT f%\nFUNCTION f%\nk$ = INKEY$\nSLEEP\nEND FUNCTION");
     EXPECT_EQ(r.err, "T.BAS:5: waiting for a key, but no input is left\n");
     EXPECT_EQ(run_basic("s 1\nSUB s (a)\nb$ = STRING$(30000, \"x\") + STRING$(3000, \"y\")\nEND SUB").err,
               "T.BAS:3: String too long\n");

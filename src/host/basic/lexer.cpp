@@ -1,5 +1,6 @@
 #include "host/basic/lexer.hpp"
 
+#include "host/basic/reserved_words.hpp"
 #include "host/basic/source.hpp"
 
 #include <algorithm>
@@ -9,17 +10,6 @@
 
 namespace keel::basic {
 namespace {
-
-// The reserved words the parser treats as keywords. Function names (LEN,
-// CHR$, ...) are names, looked up by the parser.
-constexpr std::string_view kKeywords[] = {
-    "AND", "AS", "BYVAL", "CALL", "CASE", "CLS", "COLOR", "CONST", "DATA", "DECLARE", "DEF", "DEFDBL",
-    "DEFINT", "DEFLNG", "DEFSNG", "DEFSTR", "DIM", "DO", "DOUBLE", "ELSE", "ELSEIF", "END", "EQV", "ERASE",
-    "EXIT", "FOR", "FUNCTION", "GOSUB", "GOTO", "IF", "IMP", "INTEGER", "IS", "LET", "LOCATE", "LONG", "LOOP",
-    "MOD", "NEXT", "NOT", "OR", "OUT", "POKE", "PRINT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN",
-    "SCREEN", "SEG", "SELECT", "SHARED", "SINGLE", "SLEEP", "STATIC", "STEP", "STOP", "STRING", "SUB", "SWAP",
-    "SYSTEM", "THEN", "TO", "TYPE", "UNTIL", "WEND", "WHILE", "WIDTH", "XOR", "ANY", "ON", "RESUME", "ERROR",
-};
 
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }
 std::string upper(std::string_view s) {
@@ -187,8 +177,12 @@ private:
             comment(i_);
             return;
         }
-        if (suffix == 0 && is_keyword(text)) {
-            push(Tok::kKeyword, text);
+        // A reserved word is a keyword, unless it is a built-in function the
+        // runner has; one it does not have is a keyword that the parser
+        // reports, never a variable.
+        if (const ReservedWord* r = find_reserved(suffix ? text + suffix : text);
+            r && (r->use == ReservedWord::Use::kStatement || !r->implemented)) {
+            push(Tok::kKeyword, std::string(r->word));
             if (text == "DATA") data();
             return;
         }
@@ -203,10 +197,6 @@ private:
 };
 
 }  // namespace
-
-bool is_keyword(std::string_view upper_name) {
-    return std::find(std::begin(kKeywords), std::end(kKeywords), upper_name) != std::end(kKeywords);
-}
 
 std::vector<Token> tokenize(std::string_view source, int file) { return Lexer(source, file).run(); }
 

@@ -57,6 +57,5 @@ struct Token {
 // tokens). Text after a Ctrl-Z (1Ah), the end-of-file mark of DOS editors,
 // is not read.
 std::vector<Token> tokenize(std::string_view source, int file = 0);
-bool is_keyword(std::string_view upper_name);
 
 }  // namespace keel::basic

@@ -200,8 +200,9 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
 
 void Parser::type_statement() {
     next();
+    // A record's name may be a reserved word (TYPE Point), as its fields' may.
     const Token n = next();
-    if (n.kind != Tok::kName) fail("Expected: name");
+    if (n.kind != Tok::kName && n.kind != Tok::kKeyword) fail("Expected: name");
     RecordType r;
     r.name = n.text;
     for (;;) {

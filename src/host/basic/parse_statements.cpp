@@ -153,7 +153,7 @@ void Parser::parse_statement() {
     const Token& t = peek();
     if (t.kind == Tok::kKeyword) {
         const StatementForm* form = find_statement(t.text);
-        if (!form) fail("Syntax error");
+        if (!form) not_supported(t);
         return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
@@ -173,6 +173,14 @@ void Parser::parse_statement() {
     fail("Syntax error");
 }
 
+// A reserved word that begins no statement the runner has, or that the
+// runner does not carry out at all.
+void Parser::not_supported(const Token& t) const {
+    const ReservedWord* r = find_reserved(t.text);
+    if (r && !r->implemented) throw SyntaxError(t.line, "Feature not supported: " + t.text);
+    throw SyntaxError(t.line, "Syntax error: " + t.text + " does not begin a statement");
+}
+
 // place = expression
 void Parser::assignment() {
     if (peek().kind != Tok::kName) fail("Syntax error");
@@ -186,7 +194,12 @@ void Parser::assignment() {
         target = parse_name_expr(true);
     }
     if (!target->is_place()) fail("Syntax error");
-    expect_op("=");
+    if (!is_op("=")) {
+        if (t.kind == Tok::kName && !t.suffix && target->op == Op::kVar)
+            throw SyntaxError(t.line, "Unknown statement or SUB: " + t.text);
+        fail("Expected: =");
+    }
+    next();
     ExprP value = parse_expr();
     check_assignable(*target, *value);
     Stmt& s = emit(St::kAssign);

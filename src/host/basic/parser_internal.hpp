@@ -32,6 +32,7 @@
 #include "host/basic/lexer.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/reserved_words.hpp"
 #include "host/basic/source.hpp"
 
 namespace keel::basic::parsing {
@@ -248,6 +249,7 @@ private:
                 Names& scope);
     Sym hidden(Type t) { return new_scalar(t, cur_ == 0); }
     bool is_record_variable(const std::string& name);
+    void reserved_name(const std::string& name, char suffix) const;
 
     // ---- parse_expressions.cpp ----
     // An operator of the precedence table and its level there.
@@ -289,6 +291,7 @@ private:
     void define_label(const std::string& label);
     static const StatementForm* find_statement(std::string_view keyword);
     void parse_statement();
+    [[noreturn]] void not_supported(const Token& t) const;
     void assignment();
     void check_assignable(const Expr& target, const Expr& value) const;
     void call_statement(bool with_call);
