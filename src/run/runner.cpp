@@ -285,6 +285,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         status = exit_status::kMachineFault;
     }
     m.set_input_source(nullptr);
+    const bool live_used = live != nullptr;
     live.reset();
     out.flush();
     if (!message.empty()) err << message << "\n";
@@ -303,7 +304,16 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         err << "keel run: " << e.what() << "\n";
         if (status == 0) status = 1;
     }
-    if (options.dump != ScreenDump::kNone) out << dump_screen(m, options.dump == ScreenDump::kCells);
+    if (options.dump != ScreenDump::kNone) {
+        out << dump_screen(m, options.dump == ScreenDump::kCells);
+    } else if (!live_used && options.print == PrintTarget::kScreen) {
+        // A run without a display and without --print or --dump-screen:
+        // the final screen's text, its blank rows at the bottom left out, so
+        // that what the program showed is not lost.
+        std::string text = dump_screen(m, false);
+        while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+        if (text != "\n") out << text;
+    }
     return status;
 }
 

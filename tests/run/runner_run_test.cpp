@@ -418,5 +418,15 @@ TEST(RunnerScreen, TheScreenshotShowsTheCgaColourSelectRegister) {
     std::filesystem::remove(path);
 }
 
+// Headless, PRINT on the screen and no dump asked for: the final screen's
+// text is printed, without its blank rows at the foot.
+TEST(RunnerHeadless, PrintsTheFinalScreen) {
+    RunOptions o = runner_options("CLS: PRINT \"hi\": LOCATE 3, 5: PRINT \"there\"");
+    o.print = PrintTarget::kScreen;
+    EXPECT_EQ(run_with(o).out, "hi\n\n    there\n");
+    o.source = "x = 1";
+    EXPECT_EQ(run_with(o).out, "");
+}
+
 }  // namespace
 }  // namespace keel
