@@ -153,6 +153,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     for (;;) {
         const Stmt& s = code[pc++];
         line_ = s.line;
+        if (trace_) trace(s);
         charge();
         switch (s.op) {
             case St::kAssign: assign(arg(s, 0), arg(s, 1)); break;
@@ -251,6 +252,13 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
                 fail(static_cast<ErrorCode>(n));
             }
             case St::kOnJump: on_jump(s, frame, pc); break;
+            case St::kEnviron: set_environment(s); break;
+            case St::kSetClock: set_date_or_time(s); break;
+            case St::kWait: wait_port(s); break;
+            case St::kTrace:
+                trace_ = s.flag;
+                traced_ = -1;
+                break;
             case St::kCls:
             case St::kLocate:
             case St::kColor:

@@ -131,6 +131,12 @@ class Interpreter {
     // handler then entered (the failing module statement: failed).
     bool trap(const RuntimeError& e, int failed);
     void on_jump(const Stmt& s, Frame& frame, int& pc);
+    // TRON: each new line run, to the machine's diagnostics.
+    void trace(const Stmt& s) {
+        if (s.line == traced_) return;
+        traced_ = s.line;
+        m_.diagnose("TRON " + program_.where(s.line));
+    }
     void assign(const Node& place, const Node& value);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
@@ -253,6 +259,18 @@ class Interpreter {
 
     // run_screen.cpp
     void screen_statement(const Stmt& s);
+    // The cursor of the active page: row and column from 1.
+    std::pair<int, int> cursor();
+    int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+
+    // run_system.cpp: DOS's environment and command line, memory, the
+    // clock, ports, the trace.
+    std::string command_line();
+    std::string environment_entry(const Node& which);
+    void set_environment(const Stmt& s);
+    double free_space(const Node& what);
+    void set_date_or_time(const Stmt& s);
+    void wait_port(const Stmt& s);
 
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
@@ -303,6 +321,8 @@ class Interpreter {
     std::int32_t erl_ = 0;
     std::int16_t erdev_ = 0;
     std::string erdev_name_;
+    bool trace_ = false;
+    int traced_ = -1;
 };
 
 }  // namespace keel::basic

@@ -35,6 +35,9 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
     {"ERR", Builtin::kErr, 0, 0},        {"ERL", Builtin::kErl, 0, 0},         {"ERDEV", Builtin::kErdev, 0, 0},
     {"ERDEV$", Builtin::kErdevText, 0, 0},
+    {"CSRLIN", Builtin::kCsrlin, 0, 0},  {"POS", Builtin::kPos, 1, 1},         {"SCREEN", Builtin::kScreen, 2, 3},
+    {"FRE", Builtin::kFre, 1, 1},        {"COMMAND$", Builtin::kCommand, 0, 0},
+    {"ENVIRON$", Builtin::kEnviron, 1, 1},
 };
 
 }  // namespace
@@ -157,6 +160,16 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
         case Builtin::kTimer: result = Ty::kSng; break;
         case Builtin::kErl: result = Ty::kLng; break;
         case Builtin::kErdevText: result = Ty::kStr; break;
+        case Builtin::kPos: num(0); break;
+        case Builtin::kScreen:
+            num(0), num(1);
+            if (n == 3) num(2);
+            break;
+        case Builtin::kFre: result = Ty::kLng; break;
+        case Builtin::kCommand:
+        case Builtin::kEnviron:
+            result = Ty::kStr;
+            break;
         default: break;
     }
     e->type = scalar_type(result);

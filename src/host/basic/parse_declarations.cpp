@@ -19,6 +19,8 @@ std::vector<Bound> Parser::parse_bounds() {
             x.lo = std::move(x.hi);
             x.hi = parse_expr();
             need_numeric(*x.hi);
+        } else if (prog_.option_base) {
+            x.lo = number(prog_.option_base, Ty::kInt);
         }
         b.push_back(std::move(x));
     } while (accept_op(","));

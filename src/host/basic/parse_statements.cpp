@@ -141,6 +141,13 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
         {"OUT", [](Parser& p) { p.simple(St::kOut, 2, 2); }},
         {"DEF", [](Parser& p) { p.def_seg(); }},
+        // DOS, the machine and the run: parse_system.cpp.
+        {"ENVIRON", [](Parser& p) { p.environ_statement(); }},
+        {"SHELL", [](Parser& p) { p.shell_statement(); }},
+        {"OPTION", [](Parser& p) { p.option_statement(); }},
+        {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
+        {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
+        {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},
     };
     for (const StatementForm& f : kStatements)
         if (f.keyword == keyword) return &f;
@@ -158,6 +165,7 @@ void Parser::parse_statement() {
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
+        if ((t.text == "DATE" || t.text == "TIME") && t.suffix == '$' && is_op("=", 1)) return clock_statement();
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);

@@ -10,6 +10,7 @@
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
 //   parse_errors.cpp       ON ERROR, RESUME, ERROR
+//   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
 //   parse_include.cpp      the tokens of the program and of the files it
 //                          $INCLUDEs, in one stream
 //   parse_lower.cpp        a finished statement's tree lowered into the
@@ -341,6 +342,12 @@ private:
                                    const std::vector<bool>& arrays);
     void machine_call(const Token& name, std::vector<ExprP> args);
 
+    // ---- parse_system.cpp ----
+    void environ_statement();
+    void shell_statement();
+    void option_statement();
+    void clock_statement();
+
     // ---- parse_io.cpp ----
     void print();
     void data_statement();
@@ -367,6 +374,7 @@ private:
     SourceReader* reader_ = nullptr;
     std::vector<Loop> loops_;
     bool dynamic_ = false;
+    bool option_set_ = false;
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     int stmt_line_ = 0;

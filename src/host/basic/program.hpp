@@ -164,6 +164,10 @@ enum class St : std::uint8_t {
     kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target
     kError,         // args: the error number
     kOnJump,        // ON n GOTO/GOSUB (flag): args[0] n; fn labels, from target in Program::jump_table
+    kEnviron,       // args: the string
+    kSetClock,      // DATE$ = (fn 0), TIME$ = (fn 1); args: the text
+    kWait,          // args: port, and, [xor]
+    kTrace,         // TRON (flag), TROFF
     kNop,
 };
 
@@ -240,6 +244,7 @@ struct Program {
     std::vector<const Routine*> routines;   // the library routines called
     std::vector<LineNumber> line_numbers;   // in the order of the source
     std::vector<std::int32_t> jump_table;   // the statements ON ... GOTO and ON ... GOSUB go to
+    int option_base = 0;                    // the lower bound of an array's subscripts where none is given
 
     std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
     std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }
@@ -257,6 +262,7 @@ enum class Builtin : std::uint8_t {
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
     kSin, kCos, kTan, kAtn, kLog, kExp,
     kErr, kErl, kErdev, kErdevText,
+    kCsrlin, kPos, kScreen, kFre, kCommand, kEnviron,
 };
 
 }  // namespace keel::basic
