@@ -45,8 +45,8 @@ const Case kCases[] = {
      " 2  4  4  8  4 \n"},
     {"fre", "PRINT FRE(\"\") > 1000; FRE(0) = FRE(\"\"); FRE(-1) > 0; FRE(-2) > 0", "-1 -1 -1 -1 \n"},
     {"option_base",
-     "OPTION BASE 1\nDIM a(3), b(0 TO 2): PRINT LBOUND(a); UBOUND(a); LBOUND(b); LBOUND(c); c(1)",
-     " 1  3  0  1  0 \n"},
+     "OPTION BASE 1\nDIM a(3), b(0 TO 2): c(1) = 2\nPRINT LBOUND(a); UBOUND(a); LBOUND(b); LBOUND(c); c(1)",
+     " 1  3  0  1  2 \n"},
     {"wait_retrace", "WAIT &H3DA, 8: WAIT &H3DA, 8, 8: PRINT \"ok\"", "ok\n"},
 };
 
