@@ -22,6 +22,7 @@
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 #include "run/machine_video.hpp"
+#include "run/sources.hpp"
 
 namespace keel {
 namespace {
@@ -45,9 +46,7 @@ int terminate(Machine& m, std::uint8_t code) {
 }
 
 // "FILE:LINE: ", or "FILE: " before the program's first line has run.
-std::string location(const RunOptions& o, int line) {
-    return o.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
-}
+std::string location(const basic::Program& p, int line) { return p.where(line) + ": "; }
 
 // The machine's diagnostics go where the run's messages go, at once: in a
 // live run standard error is the display's log.
@@ -144,20 +143,6 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-// The host folder a drive setting names: the folder itself, or the path=
-// key of the "key=value;..." form.
-std::filesystem::path drive_folder(const std::string& setting) {
-    if (setting.find('=') == std::string::npos) return setting;
-    std::size_t at = 0;
-    while (at < setting.size()) {
-        const std::size_t end = std::min(setting.find(';', at), setting.size());
-        const std::string item = setting.substr(at, end - at);
-        if (item.rfind("path=", 0) == 0) return item.substr(5);
-        at = end + 1;
-    }
-    return ".";
-}
-
 std::string dos_upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -201,9 +186,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     basic::Program program;
     std::vector<basic::KeyEvent> keys;
     try {
-        program = basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines);
+        HostSources sources(options.config);
+        program =
+            basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines, &sources);
     } catch (const basic::SyntaxError& e) {
-        err << location(options, e.line()) << e.what() << "\n";
+        err << (e.file().empty() ? options.file : e.file()) << (e.line() > 0 ? ":" + std::to_string(e.line()) : "")
+            << ": " << e.what() << "\n";
         return exit_status::kSyntaxError;
     }
     try {
@@ -267,29 +255,29 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
             status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
         } catch (const basic::RuntimeError& e) {
             out.flush();
-            message = location(options, e.line()) + e.what();
+            message = location(program, e.line()) + e.what();
             status = terminate(m, exit_status::kRuntimeError);
         } catch (const basic::InputExhausted& e) {
             out.flush();
-            message = location(options, interpreter.line()) + e.what();
+            message = location(program, interpreter.line()) + e.what();
             status = terminate(m, exit_status::kInputExhausted);
         } catch (const ProgramExit& e) {
             status = e.code();
         }
     } catch (const MachineRestart&) {
-        message = location(options, interpreter.line()) + "the program restarted the machine";
+        message = location(program, interpreter.line()) + "the program restarted the machine";
         status = exit_status::kMachineRestart;
     } catch (const front::DisplayLeft&) {
         // The user left with the leave key: the run ends at once, quietly.
         status = 0;
     } catch (const MachineFault& e) {
-        message = location(options, interpreter.line()) + e.what();
+        message = location(program, interpreter.line()) + e.what();
         status = exit_status::kMachineFault;
     } catch (const basic::RuntimeError& e) {
-        message = location(options, e.line()) + e.what();
+        message = location(program, e.line()) + e.what();
         status = exit_status::kRuntimeError;
     } catch (const basic::InputExhausted& e) {
-        message = location(options, interpreter.line()) + e.what();
+        message = location(program, interpreter.line()) + e.what();
         status = exit_status::kInputExhausted;
     } catch (const std::runtime_error& e) {
         // The live display could not take the terminal.
@@ -297,6 +285,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         status = exit_status::kMachineFault;
     }
     m.set_input_source(nullptr);
+    const bool live_used = live != nullptr;
     live.reset();
     out.flush();
     if (!message.empty()) err << message << "\n";
@@ -315,7 +304,16 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         err << "keel run: " << e.what() << "\n";
         if (status == 0) status = 1;
     }
-    if (options.dump != ScreenDump::kNone) out << dump_screen(m, options.dump == ScreenDump::kCells);
+    if (options.dump != ScreenDump::kNone) {
+        out << dump_screen(m, options.dump == ScreenDump::kCells);
+    } else if (!live_used && options.print == PrintTarget::kScreen) {
+        // A run without a display and without --print or --dump-screen:
+        // the final screen's text, its blank rows at the bottom left out, so
+        // that what the program showed is not lost.
+        std::string text = dump_screen(m, false);
+        while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+        if (text != "\n") out << text;
+    }
     return status;
 }
 

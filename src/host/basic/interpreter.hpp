@@ -17,6 +17,7 @@
 
 #include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/source.hpp"
 #include "host/host.hpp"
 
 namespace keel::basic {
@@ -125,13 +126,33 @@ class Interpreter {
     int run();
     int line() const { return line_; }
 
+    // A critical error of a device (int 24h) that the run time met: its
+    // DOS error code and the device's attribute word, and its name ("A:" for
+    // a drive, "LPT1" for a character device), for ERDEV and ERDEV$.
+    void note_device_error(std::uint8_t code, std::uint16_t attribute, std::string name) {
+        erdev_ = static_cast<std::int16_t>(attribute << 8 | code);
+        erdev_name_ = std::move(name);
+    }
+
     struct ArrayInfo;
     struct Frame;
     struct Storage;
 
   private:
-    // interpreter.cpp: the loop over statements, and assignment.
-    void execute(const Procedure& proc, Frame& frame);
+    // interpreter.cpp: the loop over statements, and assignment. pc: the
+    // next statement, kept where an error trapped at module level finds it.
+    void execute(const Procedure& proc, Frame& frame, int& pc);
+    void run_module(Frame& frame);
+    // An error the program's ON ERROR handler takes: true when it does, the
+    // handler then entered (the failing module statement: failed).
+    bool trap(const RuntimeError& e, int failed);
+    void on_jump(const Stmt& s, Frame& frame, int& pc);
+    // TRON: each new line run, to the machine's diagnostics.
+    void trace(const Stmt& s) {
+        if (s.line == traced_) return;
+        traced_ = s.line;
+        m_.diagnose("TRON " + program_.where(s.line));
+    }
     void assign(const Node& place, const Node& value);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
@@ -254,6 +275,18 @@ class Interpreter {
 
     // run_screen.cpp
     void screen_statement(const Stmt& s);
+    // The cursor of the active page: row and column from 1.
+    std::pair<int, int> cursor();
+    int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+
+    // run_system.cpp: DOS's environment and command line, memory, the
+    // clock, ports, the trace.
+    std::string command_line();
+    std::string environment_entry(const Node& which);
+    void set_environment(const Stmt& s);
+    double free_space(const Node& what);
+    void set_date_or_time(const Stmt& s);
+    void wait_port(const Stmt& s);
 
     // run_files.cpp: files and devices.
     FileTable& files();
@@ -330,6 +363,18 @@ class Interpreter {
     std::unique_ptr<Console> file_console_, printer_console_;
     std::uint32_t rnd_seed_ = 0x50000;
     double rnd_last_ = 0;
+    // Error trapping: the handler's statement in the module's code (-1 for
+    // none), whether it is running, and the error it handles.
+    int handler_ = -1;
+    bool in_handler_ = false;
+    int resume_pc_ = 0;  // the module statement that failed (or called what failed)
+    ErrorCode err_ = ErrorCode::kNone;
+    int err_place_ = 0;
+    std::int32_t erl_ = 0;
+    std::int16_t erdev_ = 0;
+    std::string erdev_name_;
+    bool trace_ = false;
+    int traced_ = -1;
 };
 
 }  // namespace keel::basic

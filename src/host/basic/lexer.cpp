@@ -1,5 +1,8 @@
 #include "host/basic/lexer.hpp"
 
+#include "host/basic/reserved_words.hpp"
+#include "host/basic/source.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <cctype>
@@ -7,17 +10,6 @@
 
 namespace keel::basic {
 namespace {
-
-// The reserved words the parser treats as keywords. Function names (LEN,
-// CHR$, ...) are names, looked up by the parser.
-constexpr std::string_view kKeywords[] = {
-    "AND", "AS", "BYVAL", "CALL", "CASE", "CLS", "COLOR", "CONST", "DATA", "DECLARE", "DEF", "DEFDBL",
-    "DEFINT", "DEFLNG", "DEFSNG", "DEFSTR", "DIM", "DO", "DOUBLE", "ELSE", "ELSEIF", "END", "EQV", "ERASE",
-    "EXIT", "FOR", "FUNCTION", "GOSUB", "GOTO", "IF", "IMP", "INTEGER", "IS", "LET", "LOCATE", "LONG", "LOOP",
-    "MOD", "NEXT", "NOT", "OR", "OUT", "POKE", "PRINT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN",
-    "SCREEN", "SEG", "SELECT", "SHARED", "SINGLE", "SLEEP", "STATIC", "STEP", "STOP", "STRING", "SUB", "SWAP",
-    "SYSTEM", "THEN", "TO", "TYPE", "UNTIL", "WEND", "WHILE", "WIDTH", "XOR", "ANY",
-};
 
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }
 std::string upper(std::string_view s) {
@@ -28,7 +20,7 @@ std::string upper(std::string_view s) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view s) : s_(s) {}
+    Lexer(std::string_view s, int file) : s_(s.substr(0, s.find('\x1A'))), file_(file) {}
 
     std::vector<Token> run() {
         bool line_start = true;
@@ -101,7 +93,7 @@ public:
                 ++i_;
                 continue;
             }
-            throw SyntaxError(line_, "Syntax error");
+            throw SyntaxError(place(), "Syntax error");
         }
         push(Tok::kNewline, "\n");
         push(Tok::kEnd, "");
@@ -109,8 +101,12 @@ public:
     }
 
 private:
+    int place() const {
+        if (line_ > kMaxLinesPerFile) throw SyntaxError(source_place(file_, kMaxLinesPerFile), "Program too long");
+        return source_place(file_, line_);
+    }
     void push(Tok kind, std::string text, char suffix = 0) {
-        out_.push_back(Token{kind, std::move(text), suffix, line_});
+        out_.push_back(Token{kind, std::move(text), suffix, place()});
     }
 
     // A comment to the end of the line; a metacommand in it ('$DYNAMIC) is
@@ -122,7 +118,25 @@ private:
         std::size_t k = body.find_first_not_of(" \t");
         if (k != std::string::npos && body[k] == '$') {
             std::size_t e = body.find_first_of(" \t:", k);
-            push(Tok::kMeta, body.substr(k, e == std::string::npos ? std::string::npos : e - k));
+            std::string meta = body.substr(k, e == std::string::npos ? std::string::npos : e - k);
+            if (meta == "$INCLUDE") {
+                // $INCLUDE: 'file', the name as written.
+                const std::string_view rest =
+                    e == std::string::npos ? std::string_view() : s_.substr(from + e, end - from - e);
+                const std::size_t colon = rest.find_first_not_of(" \t");
+                const std::size_t open = colon == std::string_view::npos || rest[colon] != ':'
+                                             ? std::string_view::npos
+                                             : rest.find_first_not_of(" \t", colon + 1);
+                const std::size_t close = open == std::string_view::npos || rest[open] != '\''
+                                              ? std::string_view::npos
+                                              : rest.find('\'', open + 1);
+                if (close == std::string_view::npos || close == open + 1)
+                    throw SyntaxError(place(), "Expected: $INCLUDE: 'file'");
+                push(Tok::kMeta, meta);
+                push(Tok::kString, std::string(rest.substr(open + 1, close - open - 1)));
+            } else {
+                push(Tok::kMeta, meta);
+            }
         }
         i_ = end;
     }
@@ -143,10 +157,10 @@ private:
     // A numeric constant, read as VAL and READ read numbers.
     void number() {
         const NumberText n = read_number_text(s_.substr(i_));
-        if (n.length == 0) throw SyntaxError(line_, "Syntax error");  // & without digits
-        if (n.overflow) throw SyntaxError(line_, "Overflow");
+        if (n.length == 0) throw SyntaxError(place(), "Syntax error");  // & without digits
+        if (n.overflow) throw SyntaxError(place(), "Overflow");
         const std::size_t written = n.radix || !n.suffix ? n.length : n.length - 1;
-        Token t{Tok::kNumber, std::string(s_.substr(i_, written)), n.suffix, line_};
+        Token t{Tok::kNumber, std::string(s_.substr(i_, written)), n.suffix, place()};
         t.number = n;
         out_.push_back(std::move(t));
         i_ += n.length;
@@ -163,8 +177,12 @@ private:
             comment(i_);
             return;
         }
-        if (suffix == 0 && is_keyword(text)) {
-            push(Tok::kKeyword, text);
+        // A reserved word is a keyword, unless it is a built-in function the
+        // runner has; one it does not have is a keyword that the parser
+        // reports, never a variable.
+        if (const ReservedWord* r = find_reserved(suffix ? text + suffix : text);
+            r && (r->use == ReservedWord::Use::kStatement || !r->implemented)) {
+            push(Tok::kKeyword, std::string(r->word));
             if (text == "DATA") data();
             return;
         }
@@ -172,6 +190,7 @@ private:
     }
 
     std::string_view s_;
+    int file_;
     std::size_t i_ = 0;
     int line_ = 1;
     std::vector<Token> out_;
@@ -179,10 +198,6 @@ private:
 
 }  // namespace
 
-bool is_keyword(std::string_view upper_name) {
-    return std::find(std::begin(kKeywords), std::end(kKeywords), upper_name) != std::end(kKeywords);
-}
-
-std::vector<Token> tokenize(std::string_view source) { return Lexer(source).run(); }
+std::vector<Token> tokenize(std::string_view source, int file) { return Lexer(source, file).run(); }
 
 }  // namespace keel::basic

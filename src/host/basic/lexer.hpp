@@ -17,10 +17,18 @@ namespace keel::basic {
 class SyntaxError : public std::runtime_error {
 public:
     SyntaxError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    // The source place (source.hpp), until parse() names its file.
     int line() const { return line_; }
+    // The file the error is in: empty for the program's own.
+    const std::string& file() const { return file_; }
+    void locate(std::string file, int line) {
+        file_ = std::move(file);
+        line_ = line;
+    }
 
 private:
     int line_;
+    std::string file_;
 };
 
 enum class Tok : std::uint8_t {
@@ -32,7 +40,7 @@ enum class Tok : std::uint8_t {
     kNumber,    // text: the literal as written (decimal ones without their suffix); suffix: type character or 0
     kString,    // text: the bytes between the quotes
     kLineNumber,// text: the digits of a line number at the start of a line
-    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE"
+    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE" (its file name the kString after it)
     kOp,        // text: + - * / \ ^ = < > <= >= <> ( ) , ; . #
 };
 
@@ -45,7 +53,9 @@ struct Token {
     NumberText number = {};
 };
 
-std::vector<Token> tokenize(std::string_view source);
-bool is_keyword(std::string_view upper_name);
+// The tokens of one file's text (file: its index, for the places of its
+// tokens). Text after a Ctrl-Z (1Ah), the end-of-file mark of DOS editors,
+// is not read.
+std::vector<Token> tokenize(std::string_view source, int file = 0);
 
 }  // namespace keel::basic

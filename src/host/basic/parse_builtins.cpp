@@ -38,6 +38,11 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"INPUT$", Builtin::kInputFn, 1, 2}, {"MKS$", Builtin::kMks, 1, 1},        {"MKD$", Builtin::kMkd, 1, 1},
     {"CVS", Builtin::kCvs, 1, 1},        {"CVD", Builtin::kCvd, 1, 1},         {"MKSMBF$", Builtin::kMksmbf, 1, 1},
     {"MKDMBF$", Builtin::kMkdmbf, 1, 1}, {"CVSMBF", Builtin::kCvsmbf, 1, 1},   {"CVDMBF", Builtin::kCvdmbf, 1, 1},
+    {"ERR", Builtin::kErr, 0, 0},        {"ERL", Builtin::kErl, 0, 0},         {"ERDEV", Builtin::kErdev, 0, 0},
+    {"ERDEV$", Builtin::kErdevText, 0, 0},
+    {"CSRLIN", Builtin::kCsrlin, 0, 0},  {"POS", Builtin::kPos, 1, 1},         {"SCREEN", Builtin::kScreen, 2, 3},
+    {"FRE", Builtin::kFre, 1, 1},        {"COMMAND$", Builtin::kCommand, 0, 0},
+    {"ENVIRON$", Builtin::kEnviron, 1, 1},
 };
 
 }  // namespace
@@ -180,6 +185,18 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
         case Builtin::kCvsmbf: str(0), result = Ty::kSng; break;
         case Builtin::kCvd:
         case Builtin::kCvdmbf: str(0), result = Ty::kDbl; break;
+        case Builtin::kErl: result = Ty::kLng; break;
+        case Builtin::kErdevText: result = Ty::kStr; break;
+        case Builtin::kPos: num(0); break;
+        case Builtin::kScreen:
+            num(0), num(1);
+            if (n == 3) num(2);
+            break;
+        case Builtin::kFre: result = Ty::kLng; break;
+        case Builtin::kCommand:
+        case Builtin::kEnviron:
+            result = Ty::kStr;
+            break;
         default: break;
     }
     e->type = scalar_type(result);

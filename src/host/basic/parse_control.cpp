@@ -287,6 +287,8 @@ void Parser::end_statement() {
         return;
     }
     const std::string what = peek().text;
+    if (peek().kind == Tok::kNumber)
+        fail("Expected: end of statement: END takes no exit code (CALL SETERROR sets the one the program ends with)");
     if (what == "SUB" || what == "FUNCTION") fail(what + " without a definition");
     fail("END " + what + " without " + what);
 }

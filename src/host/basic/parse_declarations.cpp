@@ -19,6 +19,8 @@ std::vector<Bound> Parser::parse_bounds() {
             x.lo = std::move(x.hi);
             x.hi = parse_expr();
             need_numeric(*x.hi);
+        } else if (prog_.option_base) {
+            x.lo = number(prog_.option_base, Ty::kInt);
         }
         b.push_back(std::move(x));
     } while (accept_op(","));
@@ -200,8 +202,9 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
 
 void Parser::type_statement() {
     next();
+    // A record's name may be a reserved word (TYPE Point), as its fields' may.
     const Token n = next();
-    if (n.kind != Tok::kName) fail("Expected: name");
+    if (n.kind != Tok::kName && n.kind != Tok::kKeyword) fail("Expected: name");
     RecordType r;
     r.name = n.text;
     for (;;) {
@@ -265,6 +268,17 @@ void Parser::declare_statement() {
         expect_op(")");
     }
     if (find_proc(n.text)) return;
+    if (machine_routine(n.text)) {
+        if (is_function) fail(n.text + " is a SUB");
+        std::vector<Type> types;
+        std::vector<bool> arrays;
+        for (const P& p : params) {
+            types.push_back(p.as ? *p.as : named_type(p.name, p.suffix));
+            arrays.push_back(p.array);
+        }
+        if (has_list) check_machine_declaration(n.text, types, arrays);
+        return;
+    }
     const Routine* r = find_library(n.text);
     if (!r) return;  // defined elsewhere: known when called
     if (r->is_function != is_function)

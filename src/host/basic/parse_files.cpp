@@ -162,7 +162,8 @@ void Parser::write_statement() {
 // LINE INPUT [;] ["prompt";] place$, LINE INPUT #n, place$.
 void Parser::input_statement(bool line) {
     next();
-    if (line && !accept_word("INPUT")) fail("Syntax error");
+    // LINE (x1, y1)-(x2, y2) is the graphics statement, not this one.
+    if (line && !accept_word("INPUT")) fail("Feature not supported: LINE");
     std::vector<ExprP> args;
     bool from_file = false;
     std::uint8_t form = 0;
@@ -203,6 +204,9 @@ void Parser::input_statement(bool line) {
 // GET [#]n [, [position] [, variable]], PUT the same.
 void Parser::get_put_statement(int put) {
     next();
+    // GET (x1, y1)-(x2, y2), array and PUT (x, y), array are the graphics
+    // statements.
+    if (is_op("(") || is_word("STEP")) fail(std::string("Feature not supported: ") + (put ? "PUT" : "GET"));
     ExprP number = file_number(false), position, variable;
     if (accept_op(",")) {
         if (!is_op(",") && !at_statement_end()) position = numeric_expr();

@@ -33,7 +33,9 @@ void Parser::parse_block(const Stop& stop, int opened) {
             continue;
         }
         if (t.kind == Tok::kLineNumber) {
-            define_label(next().text);
+            const Token& n = next();
+            if (n.text.size() < 10) prog_.line_numbers.push_back(LineNumber{n.line, std::stoi(n.text)});
+            define_label(n.text);
             continue;
         }
         if (t.kind == Tok::kName && peek(1).kind == Tok::kColon && !t.suffix &&
@@ -95,6 +97,10 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"SYSTEM", [](Parser& p) { p.next(), p.emit(St::kEnd); }},
         {"STOP", [](Parser& p) { p.next(), p.emit(St::kStop); }},
         {"EXIT", [](Parser& p) { p.exit_statement(); }},
+        // Error trapping and ON ... GOTO: parse_errors.cpp.
+        {"ON", [](Parser& p) { p.on_statement(); }},
+        {"RESUME", [](Parser& p) { p.resume_statement(); }},
+        {"ERROR", [](Parser& p) { p.error_statement(); }},
         // The ends of blocks, met where no block is open.
         {"NEXT", [](Parser& p) { p.fail("NEXT without FOR"); }},
         {"LOOP", [](Parser& p) { p.fail("LOOP without DO"); }},
@@ -135,6 +141,13 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
         {"OUT", [](Parser& p) { p.simple(St::kOut, 2, 2); }},
         {"DEF", [](Parser& p) { p.def_seg(); }},
+        // DOS, the machine and the run: parse_system.cpp.
+        {"ENVIRON", [](Parser& p) { p.environ_statement(); }},
+        {"SHELL", [](Parser& p) { p.shell_statement(); }},
+        {"OPTION", [](Parser& p) { p.option_statement(); }},
+        {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
+        {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
+        {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},
     };
     for (const StatementForm& f : kStatements)
         if (f.keyword == keyword) return &f;
@@ -148,18 +161,18 @@ void Parser::parse_statement() {
     if (t.kind == Tok::kKeyword) {
         const StatementForm* form = find_statement(t.text);
         if (!form) form = find_io_statement(t.text);
-        if (!form) fail("Syntax error");
+        if (!form) not_supported(t);
         return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
         if (!t.suffix && !is_op("=", 1))
             if (const StatementForm* form = find_io_statement(t.text)) return form->parse(*this);
+        if ((t.text == "DATE" || t.text == "TIME") && t.suffix == '$' && is_op("=", 1)) return clock_statement();
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);
-            if ((p && !p->is_function) || declared_library_.count(t.text) || t.text == "INTERRUPT" ||
-                t.text == "INTERRUPTX")
+            if ((p && !p->is_function) || declared_library_.count(t.text) || machine_routine(t.text))
                 return call_statement(false);
         }
         if (!t.suffix && is_op("(", 1) && t.text.find('.') == std::string::npos) {
@@ -169,6 +182,14 @@ void Parser::parse_statement() {
         return assignment();
     }
     fail("Syntax error");
+}
+
+// A reserved word that begins no statement the runner has, or that the
+// runner does not carry out at all.
+void Parser::not_supported(const Token& t) const {
+    const ReservedWord* r = find_reserved(t.text);
+    if (r && !r->implemented) throw SyntaxError(t.line, "Feature not supported: " + t.text);
+    throw SyntaxError(t.line, "Syntax error: " + t.text + " does not begin a statement");
 }
 
 // place = expression
@@ -184,7 +205,12 @@ void Parser::assignment() {
         target = parse_name_expr(true);
     }
     if (!target->is_place()) fail("Syntax error");
-    expect_op("=");
+    if (!is_op("=")) {
+        if (t.kind == Tok::kName && !t.suffix && target->op == Op::kVar)
+            throw SyntaxError(t.line, "Unknown statement or SUB: " + t.text);
+        fail("Expected: =");
+    }
+    next();
     ExprP value = parse_expr();
     check_assignable(*target, *value);
     Stmt& s = emit(St::kAssign);
@@ -217,18 +243,7 @@ void Parser::call_statement(bool with_call) {
         do args.push_back(parse_argument());
         while (accept_op(","));
     }
-    if (name.text == "INTERRUPT" || name.text == "INTERRUPTX") {
-        const bool x = name.text == "INTERRUPTX";
-        if (args.size() != 3) fail("Argument-count mismatch");
-        need_numeric(*args[0]);
-        for (int i = 1; i < 3; ++i)
-            if (args[i]->type.ty != Ty::kRec || !args[i]->is_place() || args[i]->type.size < (x ? 20 : 16))
-                fail("Parameter type mismatch");
-        Stmt& s = emit(St::kCallInterrupt);
-        s.fn = x;
-        s.args = std::move(args);
-        return;
-    }
+    if (machine_routine(name.text)) return machine_call(name, std::move(args));
     if (const Procedure* p = find_proc(name.text); p && !p->is_function) {
         Stmt& s = emit(St::kCallSub);
         s.proc = proc_by_name_.at(name.text);

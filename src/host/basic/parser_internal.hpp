@@ -9,6 +9,10 @@
 //   parse_control.cpp      IF, FOR, DO, WHILE, SELECT CASE, GOTO, END, EXIT
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
+//   parse_errors.cpp       ON ERROR, RESUME, ERROR
+//   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
+//   parse_include.cpp      the tokens of the program and of the files it
+//                          $INCLUDEs, in one stream
 //   parse_lower.cpp        a finished statement's tree lowered into the
 //                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
@@ -29,6 +33,8 @@
 #include "host/basic/lexer.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/reserved_words.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic::parsing {
 
@@ -84,7 +90,8 @@ struct Names {
     std::map<std::string, Sym> arrays;    // same two ways
     std::map<std::string, Sym> declared_arrays;
     std::map<std::string, int> labels;
-    std::vector<std::tuple<int, std::string, int>> gotos;  // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> gotos;        // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> table_gotos;  // entry of Program::jump_table, label, line
 };
 
 struct Loop {
@@ -119,8 +126,12 @@ struct StatementForm {
 
 class Parser {
 public:
-    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra);
+    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
+           SourceReader* reader);
     Program take();
+    // The files of the source, the program's first (while parsing, and
+    // after a SyntaxError).
+    const std::vector<std::string>& files() const { return prog_.files; }
 
 private:
     // ---- parser.cpp ----
@@ -131,6 +142,10 @@ private:
     const Routine* find_library(const std::string& name) const;
     void resolve_gotos(Names& s, int proc_idx);
     void finish_restores();
+
+    // ---- parse_include.cpp ----
+    static constexpr int kMaxIncludeDepth = 16;
+    void include(std::string_view text, int file, std::vector<std::string>& open);
 
     // ---- tokens ----
     const Token& peek(int k = 0) const {
@@ -235,6 +250,7 @@ private:
                 Names& scope);
     Sym hidden(Type t) { return new_scalar(t, cur_ == 0); }
     bool is_record_variable(const std::string& name);
+    void reserved_name(const std::string& name, char suffix) const;
 
     // ---- parse_expressions.cpp ----
     // An operator of the precedence table and its level there.
@@ -276,6 +292,7 @@ private:
     void define_label(const std::string& label);
     static const StatementForm* find_statement(std::string_view keyword);
     void parse_statement();
+    [[noreturn]] void not_supported(const Token& t) const;
     void assignment();
     void check_assignable(const Expr& target, const Expr& value) const;
     void call_statement(bool with_call);
@@ -314,6 +331,23 @@ private:
     void procedure();
     void deftype();
 
+    // ---- parse_errors.cpp ----
+    void on_statement();
+    void resume_statement();
+    void error_statement();
+    // The routines the machine provides to every program, as QB.LIB does:
+    // CALL INTERRUPT(X), INT86OLD, INT86XOLD, ABSOLUTE.
+    static bool machine_routine(const std::string& name);
+    void check_machine_declaration(const std::string& name, const std::vector<Type>& params,
+                                   const std::vector<bool>& arrays);
+    void machine_call(const Token& name, std::vector<ExprP> args);
+
+    // ---- parse_system.cpp ----
+    void environ_statement();
+    void shell_statement();
+    void option_statement();
+    void clock_statement();
+
     // ---- parse_io.cpp ----
     void print(std::uint8_t form = 0);
     void data_statement();
@@ -350,6 +384,7 @@ private:
     void seek_statement();
     void file_op_statement(FileOp op);
 
+    std::string_view source_;
     std::vector<Token> toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
@@ -364,8 +399,12 @@ private:
     std::map<std::string, ConstValue> consts_;
     std::map<std::string, int> data_labels_;
     std::vector<std::tuple<int, int, std::string, int>> pending_restores_;
+    // ON ERROR GOTO anywhere names a label of the module's code.
+    std::vector<std::tuple<int, int, std::string, int>> error_gotos_;
+    SourceReader* reader_ = nullptr;
     std::vector<Loop> loops_;
     bool dynamic_ = false;
+    bool option_set_ = false;
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     int stmt_line_ = 0;

@@ -152,6 +152,15 @@ double Interpreter::builtin_number(const Node& e) {
         case Builtin::kCvd:
         case Builtin::kCvsmbf:
         case Builtin::kCvdmbf: return file_number_function(e);
+        case Builtin::kErr: return static_cast<int>(err_);
+        case Builtin::kErl: return erl_;
+        case Builtin::kErdev: return erdev_;
+        case Builtin::kCsrlin: return cursor().first;
+        case Builtin::kPos: return console_.column();
+        case Builtin::kScreen:
+            return screen_cell(integer(arg(0), Ty::kLng), integer(arg(1), Ty::kLng),
+                               e.count > 2 && integer(arg(2), Ty::kLng) != 0);
+        case Builtin::kFre: return free_space(arg(0));
         default: fail("Type mismatch");
     }
 }
@@ -251,6 +260,9 @@ std::string Interpreter::builtin_text(const Node& e) {
             return s;
         }
         case Builtin::kInkey: return keyboard_read();
+        case Builtin::kErdevText: return erdev_name_;
+        case Builtin::kCommand: return command_line();
+        case Builtin::kEnviron: return environment_entry(arg(0));
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;

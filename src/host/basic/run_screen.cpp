@@ -8,6 +8,40 @@ namespace keel::basic {
 
 namespace int10 = bios::int10;
 
+std::pair<int, int> Interpreter::cursor() {
+    Registers r = bios_registers();
+    r.ax = int10::kGetCursor << 8;
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    m_.interrupt(int10::kVector, r);
+    return {r.dh() + 1, r.dl() + 1};
+}
+
+// SCREEN(row, column[, 1]): the character (or its attribute) there on the
+// active page, read through the BIOS with the cursor put back.
+int Interpreter::screen_cell(std::int32_t row, std::int32_t column, bool attribute) {
+    const int columns = bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    if (row < 1 || row > rows || column < 1 || column > columns) fail(ErrorCode::kIllegalFunctionCall);
+    const auto page = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    const auto [at_row, at_column] = cursor();
+    Registers r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
+    m_.interrupt(int10::kVector, r);
+    r = bios_registers();
+    r.ax = int10::kReadCharAttr << 8;
+    r.bx = page;
+    m_.interrupt(int10::kVector, r);
+    const int value = attribute ? r.ah() : r.al();
+    r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((at_row - 1) << 8 | (at_column - 1));
+    m_.interrupt(int10::kVector, r);
+    return value;
+}
+
 void Interpreter::screen_statement(const Stmt& s) {
     auto arg = [&](std::size_t i) -> const Node* {
         const Node* n = i < s.count ? &nodes_[s.first + i] : nullptr;
