@@ -223,6 +223,45 @@ const ErrorCase kErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Runner, FileErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A handler sees each file error's number in ERR, and RESUME NEXT goes on.
+TEST(RunnerFiles, HandlersCatchFileErrorsByNumber) {
+    const std::pair<const char*, int> kTrapped[] = {
+        {"OPEN \"NONE\" FOR INPUT AS #1", 53},
+        {"OPEN \"NO\\X\" FOR OUTPUT AS #1", 76},
+        {"CLOSE: PRINT #2, 1", 52},
+        {"OPEN \"FULL.TXT\" FOR INPUT AS #1: LINE INPUT #1, a$: LINE INPUT #1, a$", 62},
+        {"OPEN \"FULL.TXT\" FOR INPUT AS #1: PUT #1, 1", 54},
+        {"OPEN \"A\" FOR OUTPUT AS #1: OPEN \"B\" FOR OUTPUT AS #1", 55},
+        {"NAME \"FULL.TXT\" AS \"FULL.TXT\"", 58},
+        {"OPEN \"D:\\X\" FOR OUTPUT AS #1", 70},
+        {"OPEN \"A:\\X\" FOR INPUT AS #1", 71},
+    };
+    for (auto [statement, number] : kTrapped) {
+        FileRun f;
+        f.c.write("FULL.TXT", "x");
+        const testing::RunResult r = f.run(std::string("ON ERROR GOTO handler\n") + statement +
+                                               "\nPRINT \"after\"\nEND\nhandler: PRINT ERR; ERL: RESUME NEXT",
+                                           "write_protected=true");
+        EXPECT_EQ(r.err, "") << statement;
+        EXPECT_EQ(r.out, " " + std::to_string(number) + "  0 \nafter\n") << statement;
+    }
+}
+
+// A critical error tells ERDEV its code (and the device's attribute word
+// above it) and ERDEV$ the device.
+TEST(RunnerFiles, CriticalErrorsNameTheDevice) {
+    FileRun f;
+    testing::RunResult r =
+        f.run("ON ERROR GOTO h\nOPEN \"A:X\" FOR INPUT AS #1\nEND\nh: PRINT ERR; ERDEV AND 255; ERDEV$: END");
+    EXPECT_EQ(r.out, " 71  2 A:\n");
+    RunOptions o =
+        testing::runner_options("ON ERROR GOTO h\nLPRINT \"x\"\nEND\nh: PRINT ERR; HEX$(ERDEV); ERDEV$: END");
+    o.config.dos.printer_fault = "out_of_paper";
+    r = testing::run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, " 27 A009LPT1\n");
+}
+
 // The table from DOS's errors to QuickBASIC's, critical errors included.
 TEST(RunnerFiles, DosErrorsMapAsQuickBasicMapsThem) {
     using basic::ErrorCode;

@@ -308,7 +308,7 @@ class Interpreter {
     int next_byte(OpenFile& f, bool take);
     std::string file_field(OpenFile& f, bool text);
     void file_write(OpenFile& f, std::string_view bytes);
-    [[noreturn]] void dos_fail(std::uint16_t code) const;
+    [[noreturn]] void dos_fail(std::uint16_t code);
 
     // run_input.cpp: the keyboard's lines and characters.
     std::string keyboard_wait();

@@ -68,7 +68,12 @@ FileTable& Interpreter::files() {
     return *files_;
 }
 
-void Interpreter::dos_fail(std::uint16_t code) const {
+void Interpreter::dos_fail(std::uint16_t code) {
+    // ERDEV's high byte holds the device attribute's bits 15-13 and 3-0.
+    if (const CriticalCatch* c = files().critical())
+        note_device_error(c->code,
+                          static_cast<std::uint16_t>((c->attribute >> 8 & 0xE0) | (c->attribute & 0x0F)),
+                          c->device);
     fail(dos_error(code));
 }
 
