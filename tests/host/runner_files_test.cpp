@@ -187,6 +187,7 @@ TEST_P(FileErrors, StopWithQuickBasicsError) {
     f.c.write("FULL.TXT", "x");
     std::filesystem::create_directory(f.c / "NOTEMPTY");
     f.c.write("NOTEMPTY/F", "x");
+    f.c.write("LONG.TXT", std::string(40000, 'a'));
     const testing::RunResult r = f.run(std::string("PRINT 1\n") + k.source, k.d_options);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, std::string("T.BAS:2: ") + k.message + "\n");
@@ -204,6 +205,9 @@ const ErrorCase kErrors[] = {
     {"bad_mode_letter", "OPEN \"Q\", #1, \"FULL.TXT\"", "Bad file mode"},
     {"record_length", "OPEN \"R\" FOR RANDOM AS #1 LEN = 0", "Bad record length"},
     {"record_number", "OPEN \"R\" FOR RANDOM AS #1: GET #1, 0", "Bad record number"},
+    {"record_past_4_gib", "OPEN \"R\" FOR RANDOM AS #1 LEN = 20000: GET #1, 300000", "Bad record number"},
+    {"line_too_long", "OPEN \"LONG.TXT\" FOR INPUT AS #1: LINE INPUT #1, a$", "String too long"},
+    {"item_too_long", "OPEN \"LONG.TXT\" FOR INPUT AS #1: INPUT #1, a$", "String too long"},
     {"field_overflow", "OPEN \"R\" FOR RANDOM AS #1 LEN = 4: FIELD #1, 3 AS a$, 2 AS b$", "FIELD overflow"},
     {"variable_too_long", "OPEN \"R\" FOR RANDOM AS #1 LEN = 4: PUT #1, 1, d#", "Bad record length"},
     {"empty_name", "OPEN \"\" FOR OUTPUT AS #1", "Bad file name"},

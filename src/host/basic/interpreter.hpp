@@ -309,6 +309,7 @@ class Interpreter {
     std::string file_field(OpenFile& f, bool text);
     void file_write(OpenFile& f, std::string_view bytes);
     [[noreturn]] void dos_fail(std::uint16_t code);
+    std::uint32_t record_offset(std::int32_t at, std::uint16_t length);
 
     // run_input.cpp: the keyboard's lines and characters.
     std::string keyboard_wait();

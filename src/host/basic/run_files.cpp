@@ -25,6 +25,7 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kReadAhead = 512;
 constexpr std::uint8_t kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2;
 constexpr std::int32_t kMaxRecordLength = 32767;
+constexpr std::size_t kMaxString = 32767;  // the longest string a line or item of a file may give
 constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr int kFileWidth = 32767;  // PRINT # never wraps a file's lines
 constexpr int kPrinterWidth = 80;  // LPRINT's lines
@@ -66,6 +67,14 @@ class FileConsole final : public Console {
 FileTable& Interpreter::files() {
     if (!files_) files_ = std::make_unique<FileTable>(m_, data_);
     return *files_;
+}
+
+// Where record `at` (from 1) of `length` bytes begins; DOS's file
+// pointers end at 4 GiB.
+std::uint32_t Interpreter::record_offset(std::int32_t at, std::uint16_t length) {
+    const std::uint64_t offset = static_cast<std::uint64_t>(at - 1) * length;
+    if (at < 1 || offset > 0xFFFFFFFFull) fail(ErrorCode::kBadRecordNumber);
+    return static_cast<std::uint32_t>(offset);
 }
 
 void Interpreter::dos_fail(std::uint16_t code) {
@@ -340,6 +349,10 @@ std::string Interpreter::file_field(OpenFile& f, bool text) {
     }
     if (c < 0) fail(ErrorCode::kInputPastEndOfFile);
     std::string out;
+    auto add = [&](int ch) {
+        if (out.size() == kMaxString) fail(ErrorCode::kStringTooLong);
+        out += static_cast<char>(ch);
+    };
     auto end_item = [&] {
         // A comma, or CR LF, ends the item and is taken with it.
         int d = next_byte(f, false);
@@ -355,7 +368,7 @@ std::string Interpreter::file_field(OpenFile& f, bool text) {
     };
     if (text && c == '"') {
         next_byte(f, true);
-        while ((c = next_byte(f, true)) >= 0 && c != '"') out += static_cast<char>(c);
+        while ((c = next_byte(f, true)) >= 0 && c != '"') add(c);
         // What follows the closing quote up to the delimiter is dropped.
         while ((c = next_byte(f, false)) >= 0 && c != ',' && c != '\r' && c != '\n') next_byte(f, true);
         end_item();
@@ -363,7 +376,7 @@ std::string Interpreter::file_field(OpenFile& f, bool text) {
     }
     while ((c = next_byte(f, false)) >= 0 && c != ',' && c != '\r' && c != '\n' &&
            !(!text && (c == ' ' || c == '\t'))) {
-        out += static_cast<char>(c);
+        add(c);
         next_byte(f, true);
     }
     if (text)
@@ -380,6 +393,7 @@ void Interpreter::input_from_file(const Stmt& s) {
         std::string line;
         int c;
         while ((c = next_byte(f, false)) >= 0 && c != '\r') {
+            if (line.size() == kMaxString) fail(ErrorCode::kStringTooLong);
             line += static_cast<char>(c);
             next_byte(f, true);
         }
@@ -440,8 +454,7 @@ void Interpreter::get_put(const Stmt& s) {
     if (!arg(s, 1).omitted()) {
         const std::int32_t at = integer(arg(s, 1), Ty::kLng);
         if (at < 1) fail(ErrorCode::kBadRecordNumber);
-        f.position = random ? static_cast<std::uint32_t>(at - 1) * f.record_length
-                            : static_cast<std::uint32_t>(at - 1);
+        f.position = record_offset(at, random ? f.record_length : 1);
     }
     if (!random && var.omitted()) fail(ErrorCode::kVariableRequired);
     std::uint32_t landed = 0;
@@ -517,7 +530,7 @@ void Interpreter::field(const Stmt& s) {
     std::uint32_t offset = 0;
     for (std::size_t i = 1; i + 1 < s.count; i += 2) {
         const std::int32_t width = integer(arg(s, i), Ty::kLng);
-        if (width < 0 || width > 255 + 32767) fail(ErrorCode::kIllegalFunctionCall);
+        if (width < 0) fail(ErrorCode::kIllegalFunctionCall);
         if (offset + static_cast<std::uint32_t>(width) > f.record_length) fail(ErrorCode::kFieldOverflow);
         const FarAddress d = place(arg(s, i + 1));
         data_.free_string(StringRef{d.offset});
@@ -565,8 +578,7 @@ void Interpreter::seek(const Stmt& s) {
     const std::int32_t at = integer(arg(s, 1), Ty::kLng);
     if (at < 1) fail(ErrorCode::kBadRecordNumber);
     if (f.device != FileDevice::kDisk) return;
-    f.position = f.mode == FileMode::kRandom ? static_cast<std::uint32_t>(at - 1) * f.record_length
-                                             : static_cast<std::uint32_t>(at - 1);
+    f.position = record_offset(at, f.mode == FileMode::kRandom ? f.record_length : 1);
     f.input.clear();
     f.input_at = 0;
     f.input_done = false;
