@@ -294,6 +294,20 @@ TEST(RunnerFiles, DeviceNames) {
         EXPECT_EQ(basic::file_device(disk, dos), basic::FileDevice::kDisk) << disk;
 }
 
+// With SHARE, a file another number holds locked is Permission denied;
+// a shared one opens twice.
+TEST(RunnerFiles, LockClausesShareAsDosShares) {
+    testing::TempDir c;
+    RunOptions o = testing::runner_options(
+        "OPEN \"S.DAT\" FOR RANDOM SHARED AS #1: OPEN \"S.DAT\" FOR RANDOM SHARED AS #2: PRINT \"shared\"\n"
+        "OPEN \"L.DAT\" FOR BINARY LOCK READ WRITE AS #3\nOPEN \"L.DAT\" FOR BINARY ACCESS READ AS #4");
+    o.config.drives[2] = c.path().string();
+    o.config.dos.share = true;
+    const testing::RunResult r = testing::run_with(o);
+    EXPECT_EQ(r.out, "shared\n");
+    EXPECT_EQ(r.err, "T.BAS:3: Permission denied\n");
+}
+
 // The printer's faults are critical errors that reach the program as
 // QuickBASIC's errors.
 TEST(RunnerFiles, PrinterFaultsAreRuntimeErrors) {

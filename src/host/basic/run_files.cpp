@@ -236,6 +236,10 @@ void Interpreter::open(const Stmt& s) {
                 e = t.open(name, om::kRead | share, f.handle);
             } else if (mode == FileMode::kOutput) {
                 e = t.create(name, f.handle);
+                if (!e && share) {
+                    t.close(f.handle);
+                    e = t.open(name, om::kWrite | share, f.handle);
+                }
             } else {
                 // APPEND, RANDOM and BINARY open the file as it is, or make
                 // it; without ACCESS they take what DOS allows of reading
@@ -248,7 +252,15 @@ void Interpreter::open(const Stmt& s) {
                     e = t.open(name, om::kRead | share, f.handle);
                     if (e == dos::error::kAccessDenied) e = t.open(name, om::kWrite | share, f.handle);
                 }
-                if (e == dos::error::kFileNotFound && how != om::kRead) e = t.create(name, f.handle);
+                if (e == dos::error::kFileNotFound && how != om::kRead) {
+                    // Made new, then opened again in the sharing mode asked
+                    // (a made file is open in compatibility mode).
+                    e = t.create(name, f.handle);
+                    if (!e && share) {
+                        t.close(f.handle);
+                        e = t.open(name, how | share, f.handle);
+                    }
+                }
             }
             if (e) dos_fail(e);
             if (mode == FileMode::kAppend) {
