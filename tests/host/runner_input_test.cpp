@@ -73,6 +73,19 @@ TEST(RunnerInput, EditsTheLineOnTheScreen) {
     EXPECT_THAT(r.out, ::testing::StartsWith("\n\nQ: aZcd\naZcd|\n"));
 }
 
+// A line typed on the last row that runs past it scrolls the screen.
+TEST(RunnerInput, ALongLineOnTheLastRowScrolls) {
+    RunOptions o =
+        testing::runner_options("PRINT \"top\": LOCATE 25, 1: LINE INPUT \"> \"; a$: PRINT LEN(a$);",
+                                std::string(85, 'x') + "{ENTER}");
+    o.print = PrintTarget::kScreen;
+    o.dump = ScreenDump::kText;
+    const testing::RunResult r = testing::run_with(o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              std::string(22, '\n') + "> " + std::string(78, 'x') + "\n" + std::string(7, 'x') + "\n 85\n");
+}
+
 TEST(RunnerInput, WaitingForInputThatNeverComesEndsTheRun) {
     const testing::RunResult r = testing::run_basic("INPUT a", "1");
     EXPECT_EQ(r.status, exit_status::kInputExhausted);

@@ -1,6 +1,8 @@
 // Where PRINT writes: the host's standard output as UTF-8, or the emulated
 // screen through the video BIOS.
 
+#include <algorithm>
+
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/text.hpp"
 
@@ -64,11 +66,24 @@ void ScreenConsole::begin_input() {
 }
 
 // The line is drawn in place, character by character from where it began,
-// and what it no longer covers is blanked; it never scrolls the screen.
+// and what it no longer covers is blanked.
 void ScreenConsole::show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) {
     const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
     const int columns = width();
     const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) + 1;
+    // A line that runs past the last row scrolls the screen up, as typing
+    // at the bottom does.
+    const std::size_t last = std::max({line.size(), cursor, shown_ ? shown_ - 1 : 0});
+    while (input_row_ > 0 && input_row_ + (input_column_ + static_cast<int>(last)) / columns >= rows) {
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = static_cast<std::uint16_t>(int10::kScrollUp << 8 | 1);
+        r.bx = static_cast<std::uint16_t>(attribute << 8);
+        r.cx = 0;
+        r.dx = static_cast<std::uint16_t>((rows - 1) << 8 | (columns - 1));
+        m_.interrupt(int10::kVector, r);
+        --input_row_;
+    }
     auto place = [&](std::size_t i) {
         const int at = input_column_ + static_cast<int>(i);
         int row = input_row_ + at / columns, col = at % columns;
