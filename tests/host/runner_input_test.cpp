@@ -48,6 +48,8 @@ const InputCase kInput[] = {
     // Left, Right, Esc.
     {"editing", "LINE INPUT l$: PRINT \"[\"; l$; \"]\"",
      "abc{LEFT}{LEFT}X{BKSP}{DEL}{HOME}<{END}>{ESC}12{LEFT}3{ENTER}", "132\n[132]\n"},
+    {"editing_words", "LINE INPUT l$: PRINT \"[\"; l$; \"]\"",
+     "one two three{CTRL+LEFT}{CTRL+LEFT}{INS}TW{CTRL+RIGHT}{CTRL+END}4{ENTER}", "one TWo 4\n[one TWo 4]\n"},
     {"editing_keeps", "LINE INPUT \"> \"; l$: PRINT \"[\"; l$; \"]\"",
      "ab{LEFT}{LEFT}X{END}  \"q, r\"{ENTER}", "> Xab  \"q, r\"\n[Xab  \"q, r\"]\n"},
     // INPUT$ takes keys as they come, without echo, Enter included.

@@ -1,8 +1,9 @@
 // The keyboard's lines: INPUT (its prompt, "? ", the fields split at
 // commas and "Redo from start" when they do not fit the variables) and
 // LINE INPUT, edited as QuickBASIC edits them: typing inserts at the
-// cursor, Backspace and Del delete, Left, Right, Home and End move, Esc
-// clears the line, Enter ends it. Keys come through the BIOS keyboard
+// cursor (Ins switches to typing over), Backspace and Del delete, Left,
+// Right, Home, End and Ctrl+Left/Right (by words) move, Ctrl+End erases to
+// the end, Esc clears the line, Enter ends it. Keys come through the BIOS keyboard
 // (int 16h), from the live keyboard or the --keys queue alike.
 
 #include <cmath>
@@ -16,7 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxLine = 255;
 constexpr char kEnter = '\r', kBackspace = '\b', kEscape = 0x1B;
-constexpr std::uint8_t kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F, kDelete = 0x53;
+constexpr std::uint8_t kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F, kDelete = 0x53, kInsert = 0x52;
+constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75;
 
 struct InputField {
     std::string text;
@@ -85,6 +87,17 @@ std::string Interpreter::keyboard_wait() {
 std::string Interpreter::edit_line() {
     std::string line;
     std::size_t cursor = 0;
+    bool overwrite = false;
+    auto word_start = [&](std::size_t i) {  // Ctrl+Left: the start of this or the previous word
+        while (i > 0 && line[i - 1] == ' ') --i;
+        while (i > 0 && line[i - 1] != ' ') --i;
+        return i;
+    };
+    auto next_word = [&](std::size_t i) {  // Ctrl+Right: the start of the next word
+        while (i < line.size() && line[i] != ' ') ++i;
+        while (i < line.size() && line[i] == ' ') ++i;
+        return i;
+    };
     console_.begin_input();
     for (;;) {
         const std::string k = keyboard_wait();
@@ -95,6 +108,10 @@ std::string Interpreter::edit_line() {
             if (scan == kHome) cursor = 0;
             if (scan == kEnd) cursor = line.size();
             if (scan == kDelete && cursor < line.size()) line.erase(cursor, 1);
+            if (scan == kInsert) overwrite = !overwrite;
+            if (scan == kCtrlLeft) cursor = word_start(cursor);
+            if (scan == kCtrlRight) cursor = next_word(cursor);
+            if (scan == kCtrlEnd) line.erase(cursor);
         } else if (k[0] == kEnter) {
             break;
         } else if (k[0] == kBackspace) {
@@ -102,8 +119,11 @@ std::string Interpreter::edit_line() {
         } else if (k[0] == kEscape) {
             line.clear();
             cursor = 0;
-        } else if (static_cast<std::uint8_t>(k[0]) >= 0x20 && line.size() < kMaxLine) {
-            line.insert(cursor++, 1, k[0]);
+        } else if (static_cast<std::uint8_t>(k[0]) >= 0x20) {
+            if (overwrite && cursor < line.size())
+                line[cursor++] = k[0];
+            else if (line.size() < kMaxLine)
+                line.insert(cursor++, 1, k[0]);
         }
         console_.show_input(line, cursor, false, attribute_);
     }
