@@ -263,7 +263,8 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kLocate:
             case St::kColor:
             case St::kScreen:
-            case St::kWidth: screen_statement(s); break;
+            case St::kWidth:
+            case St::kViewPrint: screen_statement(s); break;
             case St::kNop: break;
         }
     }

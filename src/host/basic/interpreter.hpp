@@ -67,6 +67,12 @@ class Console {
     // The column the next character goes to, from 1.
     virtual int column() = 0;
     virtual int width() = 0;
+    // The rows PRINT scrolls (VIEW PRINT), from 1; bottom 0 for the
+    // screen's last.
+    virtual void set_view(int top, int bottom) { (void)top, (void)bottom; }
+    // The cursor was put somewhere (LOCATE, CLS, a mode set): a line that
+    // filled its last column no longer waits to wrap.
+    virtual void cursor_moved() {}
 };
 
 // PRINT to standard output as UTF-8.
@@ -82,18 +88,41 @@ class StreamConsole : public Console {
     int column_ = 1;
 };
 
-// PRINT to the screen through the video BIOS (int 10h): each character with
-// the COLOR attribute (function 09h), then the teletype (function 0Eh) moves
-// the cursor, wraps and scrolls.
+// PRINT to the screen through the video BIOS (int 10h), with QuickBASIC's
+// own cursor rules: each character with the COLOR attribute (function 09h)
+// at the cursor, which moves on (function 02h); a character in the last
+// column leaves the cursor there until the next one wraps it, so that a
+// line of exactly the width is followed by no blank line and one that
+// fills the bottom row does not scroll; a new line at the bottom of the
+// view scrolls the view's rows alone (function 06h).
 class ScreenConsole : public Console {
   public:
     explicit ScreenConsole(Machine& m) : m_(m) {}
     void write(std::string_view text, std::uint8_t attribute) override;
     int column() override;
     int width() override;
+    void set_view(int top, int bottom) override {
+        top_ = top;
+        bottom_ = bottom;
+    }
+    void cursor_moved() override { wrap_pending_ = false; }
 
   private:
+    struct Place {
+        int row, column;  // from 0
+    };
+    Place where();
+    void go(Place p);
+    int rows();
+    void put(std::uint8_t c, std::uint8_t attribute);
+    void new_line(std::uint8_t attribute);
+    bool pending();
+
     Machine& m_;
+    int top_ = 1, bottom_ = 0;
+    bool wrap_pending_ = false;
+    Place wrap_at_{0, 0};
+    std::uint8_t wrap_page_ = 0;
 };
 
 class Interpreter {
@@ -262,6 +291,9 @@ class Interpreter {
     // The cursor of the active page: row and column from 1.
     std::pair<int, int> cursor();
     int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+    static constexpr int kOtherAdapter = 0, kEgaAdapter = 1, kVgaAdapter = 2;
+    int adapter();
+    void reset_view();
 
     // run_system.cpp: DOS's environment and command line, memory, the
     // clock, ports, the trace.
@@ -321,6 +353,7 @@ class Interpreter {
     std::int32_t erl_ = 0;
     std::int16_t erdev_ = 0;
     std::string erdev_name_;
+    int view_top_ = 1, view_bottom_ = 0;  // VIEW PRINT's rows (bottom 0: the screen's last)
     bool trace_ = false;
     int traced_ = -1;
 };

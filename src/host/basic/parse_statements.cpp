@@ -136,6 +136,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
         {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
         {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"VIEW", [](Parser& p) { p.view_statement(); }},
         {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
         {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
@@ -305,6 +306,21 @@ void Parser::def_seg() {
         need_numeric(*v);
         pending().args.push_back(std::move(v));
     }
+}
+
+// VIEW PRINT [top TO bottom]; VIEW alone is the graphics viewport.
+void Parser::view_statement() {
+    next();
+    if (!accept_kw("PRINT")) fail("Feature not supported: VIEW (graphics viewport)");
+    Stmt& s = emit(St::kViewPrint);
+    if (at_statement_end()) return;
+    ExprP top = parse_expr();
+    need_numeric(*top);
+    expect_kw("TO");
+    ExprP bottom = parse_expr();
+    need_numeric(*bottom);
+    s.args.push_back(std::move(top));
+    s.args.push_back(std::move(bottom));
 }
 
 // A statement of numeric arguments, some of which may be left out.

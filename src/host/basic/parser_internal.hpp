@@ -299,6 +299,7 @@ private:
     void swap_statement();
     void mid_statement();
     void def_seg();
+    void view_statement();
     void simple(St op, int min_args, int max_args);
 
     // ---- parse_control.cpp ----

@@ -158,7 +158,7 @@ enum class St : std::uint8_t {
     kSleep,
     kDefSeg, kPoke, kOut,
     kMidAssign,     // place, start, [length], value
-    kCls, kLocate, kColor, kScreen, kWidth,
+    kCls, kLocate, kColor, kScreen, kWidth, kViewPrint,
     kExitProc,
     kOnError,       // target: the handler, or -1 (ON ERROR GOTO 0)
     kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target

@@ -230,7 +230,7 @@ constexpr ReservedWord kReservedWords[] = {
     {"VARPTR", Use::kFunction, true},
     {"VARPTR$", Use::kFunction, false},
     {"VARSEG", Use::kFunction, true},
-    {"VIEW", Use::kStatement, false},
+    {"VIEW", Use::kStatement, true},
     {"WAIT", Use::kStatement, true},
     {"WEND", Use::kStatement, true},
     {"WHILE", Use::kStatement, true},

@@ -146,7 +146,7 @@ double Interpreter::builtin_number(const Node& e) {
         case Builtin::kErl: return erl_;
         case Builtin::kErdev: return erdev_;
         case Builtin::kCsrlin: return cursor().first;
-        case Builtin::kPos: return console_.column();
+        case Builtin::kPos: return std::min(console_.column(), console_.width());
         case Builtin::kScreen:
             return screen_cell(integer(arg(0), Ty::kLng), integer(arg(1), Ty::kLng),
                                e.count > 2 && integer(arg(2), Ty::kLng) != 0);
