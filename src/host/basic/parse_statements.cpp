@@ -299,7 +299,8 @@ void Parser::mid_statement() {
 
 void Parser::def_seg() {
     next();
-    if (!accept_kw("SEG")) fail("Syntax error");
+    if (peek().kind == Tok::kName && peek().text.rfind("FN", 0) == 0) return def_fn();
+    if (!accept_kw("SEG")) fail("Expected: SEG or FNname");
     emit(St::kDefSeg);
     if (accept_op("=")) {
         ExprP v = parse_expr();

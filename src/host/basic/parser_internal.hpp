@@ -330,6 +330,7 @@ private:
     void type_statement();
     void declare_statement();
     void procedure();
+    void def_fn();
     void deftype();
 
     // ---- parse_errors.cpp ----
@@ -376,6 +377,7 @@ private:
     std::vector<Loop> loops_;
     bool dynamic_ = false;
     bool option_set_ = false;
+    bool in_def_fn_ = false;  // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     int stmt_line_ = 0;

@@ -208,6 +208,8 @@ struct Procedure {
     bool is_function = false;
     bool is_static = false;
     bool defined = false;
+    bool is_def_fn = false;      // DEF FN: arguments by value, the module's variables
+
     Type result;                 // FUNCTION
     Slot result_slot;
     std::vector<Param> params;

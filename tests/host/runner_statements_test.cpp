@@ -1,0 +1,57 @@
+// Statements of QuickBASIC's language beyond the core: DEF FN, COMMON,
+// CLEAR, KEY, and what they print.
+
+#include <gmock/gmock.h>
+
+#include "support/runner_fixture.hpp"
+
+namespace keel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::run_basic;
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* out;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Statements : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Statements, PrintWhatQuickBasicPrints) {
+    const testing::RunResult r = run_basic(GetParam().source);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, GetParam().out);
+}
+
+const Case kCases[] = {
+    {"def_fn_single_line",
+     "DEF FNsq(x) = x * x\nDEF FNgreet$(n$) = \"Hi \" + n$\nDEF FNpi# = 3.14159265358979#\n"
+     "PRINT FNsq(4); FNgreet$(\"Al\"); FNpi#",
+     " 16 Hi Al 3.14159265358979 \n"},
+    // Arguments come by value; the other names are the module's variables.
+    {"def_fn_multi_line",
+     "y = 3\nDEF FNaddy (a)\n  IF a < 0 THEN FNaddy = -1: EXIT DEF\n  FNaddy = a + y\n  y = y + 1\n  a = "
+     "0\nEND DEF\n"
+     "q = 1: PRINT FNaddy(q); FNaddy(q); y; q; FNaddy(-5)",
+     " 4  5  5  1 -1 \n"},
+    {"def_fn_integer_argument", "DEF FNhalf% (n%) = n% \\ 2\nPRINT FNhalf%(7.6)", " 4 \n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runner, Statements, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(RunnerStatements, DefFnErrors) {
+    EXPECT_THAT(run_basic("PRINT FNnone(1)").err, HasSubstr("T.BAS:1: Function not defined: FNNONE"));
+    EXPECT_THAT(run_basic("s\nSUB s\nDEF FNa = 1\nEND SUB").err, HasSubstr("T.BAS:3: DEF FN not allowed"));
+    EXPECT_THAT(run_basic("DEF FNa (x)\nFNa = x").err, HasSubstr("T.BAS:1: DEF without END DEF"));
+    EXPECT_THAT(run_basic("DEF FNa = 1\nDEF FNa = 2").err, HasSubstr("T.BAS:2: Duplicate definition"));
+}
+
+}  // namespace
+}  // namespace keel
