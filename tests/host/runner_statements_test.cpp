@@ -41,6 +41,14 @@ const Case kCases[] = {
      "q = 1: PRINT FNaddy(q); FNaddy(q); y; q; FNaddy(-5)",
      " 4  5  5  1 -1 \n"},
     {"def_fn_integer_argument", "DEF FNhalf% (n%) = n% \\ 2\nPRINT FNhalf%(7.6)", " 4 \n"},
+    {"common_shared",
+     "COMMON SHARED total AS INTEGER, names$()\nDIM names$(2)\nadd 3: add 4: PRINT total; names$(1)\n"
+     "SUB add (n%)\ntotal = total + n%: names$(1) = \"set\"\nEND SUB",
+     " 7 set\n"},
+    {"clear",
+     "DIM a(3): a(1) = 5: s$ = \"x\": n% = 3: DIM f AS STRING * 2: f = \"ab\"\nCLEAR\n"
+     "PRINT a(1); \"[\"; s$; \"]\"; n%; \"[\"; f; \"]\"; UBOUND(a)",
+     " 0 [] 0 [  ] 3 \n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runner, Statements, ::testing::ValuesIn(kCases),

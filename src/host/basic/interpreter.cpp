@@ -88,6 +88,9 @@ int Interpreter::run() {
         return 0;
     } catch (const EndProgram& e) {
         return e.code;
+    } catch (const NextProgram& next) {
+        next_ = next;
+        return 0;
     } catch (const HostError& e) {
         throw RuntimeError(line_, e.what());
     }
@@ -96,7 +99,8 @@ int Interpreter::run() {
 // The module's code, where an error the program traps goes to its handler
 // and RESUME comes back; the loop pays nothing for it until an error.
 void Interpreter::run_module(Frame& frame) {
-    int pc = 0;
+    take_common();
+    int pc = start_;
     for (;;) {
         try {
             execute(program_.procs[0], frame, pc);
@@ -255,6 +259,8 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kEnviron: set_environment(s); break;
             case St::kSetClock: set_date_or_time(s); break;
             case St::kWait: wait_port(s); break;
+            case St::kClear: clear_variables(frame); break;
+            case St::kChain: chain(s); break;
             case St::kTrace:
                 trace_ = s.flag;
                 traced_ = -1;

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -125,8 +127,30 @@ class ScreenConsole : public Console {
     std::uint8_t wrap_page_ = 0;
 };
 
+// A program that CHAIN or RUN names: run once this one has ended.
+struct NextProgram {
+    std::string file;  // the host's path of it; empty for this program again (RUN)
+    bool chain = false;  // CHAIN: COMMON's values go on to it
+    int start = 0;       // RUN label: the module statement to start from
+};
+
+// A COMMON variable's value on its way to the next program: a scalar's
+// bytes (a STRING's text), or an array's shape and its elements.
+struct CommonValue {
+    Type type;
+    bool is_array = false;
+    int dims = 0;
+    std::int32_t lo[2] = {0, 0}, extent[2] = {0, 0};
+    std::vector<std::string> items;
+};
+
 class Interpreter {
   public:
+    // Finds a program that CHAIN or RUN names (the name as the program
+    // gives it): its host path, or nothing; a name that may not be used
+    // throws RuntimeError.
+    using ProgramFinder = std::function<std::optional<std::string>(const std::string& name)>;
+
     // Time one statement costs under virtual time (about 0.43 ms, the pace
     // of compiled BASIC on an early PC).
     static constexpr std::uint64_t kStatementCycles = 512;
@@ -138,6 +162,18 @@ class Interpreter {
     // SYSTEM give 0). Throws RuntimeError.
     int run();
     int line() const { return line_; }
+
+    // CHAIN and RUN: the program to run next, once run() has returned.
+    void set_program_finder(ProgramFinder finder) { finder_ = std::move(finder); }
+    const std::optional<NextProgram>& next_program() const { return next_; }
+    // The values of COMMON's variables, in their order; and those the
+    // program gets from the one that chained to it, with the module
+    // statement to start from (set before run()).
+    std::vector<CommonValue> common_values();
+    void receive(std::vector<CommonValue> values, int start) {
+        incoming_ = std::move(values);
+        start_ = start;
+    }
 
     // A critical error of a device (int 24h) that the run time met: its
     // DOS error code and the device's attribute word, and its name ("A:" for
@@ -354,6 +390,13 @@ class Interpreter {
     std::int16_t erdev_ = 0;
     std::string erdev_name_;
     int view_top_ = 1, view_bottom_ = 0;  // VIEW PRINT's rows (bottom 0: the screen's last)
+    ProgramFinder finder_;
+    std::optional<NextProgram> next_;
+    std::vector<CommonValue> incoming_;
+    int start_ = 0;
+    void clear_variables(Frame& frame);
+    void chain(const Stmt& s);
+    void take_common();
     bool trace_ = false;
     int traced_ = -1;
 };

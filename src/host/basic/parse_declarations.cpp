@@ -114,6 +114,34 @@ void Parser::shared_statement() {
     } while (accept_op(","));
 }
 
+// COMMON [SHARED] [/block/] name[()] [AS type], ...: module variables in
+// the order CHAIN hands them to the next program; SHARED shares them with
+// every procedure too. Arrays are dimensioned by a DIM of their own.
+void Parser::common_statement() {
+    next();
+    if (cur_ != 0) fail("COMMON only at module level");
+    const bool shared = accept_kw("SHARED");
+    if (accept_op("/")) {
+        next();
+        expect_op("/");
+    }
+    do {
+        const Token n = next();
+        if (n.kind != Tok::kName) fail("Expected: name");
+        bool array = false;
+        if (accept_op("(")) {
+            if (peek().kind == Tok::kNumber) next();  // QuickBASIC's old count of dimensions
+            expect_op(")");
+            array = true;
+        }
+        std::optional<Type> as;
+        if (accept_kw("AS")) as = parse_as_type();
+        const Sym s = declare(n.text, n.suffix, as, array, 0, true, module_);
+        if (shared) (array ? shared_arrays_ : shared_).insert(s.slot.index);
+        prog_.common.push_back(Common{s.type, s.slot.index, array});
+    } while (accept_op(","));
+}
+
 void Parser::erase_statement() {
     next();
     do {

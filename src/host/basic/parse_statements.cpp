@@ -114,6 +114,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"STATIC", [](Parser& p) { p.static_statement(); }},
         {"SHARED", [](Parser& p) { p.shared_statement(); }},
         {"ERASE", [](Parser& p) { p.erase_statement(); }},
+        {"COMMON", [](Parser& p) { p.common_statement(); }},
         {"CONST", [](Parser& p) { p.const_statement(); }},
         {"TYPE", [](Parser& p) { p.type_statement(); }},
         {"DECLARE", [](Parser& p) { p.declare_statement(); }},
@@ -148,6 +149,9 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"OPTION", [](Parser& p) { p.option_statement(); }},
         {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
         {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
+        {"CLEAR", [](Parser& p) { p.clear_statement(); }},
+        {"CHAIN", [](Parser& p) { p.chain_statement(false); }},
+        {"RUN", [](Parser& p) { p.chain_statement(true); }},
         {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},
     };
     for (const StatementForm& f : kStatements)

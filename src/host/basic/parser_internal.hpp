@@ -324,6 +324,7 @@ private:
     void static_statement();
     void shared_statement();
     void erase_statement();
+    void common_statement();
     void const_statement();
     std::optional<ConstValue> find_const(const std::string& name, char suffix) const;
     bool fold(const Expr& e, ConstValue& out);
@@ -349,6 +350,8 @@ private:
     void shell_statement();
     void option_statement();
     void clock_statement();
+    void clear_statement();
+    void chain_statement(bool run);
 
     // ---- parse_io.cpp ----
     void print();

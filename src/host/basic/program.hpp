@@ -168,6 +168,8 @@ enum class St : std::uint8_t {
     kSetClock,      // DATE$ = (fn 0), TIME$ = (fn 1); args: the text
     kWait,          // args: port, and, [xor]
     kTrace,         // TRON (flag), TROFF
+    kClear,         // CLEAR: every variable of the module empty, every array erased
+    kChain,         // CHAIN (fn 0) or RUN (fn 1) args[0] the file; RUN of none (fn 2): again, from target
     kNop,
 };
 
@@ -224,6 +226,13 @@ struct DataItem {
     bool quoted;
 };
 
+// A variable of COMMON: a module scalar or array slot.
+struct Common {
+    Type type;
+    std::uint16_t slot;
+    bool is_array;
+};
+
 // A line number written at the start of a line, and the source place of
 // its line (ERL).
 struct LineNumber {
@@ -247,6 +256,7 @@ struct Program {
     std::vector<LineNumber> line_numbers;   // in the order of the source
     std::vector<std::int32_t> jump_table;   // the statements ON ... GOTO and ON ... GOSUB go to
     int option_base = 0;                    // the lower bound of an array's subscripts where none is given
+    std::vector<Common> common;             // COMMON's variables, in their order: what CHAIN passes on
 
     std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
     std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }
