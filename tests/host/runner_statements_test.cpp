@@ -61,5 +61,26 @@ TEST(RunnerStatements, DefFnErrors) {
     EXPECT_THAT(run_basic("DEF FNa = 1\nDEF FNa = 2").err, HasSubstr("T.BAS:2: Duplicate definition"));
 }
 
+// KEY n, text: INKEY$ gives the text a function key was given, one
+// character a call; KEY ON shows the keys' line at the foot, which PRINT
+// does not scroll.
+TEST(RunnerStatements, SoftKeys) {
+    testing::RunResult r = run_basic(
+        "KEY 1, \"hi\" + CHR$(13)\n"
+        "DO: k$ = INKEY$: IF k$ <> \"\" THEN PRINT ASC(k$); LEN(k$);\nLOOP UNTIL k$ = \"x\"",
+        "{F1}{F2}x");
+    EXPECT_EQ(r.out, " 104  1  105  1  13  1  0  2  120  1 ");
+    EXPECT_EQ(run_basic("KEY 2, \"RUN\": KEY LIST").out.substr(0, 12), "F1 \nF2 RUN\nF");
+    EXPECT_THAT(run_basic("KEY 11, \"x\"").err, HasSubstr("Illegal function call"));
+    EXPECT_THAT(run_basic("KEY(1) ON").err, HasSubstr("Feature not supported: KEY(n) event trapping"));
+    RunOptions o = testing::runner_options("KEY 2, \"RUN\": KEY ON: FOR i = 1 TO 30: PRINT i: NEXT");
+    o.print = PrintTarget::kScreen;
+    o.dump = ScreenDump::kText;
+    r = testing::run_with(o);
+    EXPECT_THAT(r.out, HasSubstr("\n 30\n\n1       2RUN    3       4"));
+    o.source = "KEY ON: KEY OFF: PRINT \"x\"";
+    EXPECT_EQ(testing::run_with(o).out.find("1  "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace keel

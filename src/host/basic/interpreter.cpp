@@ -260,6 +260,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kSetClock: set_date_or_time(s); break;
             case St::kWait: wait_port(s); break;
             case St::kClear: clear_variables(frame); break;
+            case St::kKey: key_statement(s); break;
             case St::kChain: chain(s); break;
             case St::kTrace:
                 trace_ = s.flag;

@@ -395,6 +395,13 @@ class Interpreter {
     std::vector<CommonValue> incoming_;
     int start_ = 0;
     void clear_variables(Frame& frame);
+    // KEY: the soft keys' texts (F1-F10, then F11 and F12), what is left of
+    // one that INKEY$ is giving out, and whether their line shows.
+    void key_statement(const Stmt& s);
+    void show_keys(bool on);
+    std::string soft_keys_[12];
+    std::string expansion_;
+    bool keys_shown_ = false;
     void chain(const Stmt& s);
     void take_common();
     bool trace_ = false;

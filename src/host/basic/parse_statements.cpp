@@ -150,6 +150,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
         {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
         {"CLEAR", [](Parser& p) { p.clear_statement(); }},
+        {"KEY", [](Parser& p) { p.key_statement(); }},
         {"CHAIN", [](Parser& p) { p.chain_statement(false); }},
         {"RUN", [](Parser& p) { p.chain_statement(true); }},
         {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},

@@ -65,6 +65,31 @@ void Parser::chain_statement(bool run) {
     s.args.push_back(std::move(file));
 }
 
+// KEY ON, KEY OFF, KEY LIST, KEY n, text$; KEY(n) is event trapping.
+void Parser::key_statement() {
+    next();
+    if (is_op("(")) fail("Feature not supported: KEY(n) event trapping");
+    Stmt& s = emit(St::kKey);
+    if (accept_kw("ON")) return;
+    if (accept_kw("OFF")) {
+        s.fn = 1;
+        return;
+    }
+    if (accept_kw("LIST")) {
+        s.fn = 2;
+        return;
+    }
+    ExprP n = parse_expr();
+    need_numeric(*n);
+    expect_op(",");
+    ExprP text = parse_expr();
+    need_string(*text);
+    Stmt& k = pending();
+    k.fn = 3;
+    k.args.push_back(std::move(n));
+    k.args.push_back(std::move(text));
+}
+
 void Parser::clock_statement() {
     const bool time = next().text == "TIME";
     expect_op("=");

@@ -351,6 +351,7 @@ private:
     void option_statement();
     void clock_statement();
     void clear_statement();
+    void key_statement();
     void chain_statement(bool run);
 
     // ---- parse_io.cpp ----

@@ -169,6 +169,7 @@ enum class St : std::uint8_t {
     kWait,          // args: port, and, [xor]
     kTrace,         // TRON (flag), TROFF
     kClear,         // CLEAR: every variable of the module empty, every array erased
+    kKey,           // KEY ON (fn 0), OFF (1), LIST (2); KEY n, text (3): args n, text
     kChain,         // CHAIN (fn 0) or RUN (fn 1) args[0] the file; RUN of none (fn 2): again, from target
     kNop,
 };

@@ -215,4 +215,69 @@ void Interpreter::screen_statement(const Stmt& s) {
     }
 }
 
+// KEY n, text$ (15 characters at most; n 1-10, 30 and 31 for F11 and
+// F12), KEY LIST, and KEY ON and OFF: the keys' line at the foot of the
+// screen, outside the rows PRINT scrolls.
+void Interpreter::key_statement(const Stmt& s) {
+    switch (s.fn) {
+        case 0:
+        case 1: return show_keys(s.fn == 0);
+        case 2:
+            for (int k = 0; k < 10; ++k) {
+                std::string text = soft_keys_[k];
+                for (char& c : text)
+                    if (static_cast<std::uint8_t>(c) < 32) c = ' ';
+                console_.write("F" + std::to_string(k + 1) + " " + text, attribute_);
+                console_.write("\r\n", attribute_);
+            }
+            return;
+        default: {
+            const std::int32_t n = integer(arg(s, 0), Ty::kLng);
+            const int k = n >= 1 && n <= 10 ? n - 1 : n == 30 ? 10 : n == 31 ? 11 : -1;
+            if (n >= 15 && n <= 25) fail("Feature not supported: KEY " + std::to_string(n) + " (a key for event trapping)");
+            if (k < 0) fail(ErrorCode::kIllegalFunctionCall);
+            soft_keys_[k] = str(arg(s, 1)).substr(0, 15);
+            if (keys_shown_) show_keys(true);
+            return;
+        }
+    }
+}
+
+void Interpreter::show_keys(bool on) {
+    const int columns = bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    const auto page = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    keys_shown_ = on;
+    const int bottom = view_bottom_ ? view_bottom_ : rows;
+    console_.set_view(view_top_, on && bottom == rows ? rows - 1 : view_bottom_);
+    // Each key a field of 8 columns: its number, then 6 characters of its text.
+    std::string line(static_cast<std::size_t>(columns), ' ');
+    if (on) {
+        for (int k = 0; k < columns / 8 && k < 10; ++k) {
+            std::string field = std::to_string(k + 1) + soft_keys_[k].substr(0, 6);
+            for (char& c : field)
+                if (static_cast<std::uint8_t>(c) < 32) c = ' ';
+            line.replace(static_cast<std::size_t>(k * 8), field.size(), field);
+        }
+    }
+    const auto [row, column] = cursor();
+    for (int c = 0; c < columns; ++c) {
+        Registers r = bios_registers();
+        r.ax = int10::kSetCursor << 8;
+        r.bx = page;
+        r.dx = static_cast<std::uint16_t>((rows - 1) << 8 | c);
+        m_.interrupt(int10::kVector, r);
+        r = bios_registers();
+        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]));
+        r.bx = static_cast<std::uint16_t>(page | attribute_);
+        r.cx = 1;
+        m_.interrupt(int10::kVector, r);
+    }
+    Registers r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
+    m_.interrupt(int10::kVector, r);
+}
+
 }  // namespace keel::basic
