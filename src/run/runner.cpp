@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
@@ -219,8 +220,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     for (int com = 0; com < 4; ++com)
         if (options.config.serial.device[com] == kPseudoTerminalDevice)
             err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
-    Host host(m);
-    if (options.prepare) options.prepare(m, host);
+    auto host = std::make_unique<Host>(m);
+    if (options.prepare) options.prepare(m, *host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
     basic::KeyQueue queue(std::move(keys), sink);
     const MachineVideo video(m.video());
@@ -240,7 +241,44 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         console = std::make_unique<basic::StreamConsole>(out);
     else
         console = std::make_unique<basic::ScreenConsole>(m);
-    basic::Interpreter interpreter(program, host, *console);
+    // CHAIN and RUN name programs of the running program's folder: a plain
+    // DOS name (".BAS" where it has no extension), found regardless of case.
+    std::string program_file = options.file;
+    auto finder = [&program_file](const std::string& name) -> std::optional<std::string> {
+        if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..")
+            throw basic::RuntimeError(0, basic::ErrorCode::kBadFileName);
+        const std::string dos = name.find('.') == std::string::npos ? name + ".BAS" : name;
+        const std::filesystem::path folder =
+            program_file == "-e" ? std::filesystem::path(".") : std::filesystem::path(program_file).parent_path();
+        const std::optional<std::filesystem::path> found = HostSources::find(folder, dos);
+        if (!found) return std::nullopt;
+        return found->string();
+    };
+    auto interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
+    interpreter->set_program_finder(finder);
+    // The program CHAIN or RUN names, loaded on a fresh data segment with
+    // the values COMMON passes; a syntax error in it ends the run.
+    auto next_program = [&]() -> bool {
+        const std::optional<basic::NextProgram> next = interpreter->next_program();
+        if (!next) return false;
+        std::vector<basic::CommonValue> values;
+        if (next->chain) values = interpreter->common_values();
+        interpreter.reset();
+        host.reset();
+        if (!next->file.empty()) {
+            program_file = next->file;
+            std::ifstream in(next->file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            HostSources sources(options.config);
+            program = basic::parse(basic::source_to_cp437(text.str()), next->file, options.extra_routines, &sources);
+        }
+        host = std::make_unique<Host>(m);
+        interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
+        interpreter->set_program_finder(finder);
+        interpreter->receive(std::move(values), next->start);
+        return true;
+    };
 
     // Messages wait until the live display has given the terminal back.
     std::string message;
@@ -252,32 +290,39 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
         try {
             queue.pump(m);
-            status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
+            int code = interpreter->run();
+            while (next_program()) code = interpreter->run();
+            status = terminate(m, static_cast<std::uint8_t>(code));
+        } catch (const basic::SyntaxError& e) {
+            out.flush();
+            message = (e.file().empty() ? program_file : e.file()) +
+                      (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " + e.what();
+            status = terminate(m, exit_status::kSyntaxError);
         } catch (const basic::RuntimeError& e) {
             out.flush();
             message = location(program, e.line()) + e.what();
             status = terminate(m, exit_status::kRuntimeError);
         } catch (const basic::InputExhausted& e) {
             out.flush();
-            message = location(program, interpreter.line()) + e.what();
+            message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
             status = terminate(m, exit_status::kInputExhausted);
         } catch (const ProgramExit& e) {
             status = e.code();
         }
     } catch (const MachineRestart&) {
-        message = location(program, interpreter.line()) + "the program restarted the machine";
+        message = location(program, (interpreter ? interpreter->line() : 0)) + "the program restarted the machine";
         status = exit_status::kMachineRestart;
     } catch (const front::DisplayLeft&) {
         // The user left with the leave key: the run ends at once, quietly.
         status = 0;
     } catch (const MachineFault& e) {
-        message = location(program, interpreter.line()) + e.what();
+        message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
         status = exit_status::kMachineFault;
     } catch (const basic::RuntimeError& e) {
         message = location(program, e.line()) + e.what();
         status = exit_status::kRuntimeError;
     } catch (const basic::InputExhausted& e) {
-        message = location(program, interpreter.line()) + e.what();
+        message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
         status = exit_status::kInputExhausted;
     } catch (const std::runtime_error& e) {
         // The live display could not take the terminal.

@@ -89,6 +89,9 @@ int Interpreter::run() {
         return 0;
     } catch (const EndProgram& e) {
         return e.code;
+    } catch (const NextProgram& next) {
+        next_ = next;
+        return 0;
     } catch (const HostError& e) {
         throw RuntimeError(line_, e.what());
     }
@@ -97,7 +100,8 @@ int Interpreter::run() {
 // The module's code, where an error the program traps goes to its handler
 // and RESUME comes back; the loop pays nothing for it until an error.
 void Interpreter::run_module(Frame& frame) {
-    int pc = 0;
+    take_common();
+    int pc = start_;
     for (;;) {
         try {
             execute(program_.procs[0], frame, pc);
@@ -256,6 +260,9 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kEnviron: set_environment(s); break;
             case St::kSetClock: set_date_or_time(s); break;
             case St::kWait: wait_port(s); break;
+            case St::kClear: clear_variables(frame); break;
+            case St::kKey: key_statement(s); break;
+            case St::kChain: chain(s); break;
             case St::kTrace:
                 trace_ = s.flag;
                 traced_ = -1;
@@ -264,7 +271,8 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kLocate:
             case St::kColor:
             case St::kScreen:
-            case St::kWidth: screen_statement(s); break;
+            case St::kWidth:
+            case St::kViewPrint: screen_statement(s); break;
             case St::kOpen: open(s); break;
             case St::kClose: close(s); break;
             case St::kWrite: write_values(s); break;

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -76,6 +78,12 @@ class Console {
         (void)cursor;
         if (done) write(line, attribute);
     }
+    // The rows PRINT scrolls (VIEW PRINT), from 1; bottom 0 for the
+    // screen's last.
+    virtual void set_view(int top, int bottom) { (void)top, (void)bottom; }
+    // The cursor was put somewhere (LOCATE, CLS, a mode set): a line that
+    // filled its last column no longer waits to wrap.
+    virtual void cursor_moved() {}
 };
 
 // PRINT to standard output as UTF-8.
@@ -91,9 +99,13 @@ class StreamConsole : public Console {
     int column_ = 1;
 };
 
-// PRINT to the screen through the video BIOS (int 10h): each character with
-// the COLOR attribute (function 09h), then the teletype (function 0Eh) moves
-// the cursor, wraps and scrolls.
+// PRINT to the screen through the video BIOS (int 10h), with QuickBASIC's
+// own cursor rules: each character with the COLOR attribute (function 09h)
+// at the cursor, which moves on (function 02h); a character in the last
+// column leaves the cursor there until the next one wraps it, so that a
+// line of exactly the width is followed by no blank line and one that
+// fills the bottom row does not scroll; a new line at the bottom of the
+// view scrolls the view's rows alone (function 06h).
 class ScreenConsole : public Console {
   public:
     explicit ScreenConsole(Machine& m) : m_(m) {}
@@ -102,11 +114,47 @@ class ScreenConsole : public Console {
     int width() override;
     void begin_input() override;
     void show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) override;
+    void set_view(int top, int bottom) override {
+        top_ = top;
+        bottom_ = bottom;
+    }
+    void cursor_moved() override { wrap_pending_ = false; }
 
   private:
+    struct Place {
+        int row, column;  // from 0
+    };
+    Place where();
+    void go(Place p);
+    int rows();
+    void put(std::uint8_t c, std::uint8_t attribute);
+    void new_line(std::uint8_t attribute);
+    bool pending();
+
     Machine& m_;
     int input_row_ = 0, input_column_ = 0;
     std::size_t shown_ = 0;  // characters of the line on the screen
+    int top_ = 1, bottom_ = 0;
+    bool wrap_pending_ = false;
+    Place wrap_at_{0, 0};
+    std::uint8_t wrap_page_ = 0;
+};
+
+// A program that CHAIN or RUN names: run once this one has ended.
+struct NextProgram {
+    std::string file;  // the host's path of it; empty for this program again (RUN)
+    bool chain = false;  // CHAIN: COMMON's values go on to it
+    int start = 0;       // RUN label: the module statement to start from
+};
+
+// A COMMON variable's value on its way to the next program: a scalar's
+// bytes (a STRING's text), or an array's shape and its elements.
+struct CommonValue {
+    Type type;
+    bool is_array = false;
+    int dims = 0;
+    std::int32_t lo[2] = {0, 0}, extent[2] = {0, 0};
+    std::vector<std::string> items;
 };
 
 class FileTable;
@@ -114,6 +162,11 @@ struct OpenFile;
 
 class Interpreter {
   public:
+    // Finds a program that CHAIN or RUN names (the name as the program
+    // gives it): its host path, or nothing; a name that may not be used
+    // throws RuntimeError.
+    using ProgramFinder = std::function<std::optional<std::string>(const std::string& name)>;
+
     // Time one statement costs under virtual time (about 0.43 ms, the pace
     // of compiled BASIC on an early PC).
     static constexpr std::uint64_t kStatementCycles = 512;
@@ -125,6 +178,18 @@ class Interpreter {
     // SYSTEM give 0). Throws RuntimeError.
     int run();
     int line() const { return line_; }
+
+    // CHAIN and RUN: the program to run next, once run() has returned.
+    void set_program_finder(ProgramFinder finder) { finder_ = std::move(finder); }
+    const std::optional<NextProgram>& next_program() const { return next_; }
+    // The values of COMMON's variables, in their order; and those the
+    // program gets from the one that chained to it, with the module
+    // statement to start from (set before run()).
+    std::vector<CommonValue> common_values();
+    void receive(std::vector<CommonValue> values, int start) {
+        incoming_ = std::move(values);
+        start_ = start;
+    }
 
     // A critical error of a device (int 24h) that the run time met: its
     // DOS error code and the device's attribute word, and its name ("A:" for
@@ -278,6 +343,9 @@ class Interpreter {
     // The cursor of the active page: row and column from 1.
     std::pair<int, int> cursor();
     int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+    static constexpr int kOtherAdapter = 0, kEgaAdapter = 1, kVgaAdapter = 2;
+    int adapter();
+    void reset_view();
 
     // run_system.cpp: DOS's environment and command line, memory, the
     // clock, ports, the trace.
@@ -374,6 +442,21 @@ class Interpreter {
     std::int32_t erl_ = 0;
     std::int16_t erdev_ = 0;
     std::string erdev_name_;
+    int view_top_ = 1, view_bottom_ = 0;  // VIEW PRINT's rows (bottom 0: the screen's last)
+    ProgramFinder finder_;
+    std::optional<NextProgram> next_;
+    std::vector<CommonValue> incoming_;
+    int start_ = 0;
+    void clear_variables(Frame& frame);
+    // KEY: the soft keys' texts (F1-F10, then F11 and F12), what is left of
+    // one that INKEY$ is giving out, and whether their line shows.
+    void key_statement(const Stmt& s);
+    void show_keys(bool on);
+    std::string soft_keys_[12];
+    std::string expansion_;
+    bool keys_shown_ = false;
+    void chain(const Stmt& s);
+    void take_common();
     bool trace_ = false;
     int traced_ = -1;
 };

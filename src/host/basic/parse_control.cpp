@@ -306,7 +306,12 @@ void Parser::exit_statement() {
         }
         fail("EXIT " + t.text + " not within " + t.text);
     }
-    if ((t.text == "SUB" || t.text == "FUNCTION") && cur_ != 0 && proc().is_function == (t.text == "FUNCTION")) {
+    if (t.text == "DEF" && cur_ != 0 && proc().is_def_fn) {
+        emit(St::kExitProc);
+        return;
+    }
+    if ((t.text == "SUB" || t.text == "FUNCTION") && cur_ != 0 && !proc().is_def_fn &&
+        proc().is_function == (t.text == "FUNCTION")) {
         emit(St::kExitProc);
         return;
     }

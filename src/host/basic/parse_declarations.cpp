@@ -114,6 +114,34 @@ void Parser::shared_statement() {
     } while (accept_op(","));
 }
 
+// COMMON [SHARED] [/block/] name[()] [AS type], ...: module variables in
+// the order CHAIN hands them to the next program; SHARED shares them with
+// every procedure too. Arrays are dimensioned by a DIM of their own.
+void Parser::common_statement() {
+    next();
+    if (cur_ != 0) fail("COMMON only at module level");
+    const bool shared = accept_kw("SHARED");
+    if (accept_op("/")) {
+        next();
+        expect_op("/");
+    }
+    do {
+        const Token n = next();
+        if (n.kind != Tok::kName) fail("Expected: name");
+        bool array = false;
+        if (accept_op("(")) {
+            if (peek().kind == Tok::kNumber) next();  // QuickBASIC's old count of dimensions
+            expect_op(")");
+            array = true;
+        }
+        std::optional<Type> as;
+        if (accept_kw("AS")) as = parse_as_type();
+        const Sym s = declare(n.text, n.suffix, as, array, 0, true, module_);
+        if (shared) (array ? shared_arrays_ : shared_).insert(s.slot.index);
+        prog_.common.push_back(Common{s.type, s.slot.index, array});
+    } while (accept_op(","));
+}
+
 void Parser::erase_statement() {
     next();
     do {
@@ -354,6 +382,60 @@ void Parser::procedure() {
     emit(St::kExitProc);
     resolve_gotos(local, idx);
     cur_ = saved;
+    scope_ = &module_;
+}
+
+// DEF FNname[(params)] = expression, or the lines to END DEF, in the
+// module's code: a function of the module whose arguments come by value
+// and whose other names are the module's variables.
+void Parser::def_fn() {
+    if (cur_ != 0) fail("DEF FN not allowed in a SUB or FUNCTION");
+    const Token n = next();
+    if (n.text.size() < 3) fail("Expected: FNname");
+    if (find_proc(n.text)) fail("Duplicate definition");
+    const int idx = proc_index(n.text);
+    Procedure& p = prog_.procs[idx];
+    p.defined = true;
+    p.is_function = true;
+    p.is_def_fn = true;
+    p.line = n.line;
+    p.result = named_type(n.text, n.suffix);
+    Names local;
+    std::vector<Loop> outer_loops;
+    std::swap(outer_loops, loops_);
+    cur_ = idx;
+    scope_ = &local;
+    in_def_fn_ = true;
+    prog_.procs[idx].result_slot = new_scalar(p.result, false).slot;
+    if (accept_op("(")) {
+        do {
+            const Token pn = next();
+            if (pn.kind != Tok::kName) fail("Expected: parameter");
+            std::optional<Type> as;
+            if (accept_kw("AS")) as = parse_as_type();
+            Sym s = declare(pn.text, pn.suffix, as, false, 0, false, local);
+            proc().params.push_back(Param{s.type, false, s.slot});
+        } while (accept_op(","));
+        expect_op(")");
+    }
+    if (accept_op("=")) {
+        ExprP v = parse_expr();
+        ExprP target = node(Op::kVar, proc().result);
+        target->slot = proc().result_slot;
+        check_assignable(*target, *v);
+        Stmt& s = emit(St::kAssign);
+        s.args.push_back(std::move(target));
+        s.args.push_back(std::move(v));
+    } else {
+        parse_block({{"END", "DEF"}}, n.line);
+        stmt_line_ = line();
+        next(), next();
+    }
+    emit(St::kExitProc);
+    resolve_gotos(local, idx);
+    in_def_fn_ = false;
+    std::swap(outer_loops, loops_);
+    cur_ = 0;
     scope_ = &module_;
 }
 

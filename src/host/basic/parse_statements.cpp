@@ -114,6 +114,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"STATIC", [](Parser& p) { p.static_statement(); }},
         {"SHARED", [](Parser& p) { p.shared_statement(); }},
         {"ERASE", [](Parser& p) { p.erase_statement(); }},
+        {"COMMON", [](Parser& p) { p.common_statement(); }},
         {"CONST", [](Parser& p) { p.const_statement(); }},
         {"TYPE", [](Parser& p) { p.type_statement(); }},
         {"DECLARE", [](Parser& p) { p.declare_statement(); }},
@@ -136,6 +137,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
         {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
         {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"VIEW", [](Parser& p) { p.view_statement(); }},
         {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
         {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
@@ -147,6 +149,10 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"OPTION", [](Parser& p) { p.option_statement(); }},
         {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
         {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
+        {"CLEAR", [](Parser& p) { p.clear_statement(); }},
+        {"KEY", [](Parser& p) { p.key_statement(); }},
+        {"CHAIN", [](Parser& p) { p.chain_statement(false); }},
+        {"RUN", [](Parser& p) { p.chain_statement(true); }},
         {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},
     };
     for (const StatementForm& f : kStatements)
@@ -301,13 +307,29 @@ void Parser::mid_statement() {
 
 void Parser::def_seg() {
     next();
-    if (!accept_kw("SEG")) fail("Syntax error");
+    if (peek().kind == Tok::kName && peek().text.rfind("FN", 0) == 0) return def_fn();
+    if (!accept_kw("SEG")) fail("Expected: SEG or FNname");
     emit(St::kDefSeg);
     if (accept_op("=")) {
         ExprP v = parse_expr();
         need_numeric(*v);
         pending().args.push_back(std::move(v));
     }
+}
+
+// VIEW PRINT [top TO bottom]; VIEW alone is the graphics viewport.
+void Parser::view_statement() {
+    next();
+    if (!accept_kw("PRINT")) fail("Feature not supported: VIEW (graphics viewport)");
+    Stmt& s = emit(St::kViewPrint);
+    if (at_statement_end()) return;
+    ExprP top = parse_expr();
+    need_numeric(*top);
+    expect_kw("TO");
+    ExprP bottom = parse_expr();
+    need_numeric(*bottom);
+    s.args.push_back(std::move(top));
+    s.args.push_back(std::move(bottom));
 }
 
 // A statement of numeric arguments, some of which may be left out.

@@ -92,6 +92,15 @@ std::optional<Sym> Parser::lookup(Names& s, const std::string& name, char suffix
 Sym Parser::variable(const std::string& name, char suffix, bool array, int dims) {
     if (auto s = lookup(*scope_, name, suffix, array)) return *s;
     reserved_name(name, suffix);
+    if (name.rfind("FN", 0) == 0) fail("Function not defined: " + name);
+    if (in_def_fn_) {
+        // A DEF FN's names other than its parameters are the module's.
+        if (auto s = lookup(module_, name, suffix, array)) return *s;
+        Type t = named_type(name, suffix);
+        Sym s = array ? new_array(name, t, dims, true) : new_scalar(t, true);
+        (array ? module_.arrays : module_.scalars)[key(name, t)] = s;
+        return s;
+    }
     if (cur_ != 0) {
         if (auto s = lookup(module_, name, suffix, array)) {
             if ((array ? shared_arrays_ : shared_).count(s->slot.index)) return *s;

@@ -299,6 +299,7 @@ private:
     void swap_statement();
     void mid_statement();
     void def_seg();
+    void view_statement();
     void simple(St op, int min_args, int max_args);
 
     // ---- parse_control.cpp ----
@@ -323,12 +324,14 @@ private:
     void static_statement();
     void shared_statement();
     void erase_statement();
+    void common_statement();
     void const_statement();
     std::optional<ConstValue> find_const(const std::string& name, char suffix) const;
     bool fold(const Expr& e, ConstValue& out);
     void type_statement();
     void declare_statement();
     void procedure();
+    void def_fn();
     void deftype();
 
     // ---- parse_errors.cpp ----
@@ -347,6 +350,9 @@ private:
     void shell_statement();
     void option_statement();
     void clock_statement();
+    void clear_statement();
+    void key_statement();
+    void chain_statement(bool run);
 
     // ---- parse_io.cpp ----
     void print(std::uint8_t form = 0);
@@ -405,6 +411,7 @@ private:
     std::vector<Loop> loops_;
     bool dynamic_ = false;
     bool option_set_ = false;
+    bool in_def_fn_ = false;  // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     int stmt_line_ = 0;

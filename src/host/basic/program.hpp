@@ -158,7 +158,7 @@ enum class St : std::uint8_t {
     kSleep,
     kDefSeg, kPoke, kOut,
     kMidAssign,     // place, start, [length], value
-    kCls, kLocate, kColor, kScreen, kWidth,
+    kCls, kLocate, kColor, kScreen, kWidth, kViewPrint,
     kExitProc,
     // Files and devices (run_files.cpp); a file number is args[0] where
     // the statement has one.
@@ -180,6 +180,9 @@ enum class St : std::uint8_t {
     kSetClock,      // DATE$ = (fn 0), TIME$ = (fn 1); args: the text
     kWait,          // args: port, and, [xor]
     kTrace,         // TRON (flag), TROFF
+    kClear,         // CLEAR: every variable of the module empty, every array erased
+    kKey,           // KEY ON (fn 0), OFF (1), LIST (2); KEY n, text (3): args n, text
+    kChain,         // CHAIN (fn 0) or RUN (fn 1) args[0] the file; RUN of none (fn 2): again, from target
     kNop,
 };
 
@@ -242,6 +245,8 @@ struct Procedure {
     bool is_function = false;
     bool is_static = false;
     bool defined = false;
+    bool is_def_fn = false;      // DEF FN: arguments by value, the module's variables
+
     Type result;                 // FUNCTION
     Slot result_slot;
     std::vector<Param> params;
@@ -254,6 +259,13 @@ struct Procedure {
 struct DataItem {
     std::string text;
     bool quoted;
+};
+
+// A variable of COMMON: a module scalar or array slot.
+struct Common {
+    Type type;
+    std::uint16_t slot;
+    bool is_array;
 };
 
 // A line number written at the start of a line, and the source place of
@@ -279,6 +291,7 @@ struct Program {
     std::vector<LineNumber> line_numbers;   // in the order of the source
     std::vector<std::int32_t> jump_table;   // the statements ON ... GOTO and ON ... GOSUB go to
     int option_base = 0;                    // the lower bound of an array's subscripts where none is given
+    std::vector<Common> common;             // COMMON's variables, in their order: what CHAIN passes on
 
     std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
     std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }

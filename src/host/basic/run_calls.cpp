@@ -32,7 +32,7 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
             continue;
         }
         if (a.op == Op::kWholeArray) fail("Parameter type mismatch");
-        if (a.is_place()) {
+        if (a.is_place() && !p.is_def_fn) {
             if (!(a.type() == prm.type)) fail("Parameter type mismatch");
             bound[i] = place(a);
             continue;
