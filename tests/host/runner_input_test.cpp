@@ -88,6 +88,17 @@ TEST(RunnerInput, ALongLineOnTheLastRowScrolls) {
               std::string(22, '\n') + "> " + std::string(78, 'x') + "\n" + std::string(7, 'x') + "\n 85\n");
 }
 
+// A line that PRINT filled to the last column leaves its wrap waiting: the
+// typed line starts on the next row.
+TEST(RunnerInput, TypingStartsAfterAWaitingWrap) {
+    RunOptions o = testing::runner_options("PRINT STRING$(80, \"a\");: LINE INPUT l$: PRINT \"[\"; l$; \"]\"",
+                                           "hi{ENTER}");
+    o.print = PrintTarget::kScreen;
+    o.dump = ScreenDump::kText;
+    const testing::RunResult r = testing::run_with(o);
+    EXPECT_THAT(r.out, ::testing::StartsWith(std::string(80, 'a') + "\nhi\n[hi]\n"));
+}
+
 TEST(RunnerInput, WaitingForInputThatNeverComesEndsTheRun) {
     const testing::RunResult r = testing::run_basic("INPUT a", "1");
     EXPECT_EQ(r.status, exit_status::kInputExhausted);
