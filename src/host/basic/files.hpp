@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"

@@ -26,6 +26,7 @@ constexpr std::size_t kReadAhead = 512;
 constexpr std::uint8_t kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2;
 constexpr std::int32_t kMaxRecordLength = 32767;
 constexpr std::size_t kMaxString = 32767;  // the longest string a line or item of a file may give
+constexpr std::size_t kMaxName = 127;      // the longest file name OPEN passes to DOS
 constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr int kFileWidth = 32767;  // PRINT # never wraps a file's lines
 constexpr int kPrinterWidth = 80;  // LPRINT's lines
@@ -191,7 +192,7 @@ void Interpreter::open(const Stmt& s) {
     if (number < 1 || number > FileTable::kMaxNumber) fail(ErrorCode::kBadFileNameOrNumber);
     FileTable& t = files();
     if (t.at(number).open) fail(ErrorCode::kFileAlreadyOpen);
-    if (name.empty() || name.size() > 127 || name.find('\0') != std::string::npos)
+    if (name.empty() || name.size() > kMaxName || name.find('\0') != std::string::npos)
         fail(ErrorCode::kBadFileName);
 
     OpenFile f;
@@ -604,7 +605,7 @@ void Interpreter::file_op(const Stmt& s) {
     FileTable& t = files();
     const auto op = static_cast<FileOp>(s.fn);
     const std::string name = s.count ? str(arg(s, 0)) : std::string("*.*");
-    if (name.empty() || name.size() > 127)
+    if (name.empty() || name.size() > kMaxName)
         fail(op == FileOp::kFiles ? ErrorCode::kFileNotFound : ErrorCode::kBadFileName);
     switch (op) {
         case FileOp::kKill: {
