@@ -168,6 +168,20 @@ TEST(RunnerFiles, LprintGoesToThePrinter) {
               "Total     5 \r\n $1,234.50\r\n" + std::string(80, 'x') + "\r\nxxxxx\r\nvia file\r\n");
 }
 
+// WIDTH wraps a file's lines and the printer's; 255 never wraps.
+TEST(RunnerFiles, WidthOfFilesAndThePrinter) {
+    FileRun f;
+    const testing::RunResult r = f.run(
+        "OPEN \"OUT.DAT\" FOR OUTPUT AS #1: WIDTH #1, 10: PRINT #1, STRING$(25, \"x\"): CLOSE\n"
+        "WIDTH LPRINT 20: LPRINT STRING$(30, \"a\")\nWIDTH \"LPT1:\", 255: LPRINT STRING$(90, \"b\")\n"
+        "WIDTH \"X.TXT\", 40");
+    EXPECT_EQ(r.err, "T.BAS:4: Bad file name\n");
+    EXPECT_EQ(f.c.read("OUT.DAT"),
+              std::string(10, 'x') + "\r\n" + std::string(10, 'x') + "\r\n" + std::string(5, 'x') + "\r\n");
+    EXPECT_EQ(f.printer,
+              std::string(20, 'a') + "\r\n" + std::string(10, 'a') + "\r\n" + std::string(90, 'b') + "\r\n");
+}
+
 struct ErrorCase {
     const char* name;
     const char* source;

@@ -55,6 +55,7 @@ struct OpenFile {
     bool input_done = false;     // DOS has nothing more
     std::uint32_t position = 0;  // the next byte the program reads or writes, from 0
     int column = 1;              // PRINT #'s column
+    int width = 0;               // WIDTH #: where PRINT # wraps its lines (0: never)
     bool short_read = false;     // the last GET ran past the end
     std::int32_t record = 0;     // the last record read or written
     std::uint16_t buffer = 0;    // RANDOM: the record buffer in the data segment

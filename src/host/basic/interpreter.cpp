@@ -283,6 +283,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kLset: lset(s); break;
             case St::kSeek: seek(s); break;
             case St::kFileOp: file_op(s); break;
+            case St::kFileWidth: file_width(s); break;
             case St::kNop: break;
         }
     }

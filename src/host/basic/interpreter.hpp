@@ -368,6 +368,7 @@ class Interpreter {
     void lset(const Stmt& s);
     void seek(const Stmt& s);
     void file_op(const Stmt& s);
+    void file_width(const Stmt& s);
     double file_number_function(const Node& e);
     std::string file_text_function(const Node& e);
     Console& file_console(const Node& number);
@@ -430,6 +431,7 @@ class Interpreter {
     std::uint8_t attribute_ = 0x07;
     std::unique_ptr<FileTable> files_;
     std::unique_ptr<Console> file_console_, printer_console_;
+    int printer_width_ = 80;  // WIDTH LPRINT; 0: lines never wrap
     std::uint32_t rnd_seed_ = 0x50000;
     double rnd_last_ = 0;
     // Error trapping: the handler's statement in the module's code (-1 for

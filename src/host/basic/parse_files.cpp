@@ -279,4 +279,21 @@ void Parser::file_op_statement(FileOp op) {
     s.args = std::move(args);
 }
 
+// WIDTH #n, w; WIDTH "device", w; WIDTH LPRINT w; else the screen's
+// WIDTH [columns] [, rows].
+void Parser::width_statement() {
+    const bool file = is_op("#", 1), printer = is_word("LPRINT", 1), device = peek(1).kind == Tok::kString;
+    if (!file && !printer && !device) return simple(St::kWidth, 0, 2);
+    next();
+    ExprP target;
+    if (file) target = file_number(true);
+    if (device) target = string_expr();
+    if (printer) next();
+    if (!printer) expect_op(",");
+    Stmt& s = emit(St::kFileWidth);
+    s.fn = file ? 0 : device ? 1 : 2;
+    s.args.push_back(std::move(target));
+    s.args.push_back(numeric_expr());
+}
+
 }  // namespace keel::basic::parsing

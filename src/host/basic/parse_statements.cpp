@@ -136,7 +136,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"LOCATE", [](Parser& p) { p.simple(St::kLocate, 0, 5); }},
         {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
         {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
-        {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"WIDTH", [](Parser& p) { p.width_statement(); }},
         {"VIEW", [](Parser& p) { p.view_statement(); }},
         {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
         {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},

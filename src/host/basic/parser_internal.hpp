@@ -389,6 +389,7 @@ private:
     void lset_statement(int right);
     void seek_statement();
     void file_op_statement(FileOp op);
+    void width_statement();
 
     std::string_view source_;
     std::vector<Token> toks_;

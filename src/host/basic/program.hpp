@@ -172,6 +172,7 @@ enum class St : std::uint8_t {
     kLset,          // place, value; fn: 0 LSET, 1 RSET
     kSeek,          // number, position
     kFileOp,        // fn: FileOp; its names
+    kFileWidth,     // WIDTH of a file (fn 0, args[0] its number), a device (1, its name) or LPRINT (2); args[1] the width
     kOnError,       // target: the handler, or -1 (ON ERROR GOTO 0)
     kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target
     kError,         // args: the error number

@@ -28,25 +28,25 @@ constexpr std::int32_t kMaxRecordLength = 32767;
 constexpr std::size_t kMaxString = 32767;  // the longest string a line or item of a file may give
 constexpr std::size_t kMaxName = 127;      // the longest file name OPEN passes to DOS
 constexpr std::uint16_t kDefaultRecordLength = 128;
-constexpr int kFileWidth = 32767;  // PRINT # never wraps a file's lines
-constexpr int kPrinterWidth = 80;  // LPRINT's lines
+constexpr int kFileWidth = 32767;  // a file without a WIDTH: its lines never wrap
+constexpr int kNoWrap = 255;       // WIDTH 255: lines never wrap
 constexpr std::uint8_t kAllEntries = dos::attr::kDirectory | dos::attr::kHidden | dos::attr::kSystem;
 constexpr std::size_t kFilesColumn = 18;  // FILES: the width of each name's column
 
-// PRINT # and LPRINT: a console whose text goes to a file.
+// PRINT # and LPRINT: a console whose text goes to a file, its lines
+// wrapped at the file's WIDTH where it has one.
 class FileConsole final : public Console {
   public:
     using Writer = void (*)(void* to, OpenFile& f, std::string_view text);
-    FileConsole(Writer w, void* to, int width) : writer_(w), to_(to), width_(width) {}
+    FileConsole(Writer w, void* to) : writer_(w), to_(to) {}
     void target(OpenFile& f) { file_ = &f; }
     void write(std::string_view text, std::uint8_t) override {
-        // The printer's lines wrap at its width; a file's never do.
         std::string out;
         for (char c : text) {
             if (c == '\r' || c == '\n') {
                 file_->column = 1;
             } else {
-                if (width_ < kFileWidth && file_->column > width_) out += "\r\n", file_->column = 1;
+                if (file_->width && file_->column > file_->width) out += "\r\n", file_->column = 1;
                 ++file_->column;
             }
             out += c;
@@ -54,12 +54,11 @@ class FileConsole final : public Console {
         writer_(to_, *file_, out);
     }
     int column() override { return file_->column; }
-    int width() override { return width_; }
+    int width() override { return file_->width ? file_->width : kFileWidth; }
 
   private:
     Writer writer_;
     void* to_;
-    int width_;
     OpenFile* file_ = nullptr;
 };
 
@@ -126,7 +125,7 @@ Console& Interpreter::file_console(const Node& number) {
             [](void* in, OpenFile& to, std::string_view t) {
                 static_cast<Interpreter*>(in)->file_write(to, t);
             },
-            this, kFileWidth);
+            this);
     static_cast<FileConsole&>(*file_console_).target(f);
     return *file_console_;
 }
@@ -143,15 +142,38 @@ Console& Interpreter::printer() {
         f.mode = FileMode::kOutput;
         f.device = FileDevice::kPrinter;
         f.handle = handle;
+        f.width = printer_width_;
     }
     if (!printer_console_)
         printer_console_ = std::make_unique<FileConsole>(
             [](void* in, OpenFile& to, std::string_view t) {
                 static_cast<Interpreter*>(in)->file_write(to, t);
             },
-            this, kPrinterWidth);
+            this);
     static_cast<FileConsole&>(*printer_console_).target(f);
     return *printer_console_;
+}
+
+// WIDTH #n, w; WIDTH "LPTn:", w and WIDTH LPRINT w (the printer's lines,
+// for LPRINT and for what opens it later). 255 never wraps.
+void Interpreter::file_width(const Stmt& s) {
+    const std::int32_t w = integer(arg(s, 1), Ty::kLng);
+    if (w < 1 || w > kNoWrap) fail(ErrorCode::kIllegalFunctionCall);
+    const int width = w == kNoWrap ? 0 : w;
+    if (s.fn == 0) {
+        open_file(arg(s, 0)).width = width;
+        return;
+    }
+    if (s.fn == 1) {
+        std::string dos_name;
+        const std::string device = str(arg(s, 0));
+        const FileDevice d = file_device(device, dos_name);
+        if (d == FileDevice::kDisk) fail(ErrorCode::kBadFileName);
+        if (d != FileDevice::kPrinter)
+            fail("Feature not supported: WIDTH \"" + device + "\" (only a printer's)");
+    }
+    printer_width_ = width;
+    if (files().at(0).open) files().at(0).width = width;
 }
 
 // ---- OPEN and CLOSE ----
@@ -216,6 +238,7 @@ void Interpreter::open(const Stmt& s) {
         case FileDevice::kPrinter:
             if (mode == FileMode::kInput) fail(ErrorCode::kBadFileMode);
             if (const std::uint16_t e = t.open(device_name, om::kWrite, f.handle)) dos_fail(e);
+            f.width = printer_width_;
             break;
         case FileDevice::kSerial: {
             // The port set up through the BIOS (int 14h), which then sends
