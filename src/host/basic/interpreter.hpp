@@ -50,8 +50,13 @@ class RuntimeError : public std::runtime_error {
   public:
     RuntimeError(int line, ErrorCode code)
         : std::runtime_error(std::string(error_message(code))), line_(line), code_(code) {}
+    // A message that begins with QuickBASIC's text ("Subprogram not defined:
+    // NAME") carries its number too.
     RuntimeError(int line, const std::string& what)
-        : std::runtime_error(what), line_(line), code_(error_code_of(what).value_or(ErrorCode::kNone)) {}
+        : std::runtime_error(what),
+          line_(line),
+          code_(error_code_of(what)
+                    .value_or(error_code_of(what.substr(0, what.find(": "))).value_or(ErrorCode::kNone))) {}
     int line() const { return line_; }
     ErrorCode code() const { return code_; }
 
