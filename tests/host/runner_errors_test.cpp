@@ -85,7 +85,8 @@ const Trap kTraps[] = {
      "a: PRINT \"a\";: RETURN\nb: PRINT \"b\";: RETURN\nc: PRINT \"c\";: RETURN",
      "abcy\n", 0, ""},
     {"on_goto_negative", "ON -1 GOTO a\na: PRINT 1", "", 3, "T.BAS:1: Illegal function call\n"},
-    {"named_error_keeps_its_number", "ON ERROR GOTO h\nCALL nosuch(1)\nEND\nh: PRINT ERR: RESUME NEXT", " 35 \n", 0, ""},
+    {"named_error_keeps_its_number", "ON ERROR GOTO h\nCALL nosuch(1)\nEND\nh: PRINT ERR: RESUME NEXT",
+     " 35 \n", 0, ""},
     {"erdev_unset", "PRINT ERDEV; \"[\"; ERDEV$; \"]\"", " 0 []\n", 0, ""},
 };
 
