@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/config.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -100,6 +101,22 @@ TEST(RunnerTrapping, LoadErrors) {
                 ::testing::HasSubstr("T.BAS:3: RESUME not allowed"));
     EXPECT_THAT(run_basic("ON TIMER(1) GOSUB t\nt: RETURN").err,
                 ::testing::HasSubstr("Feature not supported: ON TIMER"));
+}
+
+// A critical error a DOS call meets is recorded for ERDEV and ERDEV$, and
+// the call fails rather than prompting.
+TEST(RunnerTrapping, DeviceErrors) {
+    const char* open_a =
+        "DIM r AS RegTypeX\nf$ = \"A:\\X.TXT\" + CHR$(0)\n"
+        "r.ax = &H3D00: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\nCALL INTERRUPTX(&H21, r, r)\n"
+        "PRINT ERDEV AND 255; ERDEV$; r.flags AND 1";
+    EXPECT_EQ(run_basic(open_a).out, " 2 A: 1 \n");
+    RunOptions o = testing::runner_options(
+        "DIM r AS RegTypeX\nf$ = \"x\"\n"
+        "r.ax = &H4000: r.bx = 4: r.cx = 1: r.dx = SADD(f$): r.ds = VARSEG(f$)\n"
+        "r.es = -1: CALL INTERRUPTX(&H21, r, r)\nPRINT HEX$(ERDEV); \" \"; ERDEV$");
+    apply_setting(o.config, "dos.printer_fault=out_of_paper");
+    EXPECT_EQ(testing::run_with(o).out, "A009 PRN\n");
 }
 
 }  // namespace
