@@ -20,6 +20,7 @@
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 #include "run/machine_video.hpp"
@@ -263,8 +264,13 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!found) return std::nullopt;
         return found->string();
     };
+    // The run time's critical-error handler, for the whole run.
+    basic::CriticalErrorHandler critical;
+    m.set_vector(dos::kCriticalErrorVector,
+                 m.install_native(layout::kHostCodeSegment, critical, "BASIC: int 24h critical error"));
     auto interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
     interpreter->set_program_finder(finder);
+    interpreter->set_device_errors(&critical.last);
     // The program CHAIN or RUN names, loaded on a fresh data segment with
     // the values COMMON passes; a syntax error in it ends the run.
     auto next_program = [&]() -> bool {
@@ -285,6 +291,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         host = std::make_unique<Host>(m);
         interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
         interpreter->set_program_finder(finder);
+        interpreter->set_device_errors(&critical.last);
         interpreter->receive(std::move(values), next->start);
         return true;
     };

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/config.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -85,6 +86,8 @@ const Trap kTraps[] = {
      "a: PRINT \"a\";: RETURN\nb: PRINT \"b\";: RETURN\nc: PRINT \"c\";: RETURN",
      "abcy\n", 0, ""},
     {"on_goto_negative", "ON -1 GOTO a\na: PRINT 1", "", 3, "T.BAS:1: Illegal function call\n"},
+    {"named_error_keeps_its_number", "ON ERROR GOTO h\nCALL nosuch(1)\nEND\nh: PRINT ERR: RESUME NEXT",
+     " 35 \n", 0, ""},
     {"erdev_unset", "PRINT ERDEV; \"[\"; ERDEV$; \"]\"", " 0 []\n", 0, ""},
 };
 
@@ -98,6 +101,22 @@ TEST(RunnerTrapping, LoadErrors) {
                 ::testing::HasSubstr("T.BAS:3: RESUME not allowed"));
     EXPECT_THAT(run_basic("ON TIMER(1) GOSUB t\nt: RETURN").err,
                 ::testing::HasSubstr("Feature not supported: ON TIMER"));
+}
+
+// A critical error a DOS call meets is recorded for ERDEV and ERDEV$, and
+// the call fails rather than prompting.
+TEST(RunnerTrapping, DeviceErrors) {
+    const char* open_a =
+        "DIM r AS RegTypeX\nf$ = \"A:\\X.TXT\" + CHR$(0)\n"
+        "r.ax = &H3D00: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\nCALL INTERRUPTX(&H21, r, r)\n"
+        "PRINT ERDEV AND 255; ERDEV$; r.flags AND 1";
+    EXPECT_EQ(run_basic(open_a).out, " 2 A: 1 \n");
+    RunOptions o = testing::runner_options(
+        "DIM r AS RegTypeX\nf$ = \"x\"\n"
+        "r.ax = &H4000: r.bx = 4: r.cx = 1: r.dx = SADD(f$): r.ds = VARSEG(f$)\n"
+        "r.es = -1: CALL INTERRUPTX(&H21, r, r)\nPRINT HEX$(ERDEV); \" \"; ERDEV$");
+    apply_setting(o.config, "dos.printer_fault=out_of_paper");
+    EXPECT_EQ(testing::run_with(o).out, "A009 PRN\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic/device_errors.hpp"
 #include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"
 #include "host/basic/source.hpp"
@@ -50,8 +51,13 @@ class RuntimeError : public std::runtime_error {
   public:
     RuntimeError(int line, ErrorCode code)
         : std::runtime_error(std::string(error_message(code))), line_(line), code_(code) {}
+    // A message that begins with QuickBASIC's text ("Subprogram not defined:
+    // NAME") carries its number too.
     RuntimeError(int line, const std::string& what)
-        : std::runtime_error(what), line_(line), code_(error_code_of(what).value_or(ErrorCode::kNone)) {}
+        : std::runtime_error(what),
+          line_(line),
+          code_(error_code_of(what)
+                    .value_or(error_code_of(what.substr(0, what.find(": "))).value_or(ErrorCode::kNone))) {}
     int line() const { return line_; }
     ErrorCode code() const { return code_; }
 
@@ -191,13 +197,9 @@ class Interpreter {
         start_ = start;
     }
 
-    // A critical error of a device (int 24h) that the run time met: its
-    // DOS error code and the device's attribute word, and its name ("A:" for
-    // a drive, "LPT1" for a character device), for ERDEV and ERDEV$.
-    void note_device_error(std::uint8_t code, std::uint16_t attribute, std::string name) {
-        erdev_ = static_cast<std::int16_t>(attribute << 8 | code);
-        erdev_name_ = std::move(name);
-    }
+    // Where the run time's critical-error handler records the last device
+    // error, for ERDEV and ERDEV$ (the handler outlives the interpreter).
+    void set_device_errors(const DeviceError* errors) { device_error_ = errors ? errors : &no_device_error_; }
 
     struct ArrayInfo;
     struct Frame;
@@ -442,8 +444,8 @@ class Interpreter {
     ErrorCode err_ = ErrorCode::kNone;
     int err_place_ = 0;
     std::int32_t erl_ = 0;
-    std::int16_t erdev_ = 0;
-    std::string erdev_name_;
+    DeviceError no_device_error_;
+    const DeviceError* device_error_ = &no_device_error_;
     int view_top_ = 1, view_bottom_ = 0;  // VIEW PRINT's rows (bottom 0: the screen's last)
     ProgramFinder finder_;
     std::optional<NextProgram> next_;

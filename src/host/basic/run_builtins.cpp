@@ -170,7 +170,7 @@ double Interpreter::builtin_number(const Node& e) {
         case Builtin::kCvdmbf: return file_number_function(e);
         case Builtin::kErr: return static_cast<int>(err_);
         case Builtin::kErl: return erl_;
-        case Builtin::kErdev: return erdev_;
+        case Builtin::kErdev: return device_error_->code;
         case Builtin::kCsrlin: return cursor().first;
         case Builtin::kPos: return std::min(console_.column(), console_.width());
         case Builtin::kScreen:
@@ -276,7 +276,7 @@ std::string Interpreter::builtin_text(const Node& e) {
             return s;
         }
         case Builtin::kInkey: return keyboard_read();
-        case Builtin::kErdevText: return erdev_name_;
+        case Builtin::kErdevText: return device_error_->name;
         case Builtin::kCommand: return command_line();
         case Builtin::kEnviron: return environment_entry(arg(0));
         case Builtin::kDate: {

@@ -27,6 +27,7 @@ void Interpreter::reset_view() {
     view_bottom_ = 0;
     console_.set_view(1, 0);
     console_.cursor_moved();
+    if (keys_shown_) show_keys(true);
 }
 
 std::pair<int, int> Interpreter::cursor() {
@@ -96,6 +97,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             r.dx = static_cast<std::uint16_t>((view_top_ - 1) << 8);
             m_.interrupt(int10::kVector, r);
             console_.cursor_moved();
+            if (keys_shown_ && bottom == rows) show_keys(true);
             return;
         }
         case St::kViewPrint: {
