@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/dos/codes.hpp"
-#include "platform/layout.hpp"
 
 namespace keel::basic {
 
@@ -190,48 +189,9 @@ std::uint16_t FileTable::transfer() {
     return transfer_;
 }
 
-void CriticalCatch::run(Machine& m, Registers& r) {
-    constexpr std::uint8_t kCharacterDevice = 0x80, kAnswerFail = 3;
-    constexpr std::uint16_t kAttributeAt = 4, kNameAt = 10, kNameLength = 8;
-    hit = true;
-    code = static_cast<std::uint8_t>(r.di & 0xFF);
-    const FarAddress header{r.si, r.bp};
-    attribute =
-        header.segment || header.offset
-            ? m.memory().read16(header.segment, static_cast<std::uint16_t>(header.offset + kAttributeAt))
-            : 0;
-    device.clear();
-    if (r.ah() & kCharacterDevice) {
-        for (std::uint16_t i = 0; i < kNameLength; ++i) {
-            const std::uint8_t c =
-                m.memory().read8(header.segment, static_cast<std::uint16_t>(header.offset + kNameAt + i));
-            if (c == ' ' || c == 0) break;
-            device += static_cast<char>(c);
-        }
-    } else {
-        device = std::string(1, static_cast<char>('A' + r.al())) + ":";
-    }
-    r.set_al(kAnswerFail);
-}
-
 std::uint16_t FileTable::call(Registers& r) {
-    if (!critical_entry_.segment)
-        critical_entry_ =
-            m_.install_native(layout::kHostCodeSegment, critical_, "BASIC: int 24h critical error");
-    const FarAddress saved = m_.vector(dos::kCriticalErrorVector);
-    m_.set_vector(dos::kCriticalErrorVector, critical_entry_);
-    critical_.hit = false;
-    try {
-        m_.interrupt(dos::kServicesVector, r);
-    } catch (...) {
-        m_.set_vector(dos::kCriticalErrorVector, saved);
-        throw;
-    }
-    m_.set_vector(dos::kCriticalErrorVector, saved);
-    if (!r.carry()) return 0;
-    // A failed critical error is 19 + its code, whichever DOS reports.
-    if (critical_.hit) return static_cast<std::uint16_t>(dos::error::kCriticalBase + critical_.code);
-    return r.ax ? r.ax : dos::error::kInvalidFunction;
+    m_.interrupt(dos::kServicesVector, r);
+    return r.carry() ? (r.ax ? r.ax : dos::error::kInvalidFunction) : 0;
 }
 
 // The name as ASCIIZ at the start of the transfer buffer: its segment.

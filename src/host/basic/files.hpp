@@ -62,17 +62,6 @@ struct OpenFile {
     std::uint16_t buffer_size = 0;
 };
 
-// The run time's own critical-error handler, on int 24h for the length of
-// each of its DOS calls: it notes the error and the device and answers
-// fail, so that the call returns an error for the program to trap.
-struct CriticalCatch final : NativeCode {
-    bool hit = false;
-    std::uint8_t code = 0;        // the critical error (DI's low byte)
-    std::uint16_t attribute = 0;  // the device header's attribute word
-    std::string device;           // "A:" for a drive, else the device's name
-    void run(Machine& m, Registers& r) override;
-};
-
 // The files by number, and the DOS calls that serve them.
 class FileTable {
   public:
@@ -106,8 +95,6 @@ class FileTable {
     std::uint16_t current_directory(std::string& out);
     std::uint32_t free_bytes();
     bool sharing();
-    // The critical error of the last failed call, if it met one.
-    const CriticalCatch* critical() const { return critical_.hit ? &critical_ : nullptr; }
 
   private:
     std::uint16_t transfer();
@@ -119,8 +106,6 @@ class FileTable {
     std::array<OpenFile, kMaxNumber + 1> files_{};
     std::uint16_t transfer_ = 0;
     int version_ = -1;
-    CriticalCatch critical_;
-    FarAddress critical_entry_{};
 };
 
 }  // namespace keel::basic

@@ -379,7 +379,7 @@ class Interpreter {
     int next_byte(OpenFile& f, bool take);
     std::string file_field(OpenFile& f, bool text);
     void file_write(OpenFile& f, std::string_view bytes);
-    [[noreturn]] void dos_fail(std::uint16_t code);
+    [[noreturn]] void dos_fail(std::uint16_t code) const;
     std::uint32_t record_offset(std::int32_t at, std::uint16_t length);
 
     // run_input.cpp: the keyboard's lines and characters.

@@ -77,12 +77,7 @@ std::uint32_t Interpreter::record_offset(std::int32_t at, std::uint16_t length) 
     return static_cast<std::uint32_t>(offset);
 }
 
-void Interpreter::dos_fail(std::uint16_t code) {
-    // ERDEV's high byte holds the device attribute's bits 15-13 and 3-0.
-    if (const CriticalCatch* c = files().critical())
-        note_device_error(c->code,
-                          static_cast<std::uint16_t>((c->attribute >> 8 & 0xE0) | (c->attribute & 0x0F)),
-                          c->device);
+void Interpreter::dos_fail(std::uint16_t code) const {
     fail(dos_error(code));
 }
 
