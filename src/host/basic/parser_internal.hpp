@@ -145,16 +145,14 @@ private:
 
     // ---- parse_include.cpp ----
     static constexpr int kMaxIncludeDepth = 16;
-    void include(std::string_view text, int file, std::vector<std::string>& open);
+    // The file an $INCLUDE names, from within the files open.
+    IncludedSource include(const Token& name, std::span<const int> open);
 
     // ---- tokens ----
-    const Token& peek(int k = 0) const {
-        std::size_t i = std::min(pos_ + k, toks_.size() - 1);
-        return toks_[i];
-    }
+    const Token& peek(int k = 0) const { return toks_[pos_ + static_cast<std::size_t>(k)]; }
     const Token& next() {
         const Token& t = toks_[pos_];
-        if (pos_ + 1 < toks_.size()) ++pos_;
+        if (t.kind != Tok::kEnd) ++pos_;
         return t;
     }
     int line() const { return peek().line; }
@@ -391,8 +389,10 @@ private:
     void file_op_statement(FileOp op);
     void width_statement();
 
-    std::string_view source_;
-    std::vector<Token> toks_;
+    // Read as parsing goes, each $INCLUDE's file in its place; let go behind
+    // each statement of the module's level and of a procedure's body (what a
+    // statement keeps of its tokens, it keeps while it is parsed).
+    mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
     Program prog_;
@@ -409,12 +409,16 @@ private:
     // ON ERROR GOTO anywhere names a label of the module's code.
     std::vector<std::tuple<int, int, std::string, int>> error_gotos_;
     SourceReader* reader_ = nullptr;
+    std::vector<std::string> file_keys_;  // each file's key (SourceReader::key), by its index
     std::vector<Loop> loops_;
     bool dynamic_ = false;
     bool option_set_ = false;
     bool in_def_fn_ = false;  // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
+    // The nesting of the blocks whose statements hold no token when the
+    // next begins: the module's own, and a SUB's or FUNCTION's body.
+    int releasing_nesting_ = 1;
     int stmt_line_ = 0;
     Stmt pending_;
     int pending_proc_ = -1;  // none

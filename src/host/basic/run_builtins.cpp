@@ -120,7 +120,12 @@ double Interpreter::builtin_number(const Node& e) {
             const std::size_t at = s.find(t, static_cast<std::size_t>(start - 1));
             return at == std::string::npos ? 0 : static_cast<double>(at + 1);
         }
-        case Builtin::kVal: return val(str(arg(0)));
+        case Builtin::kVal: {
+            // A number beyond DOUBLE's range is an overflow, not infinity.
+            const double v = val(str(arg(0)));
+            if (!std::isfinite(v)) fail(ErrorCode::kOverflow);
+            return v;
+        }
         case Builtin::kCvi:
         case Builtin::kCvl: {
             const std::string s = str(arg(0));

@@ -122,17 +122,18 @@ void Interpreter::set_environment(const Stmt& s) {
     mem.write_block(seg, 0, std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
 }
 
-// FRE(string) and FRE(0): the free string space; FRE(-1) the free memory
-// beyond the data segment; FRE(-2) the stack not in use.
+// FRE of a string: the free string space once the strings are compacted.
+// -1: the largest array that far memory still holds; -2: the stack the
+// program has left; any other number: the free string space as it stands.
 double Interpreter::free_space(const Node& what) {
+    constexpr std::int32_t kLargestArray = -1, kStack = -2;
     if (what.type().string()) {
         (void)str(what);
-        return data_.free_string_space();
+        return data_.compacted_free_space();
     }
-    const std::int32_t n = integer(what, Ty::kLng);
-    constexpr std::uint32_t kTopOfMemory = 0xA0000;
-    if (n == -1) return kTopOfMemory - (std::uint32_t{ds()} << 4) - 0x10000;
-    if (n == -2) return static_cast<double>(kMaxDepth - depth_) * 16;
+    const std::int32_t which = integer(what, Ty::kLng);
+    if (which == kLargestArray) return data_.largest_far_block();
+    if (which == kStack) return DataSegment::kStackTop - DataSegment::kStackBottom;
     return data_.free_string_space();
 }
 
