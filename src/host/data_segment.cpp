@@ -14,6 +14,13 @@ DataSegment::DataSegment(Machine& m) : m_(m), segment_(layout::kHostDataSegment)
     LibraryData initial = initial_library_data();
     mem.write_block(segment_, kLibraryDataOffset,
                     std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&initial), sizeof initial));
+    bool plain = true;
+    std::uint32_t at = linear(segment_, 0);
+    mem.scan(segment_, 0, 0x10000, [&](std::span<const std::uint8_t> span) {
+        if (span.data() != mem.storage(at)) plain = false;
+        at += static_cast<std::uint32_t>(span.size());
+    });
+    if (plain) bytes_ = mem.storage(linear(segment_, 0));
 }
 
 std::uint16_t DataSegment::allocate(std::uint16_t size) {
@@ -76,20 +83,19 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t owner, std::uint16_t leng
     if (!fits()) throw HostError("Out of string space");
     const auto block = static_cast<std::uint16_t>(strings_bottom_ - need);
     strings_bottom_ = block;
-    m_.memory().write16(segment_, block, owner);
-    m_.memory().write16(segment_, static_cast<std::uint16_t>(block + 2), static_cast<std::uint16_t>(need - kBlockHeader));
+    set_word(block, owner);
+    set_word(static_cast<std::uint16_t>(block + 2), static_cast<std::uint16_t>(need - kBlockHeader));
     return static_cast<std::uint16_t>(block + kBlockHeader);
 }
 
 void DataSegment::free_string(StringRef s) {
-    Memory& mem = m_.memory();
-    StringDescriptor d = s.descriptor(m_);
-    if (d.length != 0 && d.text >= strings_bottom_ + kBlockHeader && d.text < kStringSpaceEnd) {
-        const std::uint16_t block = static_cast<std::uint16_t>(d.text - kBlockHeader);
-        if (mem.read16(segment_, block) == s.offset) mem.write16(segment_, block, 0);
+    const std::uint16_t length = word(s.offset), text = word(static_cast<std::uint16_t>(s.offset + 2));
+    if (length != 0 && text >= strings_bottom_ + kBlockHeader && text < kStringSpaceEnd) {
+        const std::uint16_t block = static_cast<std::uint16_t>(text - kBlockHeader);
+        if (word(block) == s.offset) set_word(block, 0);
     }
-    mem.write16(segment_, s.offset, 0);
-    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), 0);
+    set_word(s.offset, 0);
+    set_word(static_cast<std::uint16_t>(s.offset + 2), 0);
 }
 
 void DataSegment::assign(StringRef s, std::string_view text) {
@@ -100,10 +106,14 @@ void DataSegment::assign(StringRef s, std::string_view text) {
     // The descriptor is empty while space is found, so that compaction does
     // not move a text that is about to be replaced.
     const std::uint16_t at = allocate_text(s.offset, length);
-    Memory& mem = m_.memory();
-    mem.write_block(segment_, at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), length));
-    mem.write16(segment_, s.offset, length);
-    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), at);
+    if (bytes_ && at + std::uint32_t{length} <= 0x10000)
+        std::memcpy(bytes_ + at, text.data(), length);
+    else
+        m_.memory().write_block(
+            segment_, at,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), length));
+    set_word(s.offset, length);
+    set_word(static_cast<std::uint16_t>(s.offset + 2), at);
 }
 
 std::string DataSegment::text(StringRef s) {
@@ -131,11 +141,11 @@ void DataSegment::compact() {
     std::vector<Live> live;
     for (std::uint32_t read = strings_bottom_; read < kStringSpaceEnd;) {
         const auto at = static_cast<std::uint16_t>(read);
-        const std::uint16_t owner = mem.read16(segment_, at);
-        const std::uint16_t capacity = mem.read16(segment_, static_cast<std::uint16_t>(at + 2));
+        const std::uint16_t owner = word(at);
+        const std::uint16_t capacity = word(static_cast<std::uint16_t>(at + 2));
         const std::uint32_t size = kBlockHeader + std::uint32_t{capacity};
         if (read + size > kStringSpaceEnd) throw HostError("String space corrupt");
-        if (owner != 0 && mem.read16(segment_, static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader)
+        if (owner != 0 && word(static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader)
             live.push_back(Live{at, owner, size});
         read += size;
     }
@@ -143,7 +153,7 @@ void DataSegment::compact() {
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
         write -= it->size;
         if (write != it->at) mem.copy(segment_, static_cast<std::uint16_t>(write), segment_, it->at, it->size);
-        mem.write16(segment_, static_cast<std::uint16_t>(it->owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
+        set_word(static_cast<std::uint16_t>(it->owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
     }
     strings_bottom_ = static_cast<std::uint16_t>(write);
 }

@@ -121,8 +121,28 @@ private:
     void compact();
     std::uint16_t allocate_far(std::uint32_t bytes);
 
+    // The words of string space's bookkeeping (descriptors, block headers):
+    // through the segment's own bytes where it lies in plain memory, as the
+    // memory map would reach them, else through the map.
+    std::uint16_t word(std::uint16_t offset) const {
+        if (bytes_ && offset != 0xFFFF)
+            return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+        return m_.memory().read16(segment_, offset);
+    }
+    void set_word(std::uint16_t offset, std::uint16_t value) {
+        if (bytes_ && offset != 0xFFFF) {
+            bytes_[offset] = static_cast<std::uint8_t>(value);
+            bytes_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+            return;
+        }
+        m_.memory().write16(segment_, offset, value);
+    }
+
     Machine& m_;
     std::uint16_t segment_;
+    // The segment's 64 KiB in the machine's storage, or null where its pages
+    // are not plain memory at their own address.
+    std::uint8_t* bytes_ = nullptr;
     std::uint16_t variables_top_ = kVariablesStart;
     std::uint16_t strings_bottom_ = kStringSpaceEnd;
     std::map<std::uint16_t, std::uint16_t> far_blocks_;  // segment -> paragraphs

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "frame/library_data.hpp"
+#include "host/library.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -24,6 +25,31 @@ TEST_F(HostCalls, CallsByNameInAnyCase) {
     host->call("checksum", {A::string(str("abc")), A::integer(sum)});
     EXPECT_EQ(get(sum), 38);
     EXPECT_EQ(m->cpu().ds, ds().segment());
+}
+
+// Every routine is found by its name in either case, and no near miss (one
+// character more, one less, one changed at either end or in the middle)
+// finds it.
+TEST_F(HostCalls, FindsEachNameAndNoNearMiss) {
+    for (std::span<const Routine> table : all_routines())
+        for (const Routine& r : table) {
+            const std::string name(r.name);
+            EXPECT_EQ(host->find(name), find_routine(name)) << name;
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(host->find(lower), find_routine(name)) << lower;
+            std::vector<std::string> misses = {name + "X", name.substr(0, name.size() - 1), "_" + name,
+                                               name + std::string(20, 'Z')};
+            for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+                std::string changed = name;
+                changed[at] = '#';
+                misses.push_back(changed);
+            }
+            for (const std::string& miss : misses) {
+                const Routine* found = host->find(miss);
+                EXPECT_TRUE(!found || found->name != name) << miss;
+            }
+        }
 }
 
 TEST_F(HostCalls, RefusesWrongCallsNamingRoutineAndArgument) {

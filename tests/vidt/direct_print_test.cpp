@@ -68,6 +68,27 @@ TEST_P(DirectPrint, PrintersStoreOnlyTheirCells) {
     }
 }
 
+// A page size of 1555h puts page 3 at 3FFFh, so every cell of a text there
+// straddles the end of a byte pair, and the first one the end of a 16 KiB
+// page of storage: the fast path stores what the cell-by-cell path stores.
+TEST_P(DirectPrint, FastPathStoresCellsThatStraddleStoragePages) {
+    if (!colour()) GTEST_SKIP() << "pages are a colour adapter's";
+    m->memory().write16(kBda, KEEL_BDA(video_page_size), 0x1555);
+    for (const char* routine : {"QPRINT", "XQPRINT", "XQPRINTOVER"}) {
+        std::vector<std::uint8_t> by_path[2];
+        for (int fast : {0, 1}) {
+            // Both paths start from the same whole segment.
+            m->memory().fill(video_segment(), 0, 0x10000, 0x11);
+            if (std::string_view(routine) == "QPRINT")
+                qprint("Ab c D", 1, 1, 3, fast);
+            else
+                xqprint(routine, "Ab c D", 1, 1, 0x4E, 3, fast);
+            by_path[fast] = video_snapshot();
+        }
+        EXPECT_TRUE(by_path[0] == by_path[1]) << routine;
+    }
+}
+
 TEST_P(DirectPrint, EmptyTextChangesNothingAndReadsNoPort) {
     const std::vector<std::uint8_t> before = video_snapshot();
     qprint("", 1, 1, 0, 0);
