@@ -174,7 +174,8 @@ Command run_command(RunRequest& q) {
         "Runs a QuickBASIC program on a fresh machine; -e gives the program's text itself (statements\n"
         "separated by newlines or colons). Exit status: the exit code that reached DOS; 2 for a syntax\n"
         "error or a bad option, configuration or file, 3 for a run-time error, 4 for a machine fault, 5\n"
-        "for waiting for input with none left, 6 when the program restarted the machine.",
+        "for waiting for input with none left, 6 when the program restarted the machine, 7 when the\n"
+        "user left the live display with its leave key.",
         {
             {"-e", "SOURCE", "the program's text", [&](const std::string& v) { q.program(v, "-e"); }},
             {"--print", "screen|stdout",
@@ -239,7 +240,7 @@ Command run_command(RunRequest& q) {
                  q.o.screenshot = v;
                  q.live.screenshot_base = v;
              }},
-            {"--leave-key", "KEY", "live display: the key that leaves at once (default ctrl+])",
+            {"--leave-key", "KEY", "live display: the key that leaves at once, with status 7 (default ctrl+])",
              [&](const std::string& v) { q.live.leave_key = key_name(v); }},
             {"--screenshot-key", "KEY", "live display: the key that writes a screenshot (default ctrl+f12)",
              [&](const std::string& v) { q.live.screenshot_key = key_name(v); }},

@@ -74,6 +74,7 @@ constexpr int kRuntimeError = 3;
 constexpr int kMachineFault = 4;
 constexpr int kInputExhausted = 5;
 constexpr int kMachineRestart = 6;
+constexpr int kLeft = 7;  // the user left the live display with its leave key
 }  // namespace exit_status
 
 // Runs a program; PRINT with PrintTarget::kStdout and the screen dump go to

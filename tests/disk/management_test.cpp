@@ -48,12 +48,13 @@ public:
         return std::find(functions.begin(), functions.end(), fn) != functions.end();
     }
 
-    // A string of n blanks, made after every other string of the call, with
-    // a guard pattern in the bytes after its text.
+    // A string of n blanks with a guard pattern in the bytes after its text:
+    // the guard lies in the string's own block of string space (its text is
+    // made that much longer, and its length cut back), so it overwrites no
+    // other string.
     StringRef guarded(std::size_t n) {
-        StringRef s = str(std::string(n, ' '));
-        const auto [length, at] = descriptor(s);
-        m->memory().fill(kDs, static_cast<std::uint16_t>(at + length), kGuard, '#');
+        StringRef s = str(std::string(n, ' ') + std::string(kGuard, '#'));
+        m->memory().write16(kDs, s.offset, static_cast<std::uint16_t>(n));
         return s;
     }
     bool guard_intact(StringRef s) {
@@ -165,7 +166,7 @@ TEST_F(ManagementTest, DeleteAndRenameWorkOnTheHostFiles) {
     } cases[] = {
         {"DELFILE", "MISSING.TXT", nullptr, 2}, {"DELFILE", "NODIR\\X.TXT", nullptr, 3},
         {"DELFILE", "RO.TXT", nullptr, 5},      {"DELFILE", "DOS", nullptr, 5},
-        {"DELFILE", "Q:X.TXT", nullptr, 15},    {"RENAME", "A.TXT", "RO.TXT", 5},
+        {"DELFILE", "Q:X.TXT", nullptr, 3},    {"RENAME", "A.TXT", "RO.TXT", 5},
         {"RENAME", "MISSING.TXT", "NEW.TXT", 2}, {"RENAME", "A.TXT", "D:A.TXT", 17},
         {"RENAME", "A.TXT", "NODIR\\A.TXT", 3}, {"RENAME", "DOS", "SUB\\DOS", 5},
     };
@@ -368,7 +369,7 @@ TEST_F(ManagementTest, MakeRemoveAndChangeDirectories) {
         std::int16_t status;
     } cases[] = {
         {"MAKESUB", "new", 0},       {"MAKESUB", "NEW", 5},          {"MAKESUB", "NODIR\\X", 3},
-        {"MAKESUB", "A.TXT", 5},     {"MAKESUB", "Q:\\X", 15},       {"MAKESUB", "NEW\\INNER", 0},
+        {"MAKESUB", "A.TXT", 5},     {"MAKESUB", "Q:\\X", 3},       {"MAKESUB", "NEW\\INNER", 0},
         {"DELSUB", "NEW", 5},        {"DELSUB", "MISSING", 3},       {"DELSUB", "A.TXT", 3},
         {"SETSUB", "MISSING", 3},    {"SETSUB", "A.TXT", 3},         {"SETSUB", "NEW\\INNER", 0},
         {"DELSUB", "\\NEW\\INNER", 16}, {"SETSUB", "\\", 0},         {"DELSUB", "NEW\\INNER", 0},

@@ -4,12 +4,15 @@
 // parser sees A%, a% and A % as the same name.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/basic/numeric_text.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic {
 
@@ -53,9 +56,48 @@ struct Token {
     NumberText number = {};
 };
 
-// The tokens of one file's text (file: its index, for the places of its
-// tokens). Text after a Ctrl-Z (1Ah), the end-of-file mark of DOS editors,
-// is not read.
-std::vector<Token> tokenize(std::string_view source, int file = 0);
+std::vector<Token> tokenize(std::string_view source);
+
+class Lexer;
+
+// The tokens of a source as a parser reads them: each is made when the
+// parser first reaches it, and those it has passed can be let go, so that
+// a long program never has all its tokens at once. References to tokens
+// stay valid until they are let go. An $INCLUDE metacommand is replaced by
+// the tokens of the file it names, read through the reader (none: an
+// $INCLUDE is an error); files holds the name of each file read, by the
+// file index of its tokens' places, the program's own first.
+class TokenStream {
+public:
+    static constexpr int kMaxIncludeDepth = 16;
+    // The text and files outlive the stream.
+    TokenStream(std::string_view source, std::vector<std::string>& files, SourceReader* reader);
+    // A source that includes nothing.
+    explicit TokenStream(std::string_view source) : TokenStream(source, own_files_, nullptr) {}
+    ~TokenStream();
+    TokenStream(const TokenStream&) = delete;
+    TokenStream& operator=(const TokenStream&) = delete;
+
+    // Token i, counted from the source's start; past the end, the end.
+    // A token let go may not be asked for again.
+    Token& operator[](std::size_t i);
+    // The tokens before i are needed no more.
+    void release_before(std::size_t i);
+    // Back to the first token, reading the source again.
+    void rewind();
+    // The tokens made and not let go.
+    std::size_t held() const { return window_.size(); }
+
+private:
+    struct Source;
+    bool step();
+    std::vector<std::string> own_files_;
+    std::string_view source_;
+    std::vector<std::string>& files_;
+    SourceReader* reader_;
+    std::vector<Source> sources_;
+    std::deque<Token> window_;
+    std::size_t base_ = 0;  // the number of window_[0]
+};
 
 }  // namespace keel::basic

@@ -46,16 +46,12 @@ namespace parsing {
 
 Parser::Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
                SourceReader* reader)
-    : source_(source), extra_(extra), reader_(reader) {
+    : files_{file}, toks_(source, files_, reader), extra_(extra), reader_(reader) {
     prog_.file = file;
-    prog_.files.push_back(file);
     for (Ty& t : deftype_) t = Ty::kSng;
 }
 
 Program Parser::run() {
-    std::vector<std::string> open{reader_ ? reader_->key(prog_.file) : prog_.file};
-    include(source_, 0, open);
-    toks_.push_back(Token{Tok::kEnd, "", 0, toks_.empty() ? 1 : toks_.back().line});
     predefine_records();
     prescan();
     prog_.procs.resize(std::max<std::size_t>(prog_.procs.size(), 1));
@@ -77,6 +73,7 @@ Program Parser::run() {
         const Procedure& p = prog_.procs[i];
         if (!p.defined && p.line) throw SyntaxError(p.line, "Subprogram not defined: " + p.name);
     }
+    prog_.files = files_;
     return std::move(prog_);
 }
 
@@ -93,7 +90,8 @@ void Parser::prescan() {
     prog_.procs.resize(1);
     Ty saved[26];
     std::copy(std::begin(deftype_), std::end(deftype_), saved);
-    for (std::size_t i = 0; i + 1 < toks_.size(); ++i) {
+    for (std::size_t i = 0; toks_[i].kind != Tok::kEnd; ++i) {
+        if (i > 1) toks_.release_before(i - 1);
         const Token& t = toks_[i];
         // DEFtype statements before a FUNCTION decide its type.
         if (t.kind == Tok::kKeyword && t.text.size() == 6 && t.text.rfind("DEF", 0) == 0 && t.text != "DEFSEG") {
@@ -122,6 +120,7 @@ void Parser::prescan() {
         if (p.is_function && !n.suffix) p.result = named_type(n.text, 0);
     }
     std::copy(std::begin(saved), std::end(saved), deftype_);
+    toks_.rewind();
     pos_ = 0;
 }
 

@@ -11,8 +11,6 @@
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
 //   parse_errors.cpp       ON ERROR, RESUME, ERROR
 //   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
-//   parse_include.cpp      the tokens of the program and of the files it
-//                          $INCLUDEs, in one stream
 //   parse_lower.cpp        a finished statement's tree lowered into the
 //                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
@@ -131,7 +129,7 @@ public:
     Program take();
     // The files of the source, the program's first (while parsing, and
     // after a SyntaxError).
-    const std::vector<std::string>& files() const { return prog_.files; }
+    const std::vector<std::string>& files() const { return files_; }
 
 private:
     // ---- parser.cpp ----
@@ -143,18 +141,11 @@ private:
     void resolve_gotos(Names& s, int proc_idx);
     void finish_restores();
 
-    // ---- parse_include.cpp ----
-    static constexpr int kMaxIncludeDepth = 16;
-    void include(std::string_view text, int file, std::vector<std::string>& open);
-
     // ---- tokens ----
-    const Token& peek(int k = 0) const {
-        std::size_t i = std::min(pos_ + k, toks_.size() - 1);
-        return toks_[i];
-    }
+    const Token& peek(int k = 0) const { return toks_[pos_ + static_cast<std::size_t>(k)]; }
     const Token& next() {
         const Token& t = toks_[pos_];
-        if (pos_ + 1 < toks_.size()) ++pos_;
+        if (t.kind != Tok::kEnd) ++pos_;
         return t;
     }
     int line() const { return peek().line; }
@@ -360,8 +351,12 @@ private:
     void read_statement();
     void restore_statement();
 
-    std::string_view source_;
-    std::vector<Token> toks_;
+    // The files read, the program's own first (the token stream adds its
+    // includes), and the tokens: read as parsing goes; let go behind each
+    // statement of the module's level and of a procedure's body (what a
+    // statement keeps of its tokens, it keeps while it is parsed).
+    std::vector<std::string> files_;
+    mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
     Program prog_;
@@ -384,6 +379,9 @@ private:
     bool in_def_fn_ = false;  // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
+    // The nesting of the blocks whose statements hold no token when the
+    // next begins: the module's own, and a SUB's or FUNCTION's body.
+    int releasing_nesting_ = 1;
     int stmt_line_ = 0;
     Stmt pending_;
     int pending_proc_ = -1;  // none

@@ -6,6 +6,7 @@
 // or opened. Tests run it on real temporary folders.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,11 @@ class HostFile {
     virtual bool set_mtime(std::int64_t seconds) = 0;
     // The host's identity of the file, equal for every open of it.
     virtual std::pair<std::uint64_t, std::uint64_t> identity() = 0;
+    // Hands writes the file still holds to the host: 0, or -errno when the
+    // host refused them. Every other call through the file does it first,
+    // and so does closing it; a read through another open of the same host
+    // file must be preceded by this one's flush.
+    virtual long flush() = 0;
 };
 
 // A host file outside every drive that the user named (standard output
@@ -43,6 +49,7 @@ struct HostEntry {
     bool read_only = false;       // no write permission on the host
     std::uint8_t attributes = 0;  // hidden 02h, system 04h, archive 20h as kept with the file
     std::uint64_t dev = 0, ino = 0;
+    std::uint64_t links = 1;  // the names the host file has
 };
 
 class HostFolder {
@@ -50,8 +57,23 @@ class HostFolder {
     virtual ~HostFolder() = default;
     // The regular files and directories of a directory, in no set order;
     // nullopt when rel is not a directory beneath the folder.
-    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel) = 0;
+    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel);
+    // The same entries, each handed to take as it is read; false when rel
+    // is not a directory beneath the folder.
+    virtual bool visit(const std::string& rel, const std::function<void(HostEntry&)>& take) = 0;
     virtual std::optional<HostEntry> stat(const std::string& rel) = 0;
+    // Every name a directory holds (but "." and ".."), whatever its kind, in
+    // no set order, from one pass over the directory; nullopt when rel is
+    // not a directory beneath the folder.
+    virtual std::optional<std::vector<std::string>> names(const std::string& rel) = 0;
+    // What changes with a directory's entries: its identity and the times
+    // of its last change, to the nanosecond.
+    struct Stamp {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t mtime_ns = 0, ctime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    virtual std::optional<Stamp> stamp(const std::string& rel) = 0;
     // A regular file (open(2) access flags; O_CREAT creates it when
     // missing); null with error set to errno on failure.
     virtual std::unique_ptr<HostFile> open(const std::string& rel, int flags, int& error) = 0;

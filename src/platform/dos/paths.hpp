@@ -3,6 +3,7 @@
 // directories, and the DOS view of the host folders behind the drives
 // (paths.cpp).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,11 @@ struct Resolved {
     std::string host_dir;  // host path of the directory holding the leaf
 };
 
-// Errors of resolution: 15, 3 or 2 (a bad last component).
+// DOS's path buffers: 128 bytes, the terminating 0 included.
+constexpr std::size_t kMaxPathBytes = 128;
+
+// Errors of resolution: 3 (a drive that does not exist, a path too long
+// or not found) or 2 (a bad last component).
 struct PathResult {
     std::uint16_t error = 0;
     Resolved path;
@@ -46,7 +51,21 @@ struct DosEntry {
 };
 // The DOS view of a host directory: each entry once, sorted by DOS name.
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
+// The same entries in no set order, each handed to take with its DOS name,
+// from one pass over the directory; false when it is not there. expected,
+// when given, is set before the first to the number of entries to expect.
+bool dos_listing(Drive& d, const std::string& host_dir,
+                 const std::function<void(const std::string& dos, HostEntry& host)>& take,
+                 std::size_t* expected = nullptr);
+// DOS's attribute byte of a host entry: its kept bits with read-only and
+// directory.
+std::uint8_t dos_attributes(const HostEntry& h);
+DosEntry dos_entry(std::string dos, HostEntry h);
 std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name);
+// What DOS itself changed in a directory, so that its names stay current
+// without reading the directory again: a host name made there, or gone.
+void name_added(Drive& d, const std::string& host_dir, const std::string& host_name);
+void name_removed(Drive& d, const std::string& host_dir, const std::string& host_name);
 std::string join_host(const std::string& dir, const std::string& leaf);
 // The drive, or null when it does not exist.
 Drive* drive_at(Machine& m, int drive);
@@ -58,6 +77,13 @@ struct DriveSpace {
     std::uint64_t total = 0, free = 0;
 };
 DriveSpace drive_space(Drive& d);
+// The bytes a drive's files hold: counted on the host once, then kept as
+// DOS changes them (note_used with the change in bytes).
+std::uint64_t used_bytes(Drive& d);
+void note_used(Drive& d, std::int64_t change);
+
+// DOS file sizes and pointers are 32-bit: the largest file DOS can hold.
+constexpr std::uint64_t kMaxDosFileSize = 0xFFFFFFFFu;
 
 // DOS's attribute selection of the search functions: hidden, system and
 // directory entries are found only when the search asks for them.
