@@ -1,5 +1,5 @@
 // What a program asks of DOS and the machine besides its screen and files:
-// COMMAND$, ENVIRON$ and ENVIRON on the program's environment block, FRE,
+// COMMAND$, ENVIRON$ and ENVIRON on the program's environment block,
 // DATE$ = and TIME$ = through DOS (int 21h 2Bh and 2Dh), WAIT on a port, and
 // the trace of TRON.
 
@@ -120,20 +120,6 @@ void Interpreter::set_environment(const Stmt& s) {
     block += env.trailer;
     if (block.size() > kEnvironmentBytes) fail(ErrorCode::kOutOfMemory);
     mem.write_block(seg, 0, std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
-}
-
-// FRE(string) and FRE(0): the free string space; FRE(-1) the free memory
-// beyond the data segment; FRE(-2) the stack not in use.
-double Interpreter::free_space(const Node& what) {
-    if (what.type().string()) {
-        (void)str(what);
-        return data_.free_string_space();
-    }
-    const std::int32_t n = integer(what, Ty::kLng);
-    constexpr std::uint32_t kTopOfMemory = 0xA0000;
-    if (n == -1) return kTopOfMemory - (std::uint32_t{ds()} << 4) - 0x10000;
-    if (n == -2) return static_cast<double>(kMaxDepth - depth_) * 16;
-    return data_.free_string_space();
 }
 
 // DATE$ = "mm-dd-yy", "mm-dd-yyyy" (or with slashes); TIME$ = "hh",
