@@ -353,12 +353,10 @@ class Interpreter {
     int adapter();
     void reset_view();
 
-    // run_system.cpp: DOS's environment and command line, memory, the
-    // clock, ports, the trace.
+    // run_system.cpp: DOS's environment and command line, the clock, ports.
     std::string command_line();
     std::string environment_entry(const Node& which);
     void set_environment(const Stmt& s);
-    double free_space(const Node& what);
     void set_date_or_time(const Stmt& s);
     void wait_port(const Stmt& s);
 

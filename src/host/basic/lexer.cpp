@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <memory>
 
 #include "host/basic/reserved_words.hpp"
-#include "host/basic/source.hpp"
+#include "host/basic/text.hpp"
 
 namespace keel::basic {
 namespace {
@@ -29,6 +28,8 @@ std::string upper(std::string_view s) {
 // and the last step the final newline and the end.
 class Lexer {
   public:
+    // file: the index of the text's file, for the places of its tokens.
+    // Text after a Ctrl-Z (1Ah), DOS editors' end-of-file mark, is not read.
     Lexer(std::string_view s, int file) : s_(s.substr(0, s.find('\x1A'))), file_(file) {}
 
     // Appends the next tokens to out; false once the end has been made.
@@ -217,52 +218,59 @@ class Lexer {
     std::deque<Token>* out_ = nullptr;
 };
 
-std::vector<Token> tokenize(std::string_view source, int file) {
-    Lexer lexer(source, file);
-    std::deque<Token> tokens;
-    while (lexer.step(tokens)) {
-    }
-    return {std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end())};
-}
+// The files being read, the program's own at the bottom, each with the
+// lexer of its text.
+struct TokenStream::Source {
+    std::unique_ptr<std::string> text;  // an included file's (the program's own is the caller's)
+    std::unique_ptr<Lexer> lexer;
+    std::string key;
+};
 
-TokenStream::TokenStream(std::string_view source, Includer includer)
-    : source_(source), includer_(std::move(includer)) {
+TokenStream::TokenStream(std::string_view source, std::vector<std::string>& files, SourceReader* reader)
+    : source_(source), files_(files), reader_(reader) {
     rewind();
 }
 TokenStream::~TokenStream() = default;
 
-// The next tokens of the innermost file: an $INCLUDE opens the file it
-// names, whose tokens come next; a file's end goes back to the one that
-// included it.
-bool TokenStream::pull() {
-    std::deque<Token> got;
-    if (!levels_.back().lexer->step(got)) return false;
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        Token& t = got[k];
-        if (t.kind == Tok::kEnd && levels_.size() > 1) {
-            levels_.pop_back();
-            return true;
-        }
-        if (t.kind == Tok::kMeta && t.text == "$INCLUDE" && k + 1 < got.size()) {
-            std::vector<int> open;
-            for (const Level& l : levels_) open.push_back(l.file);
-            if (!includer_) throw SyntaxError(got[k + 1].line, "File not found: " + got[k + 1].text);
-            IncludedSource src = includer_(got[k + 1], open);
-            Level level;
-            level.text = std::make_unique<std::string>(std::move(src.text));
-            level.file = src.file;
-            level.lexer = std::make_unique<Lexer>(*level.text, src.file);
-            levels_.push_back(std::move(level));
-            ++k;
-            continue;
-        }
-        window_.push_back(std::move(t));
+// Steps the innermost file's lexer: an $INCLUDE opens its file, whose
+// tokens come next; a file's end (but the program's) goes back to the file
+// that included it.
+bool TokenStream::step() {
+    Source& top = sources_.back();
+    if (!top.lexer->step(window_)) return false;
+    if (sources_.size() > 1 && window_.back().kind == Tok::kEnd) {
+        window_.pop_back();
+        sources_.pop_back();
+        return true;
+    }
+    // The metacommand's two tokens are the last made; taken off the end, so
+    // that references to the tokens before stay valid.
+    const std::size_t n = window_.size();
+    if (n >= 2 && window_[n - 2].kind == Tok::kMeta && window_[n - 2].text == "$INCLUDE") {
+        const Token name = window_.back();
+        window_.pop_back();
+        window_.pop_back();
+        const int from = file_of(name.line);
+        std::optional<SourceFile> f;
+        if (reader_) f = reader_->read(files_[static_cast<std::size_t>(from)], name.text);
+        if (!f) throw SyntaxError(name.line, "File not found: " + name.text);
+        for (const Source& s : sources_)
+            if (s.key == f->key)
+                throw SyntaxError(name.line, "$INCLUDE loop: " + name.text + " includes itself");
+        if (static_cast<int>(sources_.size()) > kMaxIncludeDepth)
+            throw SyntaxError(name.line, "$INCLUDE nested too deep: " + name.text);
+        if (files_.size() >= (std::size_t{1} << (31 - kLineBits)))
+            throw SyntaxError(name.line, "Too many $INCLUDE files");
+        files_.push_back(f->name);
+        auto text = std::make_unique<std::string>(source_to_cp437(f->text));
+        auto lexer = std::make_unique<Lexer>(*text, static_cast<int>(files_.size() - 1));
+        sources_.push_back(Source{std::move(text), std::move(lexer), f->key});
     }
     return true;
 }
 
 Token& TokenStream::operator[](std::size_t i) {
-    while (i >= base_ + window_.size() && pull()) {
+    while (i >= base_ + window_.size() && step()) {
     }
     return i < base_ + window_.size() ? window_[i - base_] : window_.back();
 }
@@ -275,14 +283,23 @@ void TokenStream::release_before(std::size_t i) {
     }
 }
 
+// From the first token again: the includes are read again in the same
+// order and take the same file indices.
 void TokenStream::rewind() {
     window_.clear();
     base_ = 0;
-    levels_.clear();
-    Level own;
-    own.file = 0;
-    own.lexer = std::make_unique<Lexer>(source_, 0);
-    levels_.push_back(std::move(own));
+    files_.resize(1);
+    sources_.clear();
+    sources_.push_back(
+        Source{nullptr, std::make_unique<Lexer>(source_, 0), reader_ ? reader_->key(files_[0]) : files_[0]});
+}
+
+std::vector<Token> tokenize(std::string_view source) {
+    Lexer lexer(source, 0);
+    std::deque<Token> tokens;
+    while (lexer.step(tokens)) {
+    }
+    return {std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end())};
 }
 
 }  // namespace keel::basic

@@ -5,21 +5,20 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/basic/numeric_text.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic {
 
 // An error found before the program runs; the run ends with status 2.
 class SyntaxError : public std::runtime_error {
-  public:
+public:
     SyntaxError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
     // The source place (source.hpp), until parse() names its file.
     int line() const { return line_; }
@@ -30,23 +29,22 @@ class SyntaxError : public std::runtime_error {
         line_ = line;
     }
 
-  private:
+private:
     int line_;
     std::string file_;
 };
 
 enum class Tok : std::uint8_t {
-    kEnd,      // end of the source
-    kNewline,  // end of a line
-    kColon,    // statement separator
-    kName,     // text: upper-case name (may contain dots); suffix: % & ! # $ or 0
-    kKeyword,  // text: upper-case keyword
-    kNumber,  // text: the literal as written (decimal ones without their suffix); suffix: type character or 0
-    kString,  // text: the bytes between the quotes
-    kLineNumber,  // text: the digits of a line number at the start of a line
-    kMeta,        // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE" (its file name the
-                  // kString after it)
-    kOp,          // text: + - * / \ ^ = < > <= >= <> ( ) , ; . #
+    kEnd,       // end of the source
+    kNewline,   // end of a line
+    kColon,     // statement separator
+    kName,      // text: upper-case name (may contain dots); suffix: % & ! # $ or 0
+    kKeyword,   // text: upper-case keyword
+    kNumber,    // text: the literal as written (decimal ones without their suffix); suffix: type character or 0
+    kString,    // text: the bytes between the quotes
+    kLineNumber,// text: the digits of a line number at the start of a line
+    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE" (its file name the kString after it)
+    kOp,        // text: + - * / \ ^ = < > <= >= <> ( ) , ; . #
 };
 
 struct Token {
@@ -58,31 +56,24 @@ struct Token {
     NumberText number = {};
 };
 
-// The tokens of one file's text (file: its index, for the places of its
-// tokens). Text after a Ctrl-Z (1Ah), the end-of-file mark of DOS editors,
-// is not read.
-std::vector<Token> tokenize(std::string_view source, int file = 0);
+std::vector<Token> tokenize(std::string_view source);
 
 class Lexer;
 
-// The text of a file an $INCLUDE names, and its index among the program's
-// files.
-struct IncludedSource {
-    std::string text;
-    int file = 0;
-};
-// Finds the file an $INCLUDE names (its name token), from within the files
-// open (the outermost first); throws SyntaxError where there is none.
-using Includer = std::function<IncludedSource(const Token& name, std::span<const int> open)>;
-
 // The tokens of a source as a parser reads them: each is made when the
 // parser first reaches it, and those it has passed can be let go, so that
-// a long program never has all its tokens at once. An $INCLUDE's file is
-// read in its place. References to tokens stay valid until they are let go.
+// a long program never has all its tokens at once. References to tokens
+// stay valid until they are let go. An $INCLUDE metacommand is replaced by
+// the tokens of the file it names, read through the reader (none: an
+// $INCLUDE is an error); files holds the name of each file read, by the
+// file index of its tokens' places, the program's own first.
 class TokenStream {
-  public:
-    // The text outlives the stream.
-    explicit TokenStream(std::string_view source, Includer includer = {});
+public:
+    static constexpr int kMaxIncludeDepth = 16;
+    // The text and files outlive the stream.
+    TokenStream(std::string_view source, std::vector<std::string>& files, SourceReader* reader);
+    // A source that includes nothing.
+    explicit TokenStream(std::string_view source) : TokenStream(source, own_files_, nullptr) {}
     ~TokenStream();
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
@@ -97,17 +88,14 @@ class TokenStream {
     // The tokens made and not let go.
     std::size_t held() const { return window_.size(); }
 
-  private:
-    struct Level {
-        std::unique_ptr<std::string> text;  // an included file's (the program's own is source_)
-        int file = 0;
-        std::unique_ptr<Lexer> lexer;
-    };
-    bool pull();
-
+private:
+    struct Source;
+    bool step();
+    std::vector<std::string> own_files_;
     std::string_view source_;
-    Includer includer_;
-    std::vector<Level> levels_;  // the files being read, the program's own first
+    std::vector<std::string>& files_;
+    SourceReader* reader_;
+    std::vector<Source> sources_;
     std::deque<Token> window_;
     std::size_t base_ = 0;  // the number of window_[0]
 };

@@ -192,7 +192,7 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
             num(0), num(1);
             if (n == 3) num(2);
             break;
-        case Builtin::kFre: result = Ty::kLng; break;
+        case Builtin::kFre: result = Ty::kLng; break;  // of a string or a number
         case Builtin::kCommand:
         case Builtin::kEnviron:
             result = Ty::kStr;

@@ -46,12 +46,8 @@ namespace parsing {
 
 Parser::Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
                SourceReader* reader)
-    : toks_(source, [this](const Token& name, std::span<const int> open) { return include(name, open); }),
-      extra_(extra),
-      reader_(reader) {
+    : files_{file}, toks_(source, files_, reader), extra_(extra), reader_(reader) {
     prog_.file = file;
-    prog_.files.push_back(file);
-    file_keys_.push_back(reader ? reader->key(file) : file);
     for (Ty& t : deftype_) t = Ty::kSng;
 }
 
@@ -77,6 +73,7 @@ Program Parser::run() {
         const Procedure& p = prog_.procs[i];
         if (!p.defined && p.line) throw SyntaxError(p.line, "Subprogram not defined: " + p.name);
     }
+    prog_.files = files_;
     return std::move(prog_);
 }
 

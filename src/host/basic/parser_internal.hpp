@@ -11,8 +11,6 @@
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
 //   parse_errors.cpp       ON ERROR, RESUME, ERROR
 //   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
-//   parse_include.cpp      the tokens of the program and of the files it
-//                          $INCLUDEs, in one stream
 //   parse_lower.cpp        a finished statement's tree lowered into the
 //                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
@@ -131,7 +129,7 @@ public:
     Program take();
     // The files of the source, the program's first (while parsing, and
     // after a SyntaxError).
-    const std::vector<std::string>& files() const { return prog_.files; }
+    const std::vector<std::string>& files() const { return files_; }
 
 private:
     // ---- parser.cpp ----
@@ -142,11 +140,6 @@ private:
     const Routine* find_library(const std::string& name) const;
     void resolve_gotos(Names& s, int proc_idx);
     void finish_restores();
-
-    // ---- parse_include.cpp ----
-    static constexpr int kMaxIncludeDepth = 16;
-    // The file an $INCLUDE names, from within the files open.
-    IncludedSource include(const Token& name, std::span<const int> open);
 
     // ---- tokens ----
     const Token& peek(int k = 0) const { return toks_[pos_ + static_cast<std::size_t>(k)]; }
@@ -389,9 +382,11 @@ private:
     void file_op_statement(FileOp op);
     void width_statement();
 
-    // Read as parsing goes, each $INCLUDE's file in its place; let go behind
-    // each statement of the module's level and of a procedure's body (what a
+    // The files read, the program's own first (the token stream adds its
+    // includes), and the tokens: read as parsing goes; let go behind each
+    // statement of the module's level and of a procedure's body (what a
     // statement keeps of its tokens, it keeps while it is parsed).
+    std::vector<std::string> files_;
     mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;

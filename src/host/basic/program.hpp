@@ -308,12 +308,12 @@ enum class Builtin : std::uint8_t {
     kAbs, kSgn, kInt, kFix, kCint, kClng, kCsng, kCdbl, kSqr, kRnd, kLen, kAsc, kChr, kSpace, kStringFn,
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
-    kSin, kCos, kTan, kAtn, kLog, kExp,
+    kSin, kCos, kTan, kAtn, kLog, kExp, kFre,
     // Files (run_files.cpp) and the conversions of their records.
     kEof, kLof, kLoc, kSeekFn, kFreefile, kFileattr, kInputFn, kMks, kMkd, kCvs, kCvd, kMksmbf, kMkdmbf,
     kCvsmbf, kCvdmbf,
     kErr, kErl, kErdev, kErdevText,
-    kCsrlin, kPos, kScreen, kFre, kCommand, kEnviron,
+    kCsrlin, kPos, kScreen, kCommand, kEnviron,
 };
 
 }  // namespace keel::basic

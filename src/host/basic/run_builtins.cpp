@@ -181,7 +181,21 @@ double Interpreter::builtin_number(const Node& e) {
         case Builtin::kScreen:
             return screen_cell(integer(arg(0), Ty::kLng), integer(arg(1), Ty::kLng),
                                e.count > 2 && integer(arg(2), Ty::kLng) != 0);
-        case Builtin::kFre: return free_space(arg(0));
+        case Builtin::kFre: {
+            // A string: the free string space once the strings are
+            // compacted. -1: the largest array that far memory still holds;
+            // -2: the stack the program has left; any other number: the free
+            // string space as it stands.
+            constexpr std::int32_t kLargestArray = -1, kStack = -2;
+            if (arg(0).ty == Ty::kStr) {
+                (void)str(arg(0));
+                return data_.compacted_free_space();
+            }
+            const std::int32_t which = integer(arg(0), Ty::kLng);
+            if (which == kLargestArray) return data_.largest_far_block();
+            if (which == kStack) return DataSegment::kStackTop - DataSegment::kStackBottom;
+            return data_.free_string_space();
+        }
         default: fail("Type mismatch");
     }
 }

@@ -1,5 +1,5 @@
 // What a program asks of DOS and the machine besides its screen and files:
-// COMMAND$, ENVIRON$ and ENVIRON on the program's environment block, FRE,
+// COMMAND$, ENVIRON$ and ENVIRON on the program's environment block,
 // DATE$ = and TIME$ = through DOS (int 21h 2Bh and 2Dh), WAIT on a port, and
 // the trace of TRON.
 
@@ -120,21 +120,6 @@ void Interpreter::set_environment(const Stmt& s) {
     block += env.trailer;
     if (block.size() > kEnvironmentBytes) fail(ErrorCode::kOutOfMemory);
     mem.write_block(seg, 0, std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
-}
-
-// FRE of a string: the free string space once the strings are compacted.
-// -1: the largest array that far memory still holds; -2: the stack the
-// program has left; any other number: the free string space as it stands.
-double Interpreter::free_space(const Node& what) {
-    constexpr std::int32_t kLargestArray = -1, kStack = -2;
-    if (what.type().string()) {
-        (void)str(what);
-        return data_.compacted_free_space();
-    }
-    const std::int32_t which = integer(what, Ty::kLng);
-    if (which == kLargestArray) return data_.largest_far_block();
-    if (which == kStack) return DataSegment::kStackTop - DataSegment::kStackBottom;
-    return data_.free_string_space();
 }
 
 // DATE$ = "mm-dd-yy", "mm-dd-yyyy" (or with slashes); TIME$ = "hh",
