@@ -78,9 +78,10 @@ TEST(Traps, PlayTrapsWhenTheQueueRunsLow) {
 TEST(Traps, PenAndStrigAreRefused) {
     for (const char* src :
          {"ON PEN GOSUB x\nx: RETURN", "ON STRIG(0) GOSUB x\nx: RETURN", "PEN ON", "STRIG(0) ON"}) {
+        // Refused before the program runs, as every word the runner lacks.
         const auto r = run_basic(src);
-        EXPECT_EQ(r.status, 3) << src;
-        EXPECT_NE(r.err.find("not supported"), std::string::npos) << src << ": " << r.err;
+        EXPECT_EQ(r.status, 2) << src;
+        EXPECT_NE(r.err.find("Feature not supported: "), std::string::npos) << src << ": " << r.err;
     }
     EXPECT_NE(run_basic("ON TIMER(0) GOSUB x\nx: RETURN").err.find("Illegal function call"),
               std::string::npos);

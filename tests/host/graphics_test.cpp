@@ -15,6 +15,7 @@
 #include "host/basic/parser.hpp"
 #include "host/basic/text.hpp"
 #include "platform/devices/video.hpp"
+#include "support/dos_fixture.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/png_file.hpp"
 #include "support/runner_fixture.hpp"
@@ -307,6 +308,30 @@ TEST(GraphicsFiles, BsaveAndBloadKeepTheScreen) {
     EXPECT_EQ(d.out, " 0  99 \n");
     EXPECT_EQ(std::filesystem::file_size(dir / "PIC.BIN"), 64007u);
     EXPECT_EQ(draw("BLOAD \"NONE.BIN\"", cfg).err, "File not found");
+}
+
+// The words graphics shares with files, the keyboard and the text view:
+// LINE and LINE INPUT, GET and PUT of arrays and of records, VIEW and VIEW
+// PRINT, in one program under ON ERROR.
+TEST(GraphicsFiles, SharedWordsKeepBothMeanings) {
+    const testing::TempDir dir;
+    MachineConfig cfg = testing::test_config();
+    cfg.drives[2] = dir.path().string();
+    Drawn d = draw(
+        "ON ERROR GOTO trouble\n"
+        "OPEN \"T.TXT\" FOR OUTPUT AS #1: PRINT #1, \"first line\": CLOSE #1\n"
+        "OPEN \"T.TXT\" FOR INPUT AS #1: LINE INPUT #1, a$: CLOSE #1\n"
+        "OPEN \"R.DAT\" FOR RANDOM AS #2 LEN = 2\nx% = 513: PUT #2, 1, x%: GET #2, 1, y%: CLOSE #2\n"
+        "SCREEN 13\nVIEW (10,10)-(49,49)\nLINE (0,0)-(9,9), 5, BF\nDIM b%(100)\n"
+        "GET (0,0)-(9,9), b%\nPUT (20,20), b%, PSET\nVIEW\nVIEW PRINT 2 TO 20\n"
+        "PRINT a$; y%; POINT(35,35)\nERROR 5\nPRINT \"done\"\nEND\n"
+        "trouble: PRINT \"err\"; ERR: RESUME NEXT",
+        cfg);
+    EXPECT_EQ(d.err, "");
+    EXPECT_EQ(d.out, "first line 513  5 \nerr 5 \ndone\n");
+    EXPECT_EQ(d.at(15, 15), 5);
+    EXPECT_EQ(d.at(35, 35), 5);
+    EXPECT_EQ(d.at(25, 25), 0);
 }
 
 }  // namespace

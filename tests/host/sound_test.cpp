@@ -26,7 +26,9 @@ struct Played {
 
 Played play(const std::string& source, const std::string& keys = "") {
     RunOptions o = testing::runner_options(source, keys);
-    o.audio_file = ::testing::TempDir() + "/sound_test.wav";
+    // A file of each test's own: ctest runs the tests side by side.
+    o.audio_file = ::testing::TempDir() + "/sound_test_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
     Played p;
     p.run = testing::run_with(o);
     p.samples = testing::wav_samples(o.audio_file);

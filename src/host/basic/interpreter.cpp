@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "host/basic/files.hpp"
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/media_internal.hpp"
 
@@ -35,9 +36,10 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
     const auto top = static_cast<std::uint32_t>(m_.config().memory.conventional_kib) * 1024;
     bool plain = top > 0;
     for (std::uint32_t at = 0; plain && at < top; at += Memory::kPageSize)
-        mem.scan(static_cast<std::uint16_t>(at >> 4), 0, Memory::kPageSize, [&](std::span<const std::uint8_t> span) {
-            if (span.data() != mem.storage(at)) plain = false;
-        });
+        mem.scan(static_cast<std::uint16_t>(at >> 4), 0, Memory::kPageSize,
+                 [&](std::span<const std::uint8_t> span) {
+                     if (span.data() != mem.storage(at)) plain = false;
+                 });
     if (plain) {
         conventional_ = mem.storage(0);
         conventional_top_ = top;
@@ -52,8 +54,7 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
 }
 
 Interpreter::Scratch::Scratch(Interpreter& in)
-    : in_(in),
-      s_([&]() -> std::string& {
+    : in_(in), s_([&]() -> std::string& {
           if (in.scratch_depth_ == in.scratch_.size()) in.scratch_.push_back(std::make_unique<std::string>());
           std::string& s = *in.scratch_[in.scratch_depth_++];
           s.clear();
@@ -93,23 +94,79 @@ int Interpreter::run() {
         globals_ = g.addr.data();
         globals_host_ = g.host.data();
         enter(&g);
+        // What the program queued to play is played before it ends or
+        // chains.
         try {
-            execute(program_.procs[0], g);
-        } catch (const EndProgram& e) {
+            run_module(g);
+        } catch (const EndProgram&) {
             finish_sound();
-            return e.code;
+            throw;
+        } catch (const NextProgram&) {
+            finish_sound();
+            throw;
         }
         finish_sound();
         return 0;
     } catch (const EndProgram& e) {
         return e.code;
+    } catch (const NextProgram& next) {
+        next_ = next;
+        return 0;
     } catch (const HostError& e) {
         throw RuntimeError(line_, e.what());
     }
 }
 
-void Interpreter::fail(const std::string& what) const { throw RuntimeError(line_, what); }
-void Interpreter::fail(ErrorCode code) const { throw RuntimeError(line_, code); }
+// The module's code, where an error the program traps goes to its handler
+// and RESUME comes back; the loop pays nothing for it until an error.
+void Interpreter::run_module(Frame& frame) {
+    take_common();
+    int pc = start_;
+    for (;;) {
+        try {
+            execute(program_.procs[0], frame, pc);
+            return;
+        } catch (const RuntimeError& e) {
+            if (!trap(e, pc - 1)) throw;
+        } catch (const HostError& e) {
+            const RuntimeError error(line_, e.what());
+            if (!trap(error, pc - 1)) throw error;
+        }
+        pc = handler_;
+    }
+}
+
+bool Interpreter::trap(const RuntimeError& e, int failed) {
+    if (handler_ < 0 || in_handler_ || e.code() == ErrorCode::kNone) return false;
+    in_handler_ = true;
+    err_ = e.code();
+    err_place_ = e.line();
+    resume_pc_ = failed;
+    // ERL: the line number of the line, or of the nearest numbered line
+    // above it in its file.
+    erl_ = 0;
+    for (const LineNumber& n : program_.line_numbers)
+        if (file_of(n.place) == file_of(e.line()) && line_of(n.place) <= line_of(e.line())) erl_ = n.number;
+    return true;
+}
+
+void Interpreter::on_jump(const Stmt& s, Frame& frame, int& pc) {
+    const std::int32_t n = to_integer(num(arg(s, 0)), Ty::kLng);
+    if (n < 0 || n > 255) fail(ErrorCode::kIllegalFunctionCall);
+    if (n == 0 || n > s.fn) return;
+    if (s.flag) {
+        if (frame.gosubs.size() > 10000) fail("Out of stack space");
+        frame.gosubs.push_back(pc);
+    }
+    pc = program_.jump_table[static_cast<std::size_t>(s.target + n - 1)];
+}
+
+void Interpreter::fail(const std::string& what) const {
+    throw RuntimeError(line_, what);
+}
+void Interpreter::fail(ErrorCode code) const {
+    throw RuntimeError(line_, code);
+}
 
 Registers Interpreter::bios_registers() const {
     Registers r;
@@ -120,18 +177,22 @@ Registers Interpreter::bios_registers() const {
 // ---- statements ----
 
 // Each St the parser emits has its case here; a new statement adds one.
-void Interpreter::execute(const Procedure& proc, Frame& frame, int start) {
+void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     const Stmt* code = proc.code.data();
-    int pc = start;
     for (;;) {
         if (traps_on_) [[unlikely]]
             check_traps(proc, pc);
         const Stmt& s = code[pc++];
         line_ = s.line;
+        if (trace_) trace(s);
         charge();
         switch (s.op) {
-            case St::kAssign: assign(arg(s, 0), arg(s, 1)); break;
-            case St::kJump: pc = s.target; break;
+            case St::kAssign:
+                assign(arg(s, 0), arg(s, 1));
+                break;
+            case St::kJump:
+                pc = s.target;
+                break;
             case St::kJumpIfFalse:
                 if (!truth(arg(s, 0))) pc = s.target;
                 break;
@@ -164,7 +225,9 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int start) {
                 if (more) pc = s.target;
                 break;
             }
-            case St::kPrint: print(s); break;
+            case St::kPrint:
+                print(s);
+                break;
             case St::kGosub:
                 if (frame.gosubs.size() > 10000) fail("Out of stack space");
                 frame.gosubs.push_back(pc);
@@ -179,23 +242,46 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int start) {
                 if (pc < 0) return;  // the end of a trap's handler that came inside a procedure
                 break;
             case St::kEnd:
-            case St::kStop: throw EndProgram{0};
-            case St::kExitProc: return;
-            case St::kCallSub: call_procedure(s.index, args(s), s.count, nullptr); break;
+                // The end of the module's code within the handler.
+                if (s.flag && in_handler_) fail(ErrorCode::kNoResume);
+                throw EndProgram{0};
+            case St::kStop:
+                throw EndProgram{0};
+            case St::kExitProc:
+                return;
+            case St::kCallSub:
+                call_procedure(s.index, args(s), s.count, nullptr);
+                break;
             case St::kCallLibrary: {
                 const Routine* routine = s.flag ? program_.routines[s.index] : nullptr;
                 call_library(routine, args(s), s.count,
                              routine ? std::string(routine->name) : program_.unknown_subs[s.index], nullptr);
                 break;
             }
-            case St::kCallInterrupt: call_interrupt(s); break;
-            case St::kDim: dim(s); break;
-            case St::kErase: erase(array(s.slot())); break;
-            case St::kSwap: swap(s); break;
-            case St::kRead: read(s); break;
-            case St::kRestore: data_pointer_ = static_cast<std::size_t>(s.target); break;
-            case St::kRandomize: randomize(s); break;
-            case St::kSleep: sleep(s); break;
+            case St::kCallInterrupt:
+                call_interrupt(s);
+                break;
+            case St::kDim:
+                dim(s);
+                break;
+            case St::kErase:
+                erase(array(s.slot()));
+                break;
+            case St::kSwap:
+                swap(s);
+                break;
+            case St::kRead:
+                read(s);
+                break;
+            case St::kRestore:
+                data_pointer_ = static_cast<std::size_t>(s.target);
+                break;
+            case St::kRandomize:
+                randomize(s);
+                break;
+            case St::kSleep:
+                sleep(s);
+                break;
             case St::kDefSeg:
                 def_seg_ = s.count == 0 ? ds() : static_cast<std::uint16_t>(integer(arg(s, 0), Ty::kLng));
                 break;
@@ -209,20 +295,111 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int start) {
                 m_.out8(port, static_cast<std::uint8_t>(integer(arg(s, 1), Ty::kInt)));
                 break;
             }
-            case St::kMidAssign: mid_assign(s); break;
+            case St::kMidAssign:
+                mid_assign(s);
+                break;
+            case St::kOnError:
+                if (s.target >= 0) {
+                    handler_ = s.target;
+                } else if (in_handler_) {
+                    // ON ERROR GOTO 0 in the handler: the error stops the program.
+                    throw RuntimeError(err_place_, err_);
+                } else {
+                    handler_ = -1;
+                }
+                break;
+            case St::kResume:
+                if (!in_handler_) fail(ErrorCode::kResumeWithoutError);
+                in_handler_ = false;
+                err_ = ErrorCode::kNone;
+                erl_ = 0;
+                pc = s.fn == 0 ? resume_pc_ : s.fn == 1 ? resume_pc_ + 1 : s.target;
+                break;
+            case St::kError: {
+                const std::int32_t n = integer(arg(s, 0), Ty::kLng);
+                if (n < 1 || n > 255) fail(ErrorCode::kIllegalFunctionCall);
+                fail(static_cast<ErrorCode>(n));
+            }
+            case St::kOnJump:
+                on_jump(s, frame, pc);
+                break;
+            case St::kEnviron:
+                set_environment(s);
+                break;
+            case St::kSetClock:
+                set_date_or_time(s);
+                break;
+            case St::kWait:
+                wait_port(s);
+                break;
+            case St::kClear:
+                clear_variables(frame);
+                break;
+            case St::kKey:
+                key_statement(s);
+                break;
+            case St::kChain:
+                chain(s);
+                break;
+            case St::kTrace:
+                trace_ = s.flag;
+                traced_ = -1;
+                break;
             case St::kCls:
             case St::kLocate:
             case St::kColor:
             case St::kScreen:
-            case St::kWidth: screen_statement(s); break;
+            case St::kWidth:
+            case St::kViewPrint:
+                screen_statement(s);
+                break;
             case St::kBeep:
             case St::kSound:
-            case St::kPlay: sound_statement(s); break;
+            case St::kPlay:
+                sound_statement(s);
+                break;
             case St::kOnEvent:
             case St::kEventControl:
-            case St::kKeyDefine: event_statement(s); break;
-            case St::kGraphics: graphics_statement(s); break;
-            case St::kNop: break;
+                event_statement(s);
+                break;
+            case St::kGraphics:
+                graphics_statement(s);
+                break;
+            case St::kOpen:
+                open(s);
+                break;
+            case St::kClose:
+                close(s);
+                break;
+            case St::kWrite:
+                write_values(s);
+                break;
+            case St::kInput:
+                input(s);
+                break;
+            case St::kLineInput:
+                line_input(s);
+                break;
+            case St::kGetPut:
+                get_put(s);
+                break;
+            case St::kField:
+                field(s);
+                break;
+            case St::kLset:
+                lset(s);
+                break;
+            case St::kSeek:
+                seek(s);
+                break;
+            case St::kFileOp:
+                file_op(s);
+                break;
+            case St::kFileWidth:
+                file_width(s);
+                break;
+            case St::kNop:
+                break;
         }
     }
 }
@@ -328,15 +505,18 @@ void Interpreter::mid_assign(const Stmt& s) {
     const std::int32_t start = integer(arg(s, 1), Ty::kLng);
     std::int32_t length = arg(s, 2).omitted() ? 0x7FFF : integer(arg(s, 2), Ty::kLng);
     std::string v = str(arg(s, 3));
-    if (start < 1 || start > static_cast<std::int32_t>(text.size()) || length < 0) fail("Illegal function call");
-    std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(length), v.size(), text.size() - (start - 1)});
+    if (start < 1 || start > static_cast<std::int32_t>(text.size()) || length < 0)
+        fail("Illegal function call");
+    std::size_t n =
+        std::min<std::size_t>({static_cast<std::size_t>(length), v.size(), text.size() - (start - 1)});
     text.replace(static_cast<std::size_t>(start - 1), n, v.substr(0, n));
     if (target.ty == Ty::kStr) {
         // In place: the text keeps its length and its place in string space.
         const FarAddress a = place(target);
         const StringDescriptor d = StringRef{a.offset}.descriptor(m_);
-        m_.memory().write_block(ds(), d.text,
-                                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), d.length));
+        m_.memory().write_block(
+            ds(), d.text,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), d.length));
     } else {
         write_text(place(target), target.type(), text);
     }

@@ -45,7 +45,6 @@ void Parser::pset_statement(GraphicsOp op) {
 }
 
 void Parser::line_statement() {
-    if (peek(1).kind == Tok::kName && peek(1).text == "INPUT") fail("LINE INPUT is not supported");
     next();
     std::uint16_t flags = 0;
     ExprP x1, y1;
@@ -136,9 +135,7 @@ void Parser::draw_statement() {
     s.args.push_back(std::move(v));
 }
 
-void Parser::view_statement() {
-    if (is_kw("PRINT", 1)) fail("VIEW PRINT is not supported");
-    next();
+void Parser::graphics_view() {
     std::uint16_t flags = accept_kw("SCREEN") ? gf::kScreen : 0;
     std::vector<ExprP> args;
     if (is_op("(")) {
@@ -233,10 +230,8 @@ void Parser::palette_statement() {
     s.args = std::move(args);
 }
 
-void Parser::get_put_statement(GraphicsOp op) {
+void Parser::graphics_get_put(GraphicsOp op) {
     next();
-    if (!is_op("(") && !is_kw("STEP"))
-        fail(op == GraphicsOp::kGet ? "GET of files is not supported" : "PUT of files is not supported");
     std::uint16_t flags = 0;
     ExprP y1;
     bool step;

@@ -1,6 +1,6 @@
-// Sound and event trapping: PLAY, ON event GOSUB, event(n) ON/OFF/STOP,
-// TIMER ON and its kin, and KEY n, text$ for the keys a program defines.
-// (BEEP and SOUND take numbers only and are rows of the statement table.)
+// Sound and event trapping: PLAY, ON event GOSUB, event(n) ON/OFF/STOP and
+// TIMER ON and its kin. (BEEP and SOUND take numbers only and are rows of
+// the statement table; KEY n, text$ is parse_system.cpp's.)
 
 #include "host/basic/parser_internal.hpp"
 
@@ -8,7 +8,7 @@ namespace keel::basic::parsing {
 
 void Parser::play_statement() {
     next();
-    if (is_kw("ON") || is_kw("STOP") || (peek().kind == Tok::kName && peek().text == "OFF")) {
+    if (is_word("ON") || is_word("STOP") || is_word("OFF")) {
         pos_ -= 1;
         return event_control();
     }
@@ -50,13 +50,15 @@ bool Parser::is_event_control() const {
         }
         ++k;
     }
-    const Token& a = peek(k);
-    return (a.kind == Tok::kKeyword && (a.text == "ON" || a.text == "STOP")) ||
-           (a.kind == Tok::kName && a.text == "OFF" && !a.suffix);
+    return is_word("ON", k) || is_word("STOP", k) || is_word("OFF", k);
 }
 
 void Parser::event_control() {
-    const Event kind = static_cast<Event>(event_kind(next()));
+    const int k = event_kind(peek());
+    if (k < 0) fail("Syntax error");
+    refuse_event(static_cast<Event>(k));
+    const Event kind = static_cast<Event>(k);
+    next();
     ExprP n;
     if (accept_op("(")) {
         n = parse_expr();
@@ -68,21 +70,22 @@ void Parser::event_control() {
     EventAction action = EventAction::kOn;
     if (accept_kw("STOP"))
         action = EventAction::kStop;
-    else if (!accept_kw("ON")) {
-        next();  // OFF
+    else if (accept_word("OFF"))
         action = EventAction::kOff;
-    }
+    else if (!accept_kw("ON"))
+        fail("Expected: ON, OFF or STOP");
     Stmt& s = emit(St::kEventControl);
     s.fn = static_cast<int>(kind);
     s.slot.index = static_cast<std::uint16_t>(action);
     if (n) s.args.push_back(std::move(n));
 }
 
-// ON event(n) GOSUB label. (ON ERROR and ON n GOTO/GOSUB are the flow's.)
-void Parser::on_statement() {
-    next();
+// ON event(n) GOSUB label, the ON taken. (ON ERROR and ON n GOTO/GOSUB
+// are parse_errors.cpp's.)
+void Parser::on_event_statement() {
     const int kind = event_kind(peek());
     if (kind < 0) fail("Syntax error");
+    refuse_event(static_cast<Event>(kind));
     next();
     ExprP n;
     if (accept_op("(")) {
@@ -103,28 +106,10 @@ void Parser::on_statement() {
     scope_->gotos.emplace_back(j, label.text, label.line);
 }
 
-// KEY n, text$ (the keys 15-25 a program defines for trapping; the
-// function keys' texts) and KEY(n) ON/OFF/STOP.
-void Parser::key_statement() {
-    if (is_event_control()) return event_control();
-    next();
-    if (peek().kind == Tok::kName && (peek().text == "LIST" || peek().text == "OFF") && !peek().suffix) {
-        next();
-        emit(St::kNop);
-        return;
-    }
-    if (accept_kw("ON")) {
-        emit(St::kNop);
-        return;
-    }
-    ExprP n = parse_expr();
-    need_numeric(*n);
-    expect_op(",");
-    ExprP text = parse_expr();
-    need_string(*text);
-    Stmt& s = emit(St::kKeyDefine);
-    s.args.push_back(std::move(n));
-    s.args.push_back(std::move(text));
+// The light pen and the joystick: there are none.
+void Parser::refuse_event(Event kind) const {
+    if (kind == Event::kPen) fail("Feature not supported: PEN");
+    if (kind == Event::kStrig) fail("Feature not supported: STRIG");
 }
 
 }  // namespace keel::basic::parsing

@@ -9,6 +9,8 @@
 //   parse_control.cpp      IF, FOR, DO, WHILE, SELECT CASE, GOTO, END, EXIT
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
+//   parse_errors.cpp       ON ERROR, RESUME, ERROR
+//   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
 //   parse_lower.cpp        a finished statement's tree lowered into the
 //                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
@@ -29,6 +31,8 @@
 #include "host/basic/lexer.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/reserved_words.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic::parsing {
 
@@ -40,12 +44,12 @@ struct Expr;
 using ExprP = std::unique_ptr<Expr>;
 struct Expr {
     Op op;
-    Type type;          // the value's type (kFix reads as a string)
-    Ty work = Ty::kSng; // the type an operator computes in
+    Type type;           // the value's type (kFix reads as a string)
+    Ty work = Ty::kSng;  // the type an operator computes in
     int line = 0;
     double number = 0;
     std::string text;
-    Slot slot;          // kVar, kElement (array slot), kWholeArray
+    Slot slot;                 // kVar, kElement (array slot), kWholeArray
     std::uint16_t offset = 0;  // kField
     int fn = 0;
     const Routine* routine = nullptr;
@@ -54,7 +58,9 @@ struct Expr {
     bool parenthesized = false;  // (x): passed by value
     int depth = 1;               // of the tree below, bounded by the parser
 
-    bool is_place() const { return !parenthesized && (op == Op::kVar || op == Op::kElement || op == Op::kField); }
+    bool is_place() const {
+        return !parenthesized && (op == Op::kVar || op == Op::kElement || op == Op::kField);
+    }
 };
 
 // A statement as parsed (it stands for basic::Stmt inside the parser),
@@ -68,8 +74,8 @@ struct Stmt {
     bool flag = false;
     Slot slot;
     const Routine* routine = nullptr;
-    std::vector<ExprP> args;        // nullptr for an omitted argument
-    std::vector<PrintItem> items;   // kPrint: one item per entry, values take args in order
+    std::vector<ExprP> args;       // nullptr for an omitted argument
+    std::vector<PrintItem> items;  // kPrint: one item per entry, values take args in order
 };
 
 struct Sym {
@@ -84,7 +90,8 @@ struct Names {
     std::map<std::string, Sym> arrays;    // same two ways
     std::map<std::string, Sym> declared_arrays;
     std::map<std::string, int> labels;
-    std::vector<std::tuple<int, std::string, int>> gotos;  // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> gotos;        // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> table_gotos;  // entry of Program::jump_table, label, line
 };
 
 struct Loop {
@@ -118,11 +125,15 @@ struct StatementForm {
 };
 
 class Parser {
-public:
-    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra);
+  public:
+    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
+           SourceReader* reader);
     Program take();
+    // The files of the source, the program's first (while parsing, and
+    // after a SyntaxError).
+    const std::vector<std::string>& files() const { return files_; }
 
-private:
+  private:
     // ---- parser.cpp ----
     Program run();
     void prescan();
@@ -144,7 +155,9 @@ private:
     bool is_kw(std::string_view k, int ahead = 0) const {
         return peek(ahead).kind == Tok::kKeyword && peek(ahead).text == k;
     }
-    bool is_op(std::string_view o, int ahead = 0) const { return peek(ahead).kind == Tok::kOp && peek(ahead).text == o; }
+    bool is_op(std::string_view o, int ahead = 0) const {
+        return peek(ahead).kind == Tok::kOp && peek(ahead).text == o;
+    }
     bool accept_kw(std::string_view k) {
         if (!is_kw(k)) return false;
         next();
@@ -228,10 +241,11 @@ private:
     Sym new_array(const std::string& name, Type t, int dims, bool global);
     std::optional<Sym> lookup(Names& s, const std::string& name, char suffix, bool array);
     Sym variable(const std::string& name, char suffix, bool array, int dims = 0);
-    Sym declare(const std::string& name, char suffix, std::optional<Type> as, bool array, int dims, bool global,
-                Names& scope);
+    Sym declare(const std::string& name, char suffix, std::optional<Type> as, bool array, int dims,
+                bool global, Names& scope);
     Sym hidden(Type t) { return new_scalar(t, cur_ == 0); }
     bool is_record_variable(const std::string& name);
+    void reserved_name(const std::string& name, char suffix) const;
 
     // ---- parse_expressions.cpp ----
     // An operator of the precedence table and its level there.
@@ -273,12 +287,14 @@ private:
     void define_label(const std::string& label);
     static const StatementForm* find_statement(std::string_view keyword);
     void parse_statement();
+    [[noreturn]] void not_supported(const Token& t) const;
     void assignment();
     void check_assignable(const Expr& target, const Expr& value) const;
     void call_statement(bool with_call);
     void swap_statement();
     void mid_statement();
     void def_seg();
+    void view_statement();
     void simple(St op, int min_args, int max_args);
 
     // ---- parse_control.cpp ----
@@ -303,21 +319,44 @@ private:
     void static_statement();
     void shared_statement();
     void erase_statement();
+    void common_statement();
     void const_statement();
     std::optional<ConstValue> find_const(const std::string& name, char suffix) const;
     bool fold(const Expr& e, ConstValue& out);
     void type_statement();
     void declare_statement();
     void procedure();
+    void def_fn();
     void deftype();
+
+    // ---- parse_errors.cpp ----
+    void on_statement();
+    void resume_statement();
+    void error_statement();
+    // The routines the machine provides to every program, as QB.LIB does:
+    // CALL INTERRUPT(X), INT86OLD, INT86XOLD, ABSOLUTE.
+    static bool machine_routine(const std::string& name);
+    void check_machine_declaration(const std::string& name, const std::vector<Type>& params,
+                                   const std::vector<bool>& arrays);
+    void machine_call(const Token& name, std::vector<ExprP> args);
+
+    // ---- parse_system.cpp ----
+    void environ_statement();
+    void shell_statement();
+    void option_statement();
+    void clock_statement();
+    void clear_statement();
+    void key_statement();
+    void chain_statement(bool run);
 
     // ---- parse_media.cpp ----
     void play_statement();
-    void on_statement();
-    void key_statement();
+    // ON event(n) GOSUB, after the ON.
+    void on_event_statement();
     bool is_event_control() const;
     void event_control();
     int event_kind(const Token& t) const;
+    void refuse_event(Event kind) const;
     // ---- parse_graphics.cpp ----
     ExprP coordinate_pair(ExprP& y, bool& step);
     ExprP numeric_arg();
@@ -326,22 +365,56 @@ private:
     void circle_statement();
     void paint_statement();
     void draw_statement();
-    void view_statement();
+    // VIEW's graphics viewport, after the VIEW.
+    void graphics_view();
     void window_statement();
     void palette_statement();
-    void get_put_statement(GraphicsOp op);
+    void graphics_get_put(GraphicsOp op);
     void pcopy_statement();
     void bsave_statement(GraphicsOp op);
     ExprP array_argument();
     // ---- parse_io.cpp ----
-    void print();
+    void print(std::uint8_t form = 0);
     void data_statement();
     void read_statement();
     void restore_statement();
 
-    // Read as parsing goes; let go behind each statement of the module's
-    // level and of a procedure's body (what a statement keeps of its tokens,
-    // it keeps while it is parsed).
+    // ---- parse_files.cpp ----
+    // A word of a statement's syntax, whether the lexer made it a keyword
+    // or a name (FOR, ACCESS, APPEND, ...).
+    bool is_word(std::string_view w, int ahead = 0) const {
+        const Token& t = peek(ahead);
+        return (t.kind == Tok::kKeyword || (t.kind == Tok::kName && !t.suffix)) && t.text == w;
+    }
+    bool accept_word(std::string_view w) {
+        if (!is_word(w)) return false;
+        next();
+        return true;
+    }
+    void expect_word(std::string_view w) {
+        if (!accept_word(w)) fail("Expected: " + std::string(w));
+    }
+    static const StatementForm* find_io_statement(std::string_view word);
+    ExprP numeric_expr();
+    ExprP string_expr();
+    ExprP file_number(bool hash_required);
+    ExprP string_place();
+    void open_statement();
+    void close_statement(bool reset);
+    void write_statement();
+    void input_statement(bool line);
+    void get_put_statement(int put);
+    void field_statement();
+    void lset_statement(int right);
+    void seek_statement();
+    void file_op_statement(FileOp op);
+    void width_statement();
+
+    // The files read, the program's own first (the token stream adds its
+    // includes), and the tokens: read as parsing goes; let go behind each
+    // statement of the module's level and of a procedure's body (what a
+    // statement keeps of its tokens, it keeps while it is parsed).
+    std::vector<std::string> files_;
     mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
@@ -356,8 +429,14 @@ private:
     std::map<std::string, ConstValue> consts_;
     std::map<std::string, int> data_labels_;
     std::vector<std::tuple<int, int, std::string, int>> pending_restores_;
+    // ON ERROR GOTO anywhere names a label of the module's code.
+    std::vector<std::tuple<int, int, std::string, int>> error_gotos_;
+    SourceReader* reader_ = nullptr;
+    std::vector<std::string> file_keys_;  // each file's key (SourceReader::key), by its index
     std::vector<Loop> loops_;
     bool dynamic_ = false;
+    bool option_set_ = false;
+    bool in_def_fn_ = false;     // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     // The nesting of the blocks whose statements hold no token when the

@@ -103,23 +103,16 @@ static int trap_of(Event kind, std::int32_t n, bool& all, bool& bad) {
     }
 }
 
+void Interpreter::define_trap_key(std::int32_t n, const Node& text) {
+    Scratch t(*this);
+    append_text(text, *t);
+    if (n < kFirstUserKey || n > kLastUserKey || (*t).size() != 2) fail(ErrorCode::kIllegalFunctionCall);
+    media().user_keys[static_cast<std::size_t>(n - kFirstUserKey)] = {static_cast<std::uint8_t>((*t)[0]),
+                                                                      static_cast<std::uint8_t>((*t)[1])};
+}
+
 void Interpreter::event_statement(const Stmt& s) {
     Media& md = media();
-    if (s.op == St::kKeyDefine) {
-        const std::int32_t n = integer(arg(s, 0), Ty::kLng);
-        Scratch text(*this);
-        append_text(arg(s, 1), *text);
-        if (n >= kFirstUserKey && n <= kLastUserKey) {
-            if ((*text).size() != 2) fail(ErrorCode::kIllegalFunctionCall);
-            md.user_keys[static_cast<std::size_t>(n - kFirstUserKey)] = {
-                static_cast<std::uint8_t>((*text)[0]), static_cast<std::uint8_t>((*text)[1])};
-            return;
-        }
-        // The function keys' texts show only on the key line, which this
-        // run time does not draw.
-        if ((n >= 1 && n <= 10) || n == 30 || n == 31) return;
-        fail(ErrorCode::kIllegalFunctionCall);
-    }
     const auto kind = static_cast<Event>(s.fn);
     if (kind == Event::kPen) fail("ON PEN and PEN are not supported: there is no light pen");
     if (kind == Event::kStrig) fail("ON STRIG and STRIG are not supported: there is no joystick");
@@ -246,7 +239,8 @@ void Interpreter::check_traps(const Procedure& proc, int& pc) {
             // and its RETURN comes back here.
             g.gosubs.push_back(-1);
             const int line = line_;
-            execute(program_.procs[0], g, t.target);
+            int handler = t.target;
+            execute(program_.procs[0], g, handler);
             line_ = line;
         }
         return;
