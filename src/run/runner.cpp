@@ -1,11 +1,13 @@
 #include "run/runner.hpp"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "front/printer_pages.hpp"
 #include "front/screenshot.hpp"
@@ -74,12 +76,13 @@ class RunInput final : public InputSource {
     // between its polls (a key-or-click wait): its polls need no pause.
     static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
-    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd)
-        : queue_(queue), live_(live), in_fd_(in_fd) {}
+    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd, std::function<void()> check)
+        : queue_(queue), live_(live), in_fd_(in_fd), check_(std::move(check)) {}
     // The machine time the mouse script ends at.
     void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
 
     bool waiting(Machine& m, InputWait what) override {
+        if (check_) check_();
         if (live_ && queue_.exhausted()) {
             queue_.pump(m);
             const bool delivered = live_->waiting(m, what);
@@ -93,6 +96,7 @@ class RunInput final : public InputSource {
         return queue_.waiting(m, what);
     }
     void polled(Machine& m) override {
+        if (check_ && ++polls_ % kPollsPerCheck == 0) check_();
         if (!live_) {
             if (mouse_coming(m)) queue_.more_to_come();
             return queue_.polled(m);
@@ -116,6 +120,48 @@ class RunInput final : public InputSource {
     int in_fd_;
     std::uint64_t mouse_until_ = 0;
     std::uint64_t waited_at_ = 0;
+    // The run's limits, checked while the program waits for input as well
+    // as between its statements.
+    static constexpr std::uint64_t kPollsPerCheck = 256;
+    std::function<void()> check_;
+    std::uint64_t polls_ = 0;
+};
+
+// What ends a run from outside the program: the time limit on the host's
+// clock, and SIGINT when the caller has blocked it for the run to take.
+class RunGuard {
+  public:
+    explicit RunGuard(const RunOptions& o) : o_(o) {
+        if (o.time_limit > 0) {
+            if (!o.limit_clock) own_clock_ = make_system_host_time();
+            clock_ = o.limit_clock ? o.limit_clock : own_clock_.get();
+            const double ns = o.time_limit * 1e9;
+            deadline_ =
+                clock_->monotonic_ns() + (ns >= 1.8e19 ? UINT64_MAX / 2 : static_cast<std::uint64_t>(ns));
+        }
+    }
+    bool active() const { return clock_ || o_.take_interrupt; }
+    void check() const {
+        if (o_.take_interrupt) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGINT);
+            const timespec now{0, 0};
+            if (sigtimedwait(&set, nullptr, &now) == SIGINT)
+                throw basic::RunStopped(basic::RunStopped::Reason::kInterrupt, "interrupted (Ctrl+C)");
+        }
+        if (clock_ && clock_->monotonic_ns() >= deadline_) {
+            std::ostringstream text;
+            text << "the time limit (" << o_.time_limit << " s) was reached";
+            throw basic::RunStopped(basic::RunStopped::Reason::kLimit, text.str());
+        }
+    }
+
+  private:
+    const RunOptions& o_;
+    std::unique_ptr<HostTime> own_clock_;
+    HostTime* clock_ = nullptr;
+    std::uint64_t deadline_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -244,7 +290,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
                                                         options.live->caps, options.live->options,
                                                         session_hooks(sink, video), *host_time);
     }
-    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1);
+    const RunGuard guard(options);
+    std::function<void()> check;
+    if (guard.active()) check = [&guard] { guard.check(); };
+    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1, check);
     m.set_input_source(&input);
     if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
@@ -253,6 +302,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     else
         console = std::make_unique<basic::ScreenConsole>(m);
     basic::Interpreter interpreter(program, host, *console);
+    interpreter.set_limits(basic::RunLimits{options.statement_limit, check});
 
     // Messages wait until the live display has given the terminal back.
     std::string message;
@@ -276,6 +326,11 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         } catch (const ProgramExit& e) {
             status = e.code();
         }
+    } catch (const basic::RunStopped& e) {
+        out.flush();
+        message = location(options, interpreter.line()) + e.what();
+        status = e.reason() == basic::RunStopped::Reason::kLimit ? exit_status::kLimitReached
+                                                                 : exit_status::kInterrupted;
     } catch (const MachineRestart&) {
         message = location(options, interpreter.line()) + "the program restarted the machine";
         status = exit_status::kMachineRestart;

@@ -152,6 +152,7 @@ class LinuxFolder final : public HostFolder {
             if (::fstat(existing.get(), &st) != 0) return -errno;
             if (S_ISDIR(st.st_mode)) return -EISDIR;
             if (!S_ISREG(st.st_mode)) return -EACCES;
+            if (access != O_RDONLY && shared(st)) return -EACCES;
             // Reopening through the descriptor keeps to the file that was checked.
             int fd = ::open(proc_path(existing.get()).c_str(), access | O_CLOEXEC | O_NOCTTY);
             return fd >= 0 ? fd : -errno;
@@ -201,6 +202,7 @@ class LinuxFolder final : public HostFolder {
         if (!f.ok()) return -ENOENT;
         struct stat st {};
         if (::fstat(f.get(), &st) != 0) return -errno;
+        if (shared(st)) return -EACCES;
         mode_t mode = st.st_mode & 07777;
         mode = read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
         if (::chmod(proc_path(f.get()).c_str(), mode) != 0) return -errno;
@@ -212,6 +214,7 @@ class LinuxFolder final : public HostFolder {
         if (!f.ok()) return -ENOENT;
         struct stat st {};
         if (::fstat(f.get(), &st) != 0) return -errno;
+        if (shared(st)) return -EACCES;
         std::uint8_t value = attributes & kKeptAttributes;
         if (S_ISDIR(st.st_mode)) value |= kDirectory;
         if (!(st.st_mode & S_IWUSR)) value |= kReadOnly;
@@ -242,6 +245,10 @@ class LinuxFolder final : public HostFolder {
 
   private:
     using Key = std::pair<dev_t, ino_t>;
+    // A file with more than one hard link may be the same file as one
+    // outside the folder: the drive reads it and lists it read-only, and
+    // changes neither its bytes nor its mode nor its attributes.
+    static bool shared(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
     // Each directory and file counted once, however many links reach it.
@@ -307,7 +314,7 @@ class LinuxFolder final : public HostFolder {
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
         e.mtime = st.st_mtime;
-        e.read_only = !(st.st_mode & S_IWUSR);
+        e.read_only = !(st.st_mode & S_IWUSR) || shared(st);
         e.dev = st.st_dev;
         e.ino = st.st_ino;
         e.attributes = e.directory ? 0 : kArchive;

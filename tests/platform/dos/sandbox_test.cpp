@@ -172,5 +172,27 @@ TEST_F(SandboxTest, LongHostNamesGetStableAliases) {
     EXPECT_EQ(read_file("MYFILE~1.TXT"), "3");
 }
 
+// A hard link inside the folder to a file outside is the same file: the
+// drive reads it, lists it read-only and changes nothing of it.
+TEST_F(SandboxTest, HardLinksToAFileOutsideAreReadOnly) {
+    fs::create_hard_link(outer / "SECRET.TXT", drive / "HARD.TXT");
+    const auto mode = fs::status(outer / "SECRET.TXT").permissions();
+    EXPECT_EQ(read_file("HARD.TXT"), "secret");
+    EXPECT_EQ(err(dos_name(0x3D01, "HARD.TXT")), 5);
+    EXPECT_EQ(err(dos_name(0x3D02, "HARD.TXT")), 5);
+    EXPECT_EQ(err(dos_name(0x3C00, "HARD.TXT")), 5);
+    EXPECT_EQ(err(dos_name(0x4301, "HARD.TXT", 0x01)), 5);
+    EXPECT_EQ(err(dos_name(0x4301, "HARD.TXT", 0x02)), 5);
+    const Registers attributes = dos_name(0x4300, "HARD.TXT");
+    EXPECT_FALSE(attributes.carry());
+    EXPECT_TRUE(attributes.cx & 0x01);
+    EXPECT_EQ(outer.read("SECRET.TXT"), "secret");
+    EXPECT_EQ(fs::status(outer / "SECRET.TXT").permissions(), mode);
+    // Deleting the name (refused for a read-only file, as DOS does) leaves
+    // the file outside.
+    (void)dos_name(0x4100, "HARD.TXT");
+    EXPECT_EQ(outer.read("SECRET.TXT"), "secret");
+}
+
 }  // namespace
 }  // namespace keel::testing
