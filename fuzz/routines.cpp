@@ -35,7 +35,14 @@ std::uint16_t segment(Bytes& in, std::uint16_t ds) {
     return in.u16();
 }
 
-Argument string_arg(Bytes& in, DataSegment& data, Machine& m) {
+// Set when an argument points where the input chose (a descriptor, an
+// array record or a variable anywhere): a routine may then write anywhere,
+// as it would on the PC, and the string space is not checked.
+struct Wild {
+    bool pointers = false;
+};
+
+Argument string_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     const std::uint8_t how = in.u8() % 8;
     if (how < 5) return Argument::string(data.new_string(in.text(300)));
     if (how == 5) {
@@ -44,19 +51,21 @@ Argument string_arg(Bytes& in, DataSegment& data, Machine& m) {
         return Argument::string(data.new_string(long_text));
     }
     // A descriptor with any length and any place.
+    wild.pointers = true;
     const std::uint16_t at = data.allocate(4);
     m.memory().write16(data.segment(), at, in.word());
     m.memory().write16(data.segment(), static_cast<std::uint16_t>(at + 2), in.word());
     return Argument{HostType::kString, at};
 }
 
-Argument array_arg(Bytes& in, DataSegment& data, Machine& m) {
+Argument array_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     static constexpr std::uint16_t kSizes[] = {1, 2, 4, 8, 16, 3, 0, 0xFFFF};
     const std::uint8_t how = in.u8() % 4;
     const std::uint16_t size = kSizes[in.u8() % std::size(kSizes)];
     if (how == 0 && size) return Argument::array(data.new_array(size, in.below(size > 64 ? 4 : 2000)));
     if (how == 1 && size) return Argument::array(data.new_far_array(size, in.below(70000)));
     // A record of any bytes: data anywhere, any shape.
+    wild.pointers = true;
     const std::uint16_t at = data.allocate(sizeof(HostArrayRecord));
     for (std::uint16_t i = 0; i < sizeof(HostArrayRecord); i += 2)
         m.memory().write16(data.segment(), static_cast<std::uint16_t>(at + i),
@@ -64,14 +73,14 @@ Argument array_arg(Bytes& in, DataSegment& data, Machine& m) {
     return Argument{HostType::kArray, at};
 }
 
-Argument any_arg(Bytes& in, DataSegment& data, Machine& m) {
+Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     switch (in.u8() % 7) {
         case 0:
             return Argument::integer(data.new_integer(static_cast<std::int16_t>(in.word())));
         case 1:
             return Argument::long_int(data.new_long(static_cast<std::int32_t>(in.dword())));
         case 2:
-            return string_arg(in, data, m);
+            return string_arg(in, data, m, wild);
         case 3: {
             const std::uint16_t length = static_cast<std::uint16_t>(in.below(400));
             const std::uint16_t at = data.new_fixed_string(length, in.u8());
@@ -82,23 +91,24 @@ Argument any_arg(Bytes& in, DataSegment& data, Machine& m) {
                             data.new_single(static_cast<float>(static_cast<std::int32_t>(in.dword())))};
         case 5:
             return Argument{HostType::kDouble, data.new_double(static_cast<double>(in.dword()) * 1e-3)};
-        default:
-            return Argument{HostType::kRecord, in.word()};  // a variable anywhere in the segment
+        default:  // a variable anywhere in the segment
+            wild.pointers = true;
+            return Argument{HostType::kRecord, in.word()};
     }
 }
 
-Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m) {
+Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     switch (kind) {
         case ArgKind::kInteger:
             return Argument::integer(data.new_integer(static_cast<std::int16_t>(in.word())));
         case ArgKind::kLong:
             return Argument::long_int(data.new_long(static_cast<std::int32_t>(in.dword())));
         case ArgKind::kString:
-            return string_arg(in, data, m);
+            return string_arg(in, data, m, wild);
         case ArgKind::kArray:
-            return array_arg(in, data, m);
+            return array_arg(in, data, m, wild);
         case ArgKind::kAny:
-            return any_arg(in, data, m);
+            return any_arg(in, data, m, wild);
         case ArgKind::kValue:
             return Argument::value(in.word());
     }
@@ -143,11 +153,12 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
     for (int i = in.u8() % 8; i > 0; --i) m.memory().write8(0x40, in.u8(), in.u8());
     for (int i = in.u8() % 8; i > 0; --i)
         m.memory().write8(data.segment(), static_cast<std::uint16_t>(0x40 + in.below(0x7FC0)), in.u8());
+    Wild wild;
     for (int call = 0; call < kMaxCalls && !in.empty(); ++call) {
         const Routine& r = *routines[in.below(static_cast<std::uint32_t>(routines.size()))];
         try {
             std::vector<Argument> args;
-            for (ArgKind k : r.args) args.push_back(argument(k, in, data, m));
+            for (ArgKind k : r.args) args.push_back(argument(k, in, data, m, wild));
             ++calls_;
             host.call(r, args);
         } catch (const MachineFault& e) {
@@ -163,7 +174,7 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
         } catch (const MachineRestart&) {
             return;
         }
-        check_string_space(m, data, r);
+        if (!wild.pointers) check_string_space(m, data, r);
     }
 }
 

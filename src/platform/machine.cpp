@@ -76,12 +76,14 @@ void Machine::power_on() {
     next_tick_ = Clock::kTickCycles;
     update_next_event();
     cpu_model_ = std::make_unique<cpu::Model>(config_);
-    // The devices on the bus, then the BIOS, which programs them.
+    // The devices on the bus, then the BIOS, which programs them. The COM
+    // and LPT ports come last: their bases are the configuration's, and one
+    // over another device's ports is reported with its key.
     cmos_ = devices::attach_cmos(*this);
-    serial_ports_ = devices::attach_serial_ports(*this);
-    parallel_ports_ = devices::attach_parallel_ports(*this);
     video_ = devices::attach_video(*this);
     keyboard_controller_ = devices::attach_keyboard_controller(*this);
+    serial_ports_ = devices::attach_serial_ports(*this);
+    parallel_ports_ = devices::attach_parallel_ports(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
     dos_ = dos::boot(*this);

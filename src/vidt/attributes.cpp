@@ -32,7 +32,7 @@ void CALCSIZE(Machine& m, IntegerRef top, IntegerRef left, IntegerRef bottom, In
               IntegerRef cells) {
     const auto rows = static_cast<std::uint16_t>(bottom.word(m) - top.word(m) + 1);
     const auto columns = static_cast<std::uint16_t>(right.word(m) - left.word(m) + 1);
-    cells.set_word(m, static_cast<std::uint16_t>(rows * columns));
+    cells.set_word(m, static_cast<std::uint16_t>(std::uint32_t{rows} * columns));
 }
 
 }  // namespace keel
