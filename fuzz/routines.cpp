@@ -73,12 +73,14 @@ Argument array_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     return Argument{HostType::kArray, at};
 }
 
+Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild);
+
 Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     switch (in.u8() % 7) {
         case 0:
-            return Argument::integer(data.new_integer(static_cast<std::int16_t>(in.word())));
+            return argument(ArgKind::kInteger, in, data, m, wild);
         case 1:
-            return Argument::long_int(data.new_long(static_cast<std::int32_t>(in.dword())));
+            return argument(ArgKind::kLong, in, data, m, wild);
         case 2:
             return string_arg(in, data, m, wild);
         case 3: {
@@ -97,20 +99,38 @@ Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     }
 }
 
+// Whether a segment's 64 KiB meet the data segment's.
+bool overlaps_data(std::uint16_t segment, const DataSegment& data) {
+    return static_cast<std::uint16_t>(segment - data.segment() + 0x1000) < 0x2000;
+}
+
 Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     switch (kind) {
-        case ArgKind::kInteger:
-            return Argument::integer(data.new_integer(static_cast<std::int16_t>(in.word())));
-        case ArgKind::kLong:
-            return Argument::long_int(data.new_long(static_cast<std::int32_t>(in.dword())));
+        case ArgKind::kInteger: {
+            // A word that could be a segment overlapping the data segment
+            // makes a segment:offset pair of integers a pointer into it.
+            const std::uint16_t w = in.word();
+            if (overlaps_data(w, data)) wild.pointers = true;
+            return Argument::integer(data.new_integer(static_cast<std::int16_t>(w)));
+        }
+        case ArgKind::kLong: {
+            const std::uint32_t d = in.dword();
+            if (overlaps_data(static_cast<std::uint16_t>(d >> 16), data) ||
+                overlaps_data(static_cast<std::uint16_t>(d), data))
+                wild.pointers = true;
+            return Argument::long_int(data.new_long(static_cast<std::int32_t>(d)));
+        }
         case ArgKind::kString:
             return string_arg(in, data, m, wild);
         case ArgKind::kArray:
             return array_arg(in, data, m, wild);
         case ArgKind::kAny:
             return any_arg(in, data, m, wild);
-        case ArgKind::kValue:
-            return Argument::value(in.word());
+        case ArgKind::kValue: {
+            const std::uint16_t w = in.word();
+            if (overlaps_data(w, data)) wild.pointers = true;
+            return Argument::value(w);
+        }
     }
     return Argument::value(0);
 }
