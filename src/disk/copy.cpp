@@ -3,7 +3,9 @@
 //
 // A copy onto itself would truncate the source when the target is created,
 // so names that stand for the same DOS path are refused with error 5 before
-// anything is created.
+// anything is created; DOS itself refuses to empty a file that a handle is
+// reading, which covers a target that is the source under another name (a
+// link on the host).
 
 #include <optional>
 #include <string>

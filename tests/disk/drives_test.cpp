@@ -50,14 +50,14 @@ TEST_P(DrivesTest, EveryRoutineOnEveryKindOfDrive) {
         std::int16_t makesub;
     } rows[] = {
         {'A', 2, -1, 0, 0, -1, 21, 21, "", 0, 21},         // removable, no disk
-        {'B', 3, kUnset, kUnset, -1, 0, 15, 15, "", 0, 15}, // absent
+        {'B', 3, kUnset, kUnset, -1, 0, 15, 3, "", 0, 3},   // absent: 15 by number, 3 by path
         {'C', 0, 0, 0, 0, -1, 0, 18, "", -1, 0},           // fixed, no label
         {'D', 0, -1, 0, 0, -1, 0, 0, "DATA", -1, 0},       // removable with a disk
         {'E', 0, 0, -1, 0, -1, 0, 18, "", -1, 0},          // remote
         {'F', 0, -1, -1, 0, -1, 0, 0, "ABCDEFGHIJK", -1, 5},  // CD-ROM
         {'G', 0, 0, 0, 0, -1, 0, 18, "", -1, 19},          // write-protected
         {'H', 1, 0, 0, 0, -1, 31, 31, "", 0, 31},          // every access fails
-        {'Q', 3, kUnset, kUnset, -1, 0, 15, 15, "", 0, 15}, // beyond the drives
+        {'Q', 3, kUnset, kUnset, -1, 0, 15, 3, "", 0, 3},   // beyond the drives
     };
     const bool old_dos = version() < dos::version_word(3, 10);
     for (const Row& k : rows) {

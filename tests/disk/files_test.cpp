@@ -82,6 +82,16 @@ TEST_F(WholeFilesTest, CopyFailuresLeaveTheSourceAndNoHandles) {
         EXPECT_EQ(status_call("COPYFILE", {S(str(from)), S(str(to))}), 5);
         EXPECT_EQ(c.read("SRC.DAT"), "source");
     }
+    // Names that link to it on the host, inside the folder.
+    fs::create_symlink("SRC.DAT", c / "SOFT.DAT");
+    fs::create_hard_link(c / "SRC.DAT", c / "HARD.DAT");
+    fs::create_symlink("../SRC.DAT", c / "SUB" / "UP.DAT");
+    for (const char* to : {"SOFT.DAT", "HARD.DAT", "SUB\\UP.DAT"}) {
+        SCOPED_TRACE(to);
+        EXPECT_EQ(status_call("COPYFILE", {S(str("SRC.DAT")), S(str(to))}), 5);
+        EXPECT_EQ(status_call("COPYFILE", {S(str(to)), S(str("SRC.DAT"))}), 5);
+        EXPECT_EQ(c.read("SRC.DAT"), "source");
+    }
     EXPECT_EQ(handle_table(), table);
     EXPECT_EQ(status_call("COPYFILE", {S(str("SRC.DAT")), S(str("SUB\\SRC.DAT"))}), 0);
     EXPECT_EQ(c.read("SUB/SRC.DAT"), "source");

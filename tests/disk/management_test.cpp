@@ -165,7 +165,7 @@ TEST_F(ManagementTest, DeleteAndRenameWorkOnTheHostFiles) {
     } cases[] = {
         {"DELFILE", "MISSING.TXT", nullptr, 2}, {"DELFILE", "NODIR\\X.TXT", nullptr, 3},
         {"DELFILE", "RO.TXT", nullptr, 5},      {"DELFILE", "DOS", nullptr, 5},
-        {"DELFILE", "Q:X.TXT", nullptr, 15},    {"RENAME", "A.TXT", "RO.TXT", 5},
+        {"DELFILE", "Q:X.TXT", nullptr, 3},    {"RENAME", "A.TXT", "RO.TXT", 5},
         {"RENAME", "MISSING.TXT", "NEW.TXT", 2}, {"RENAME", "A.TXT", "D:A.TXT", 17},
         {"RENAME", "A.TXT", "NODIR\\A.TXT", 3}, {"RENAME", "DOS", "SUB\\DOS", 5},
     };
@@ -368,7 +368,7 @@ TEST_F(ManagementTest, MakeRemoveAndChangeDirectories) {
         std::int16_t status;
     } cases[] = {
         {"MAKESUB", "new", 0},       {"MAKESUB", "NEW", 5},          {"MAKESUB", "NODIR\\X", 3},
-        {"MAKESUB", "A.TXT", 5},     {"MAKESUB", "Q:\\X", 15},       {"MAKESUB", "NEW\\INNER", 0},
+        {"MAKESUB", "A.TXT", 5},     {"MAKESUB", "Q:\\X", 3},       {"MAKESUB", "NEW\\INNER", 0},
         {"DELSUB", "NEW", 5},        {"DELSUB", "MISSING", 3},       {"DELSUB", "A.TXT", 3},
         {"SETSUB", "MISSING", 3},    {"SETSUB", "A.TXT", 3},         {"SETSUB", "NEW\\INNER", 0},
         {"DELSUB", "\\NEW\\INNER", 16}, {"SETSUB", "\\", 0},         {"DELSUB", "NEW\\INNER", 0},

@@ -59,6 +59,7 @@ void fn_39_make_directory(Machine& m, Registers& r) {
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     if (find_entry(d, p.host_dir, p.leaf)) return fail(m, r, error::kAccessDenied);
     if (d.folder->make_directory(join_host(p.host_dir, p.leaf)) != 0) return fail(m, r, error::kAccessDenied);
+    name_added(d, p.host_dir, p.leaf);
     succeed(r);
 }
 
@@ -78,6 +79,8 @@ void fn_3a_remove_directory(Machine& m, Registers& r) {
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     if (d.folder->remove_directory(join_host(p.host_dir, entry->host.name)) != 0)
         return fail(m, r, error::kAccessDenied);
+    d.names.erase({entry->host.dev, entry->host.ino});
+    name_removed(d, p.host_dir, entry->host.name);
     succeed(r);
 }
 
@@ -127,6 +130,8 @@ void fn_41_delete(Machine& m, Registers& r) {
             return fail(m, r, error::kSharingViolation);
     }
     if (d.folder->remove_file(host) != 0) return fail(m, r, error::kAccessDenied);
+    name_removed(d, p.host_dir, entry->host.name);
+    if (entry->host.links <= 1) note_used(d, -static_cast<std::int64_t>(entry->host.size));
     succeed(r);
 }
 
@@ -173,7 +178,8 @@ void fn_56_rename(Machine& m, Registers& r) {
         // A directory can be renamed in place, not moved.
         std::vector<std::string> full = a.dirs;
         full.push_back(a.leaf);
-        if (a.host_dir != b.host_dir || inside(d.cwd, dos_path(full))) return fail(m, r, error::kAccessDenied);
+        if (a.host_dir != b.host_dir || inside(d.cwd, dos_path(full)))
+            return fail(m, r, error::kAccessDenied);
     }
     if (std::uint16_t e = check_drive(m, r, a.drive, true, Area::kDirectory)) return fail(m, r, e);
     const std::string host = join_host(a.host_dir, entry->host.name);
@@ -182,6 +188,8 @@ void fn_56_rename(Machine& m, Registers& r) {
             return fail(m, r, error::kSharingViolation);
     }
     if (d.folder->rename(host, join_host(b.host_dir, b.leaf)) != 0) return fail(m, r, error::kAccessDenied);
+    name_removed(d, a.host_dir, entry->host.name);
+    name_added(d, b.host_dir, b.leaf);
     succeed(r);
 }
 
@@ -235,6 +243,8 @@ void fn_17_fcb_rename(Machine& m, Registers& r) {
         if (std::uint16_t e2 = check_drive(m, r, p.drive, true, Area::kDirectory)) return failed(e2);
         if (d.folder->rename(join_host(p.host_dir, e.host.name), join_host(p.host_dir, *name)) != 0)
             return failed(error::kAccessDenied);
+        name_removed(d, p.host_dir, e.host.name);
+        name_added(d, p.host_dir, *name);
         ++renamed;
     }
     if (!renamed) return failed(error::kFileNotFound);

@@ -3,8 +3,11 @@
 // in the PSP (its size at PSP:32h, its address at PSP:34h), each byte the
 // index of a system file table entry or FFh.
 
+#include "platform/dos/files.hpp"
+
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <iterator>
@@ -12,12 +15,11 @@
 
 #include "platform/dos/console.hpp"
 #include "platform/dos/critical.hpp"
-#include "platform/dos/files.hpp"
 #include "platform/dos/paths.hpp"
 #include "platform/dos/services.hpp"
 #include "platform/layout.hpp"
-#include "platform/service_table.hpp"
 #include "platform/machine.hpp"
+#include "platform/service_table.hpp"
 
 namespace keel::dos {
 namespace {
@@ -132,6 +134,19 @@ OpenFile device_stream(Device d, std::uint8_t mode) {
     return f;
 }
 
+// The bytes from the pointer to the largest size a DOS file can have.
+std::uint64_t room_to_end(const OpenFile& f) {
+    return kMaxDosFileSize - f.position;
+}
+
+bool open_for_reading(Machine& m, std::uint64_t dev, std::uint64_t ino) {
+    for (const OpenFile& o : m.dos().files)
+        if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == dev && o.ino == ino &&
+            reads(o.mode & open_mode::kAccessMask))
+            return true;
+    return false;
+}
+
 void fill_identity(OpenFile& f) {
     auto [dev, ino] = f.file->identity();
     f.dev = dev;
@@ -232,7 +247,9 @@ void fn_3d_open(Machine& m, Registers& r) {
     auto entry = find_entry(d, p.host_dir, p.leaf);
     if (!entry) return fail(m, r, error::kFileNotFound);
     if (entry->host.directory) return fail(m, r, error::kAccessDenied);
-    if (writes(access) && (entry->host.read_only || d.spec.kind == DriveKind::kCdrom))
+    // A host file larger than a DOS file can be is read, never written.
+    if (writes(access) &&
+        (entry->host.read_only || d.spec.kind == DriveKind::kCdrom || entry->host.size > kMaxDosFileSize))
         return fail(m, r, error::kAccessDenied);
     OpenFile f;
     f.mode = mode;
@@ -278,12 +295,18 @@ void fn_3c_create(Machine& m, Registers& r) {
         if (f.file) {
             fill_identity(f);
             if (shared_conflict(m, f)) return fail(m, r, error::kSharingViolation);
+            // Emptying a host file that a handle is reading would take its
+            // data from under it: a copy onto its own source, under another
+            // name that links to it, is refused.
+            if (open_for_reading(m, f.dev, f.ino)) return fail(m, r, error::kAccessDenied);
             if (!f.file->truncate(0)) return fail(m, r, error::kAccessDenied);
+            note_used(d, -static_cast<std::int64_t>(entry->host.size));
         }
     } else {
         // Names created from DOS are created upper-case.
         f.host = join_host(p.host_dir, p.leaf);
         f.file = d.folder->open(f.host, O_RDWR | O_CREAT, host_error);
+        if (f.file) name_added(d, p.host_dir, p.leaf);
     }
     if (!f.file) return fail(m, r, errno_to_dos(host_error));
     fill_identity(f);
@@ -369,16 +392,16 @@ class HostTransfer {
 };
 
 // The host reads count bytes at position into seg:off.
-long read_into_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
-                      std::uint32_t count) {
+long read_into_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg,
+                      std::uint16_t off, std::uint32_t count) {
     HostTransfer t(m, file, position, false);
     m.memory().modify(seg, off, count, [&](std::span<std::uint8_t> s) { t.take(s); });
     return t.finish();
 }
 
 // The host writes count bytes from seg:off at position.
-long write_from_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg, std::uint16_t off,
-                       std::uint32_t count) {
+long write_from_memory(Machine& m, HostFile& file, std::uint64_t position, std::uint16_t seg,
+                       std::uint16_t off, std::uint32_t count) {
     HostTransfer t(m, file, position, true);
     m.memory().scan(seg, off, count, [&](std::span<const std::uint8_t> s) { t.take(s); });
     return t.finish();
@@ -452,7 +475,9 @@ void fn_3f_read(Machine& m, Registers& r) {
             r.ax = r.cx;
             return succeed(r);
         }
-        long got = r.cx ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, r.cx) : 0;
+        const std::uint32_t count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(r.cx, room_to_end(*f)));
+        long got = count ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, count) : 0;
         if (got < 0) return fail(m, r, error::kAccessDenied);
         n = static_cast<std::uint16_t>(got);
         f->position += n;
@@ -491,26 +516,35 @@ void fn_40_write(Machine& m, Registers& r) {
     }
     Drive* d = drive_at(m, f->drive);
     f->written = true;
+    // The file's size matters where the drive's bytes are counted.
+    std::uint64_t size = 0;
+    if (d && (d->spec.capacity || d->used)) {
+        auto current = f->file->size();
+        if (!current) return fail(m, r, error::kAccessDenied);
+        size = *current;
+    }
     if (r.cx == 0) {
         // A write of no bytes sets the file's length to the pointer.
         if (!f->file->truncate(f->position)) return fail(m, r, error::kAccessDenied);
+        if (d) note_used(*d, static_cast<std::int64_t>(f->position) - static_cast<std::int64_t>(size));
         r.ax = 0;
         return succeed(r);
     }
-    std::uint64_t count = r.cx;
+    // No write carries a file past the largest size DOS has.
+    std::uint64_t count = std::min<std::uint64_t>(r.cx, room_to_end(*f));
     if (d && d->spec.capacity) {
-        auto current = f->file->size();
-        if (!current) return fail(m, r, error::kAccessDenied);
-        const std::uint64_t size = *current;
         const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
         const std::uint64_t growth = end > size ? end - size : 0;
-        const std::uint64_t used = d->folder->used_bytes();
+        const std::uint64_t used = used_bytes(*d);
         const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
         if (growth > room) count -= growth - room;
     }
-    long n = count ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, static_cast<std::uint32_t>(count))
-                   : 0;
+    long n = count
+                 ? write_from_memory(m, *f->file, f->position, r.ds, r.dx, static_cast<std::uint32_t>(count))
+                 : 0;
     if (n < 0) n = 0;  // the host disk is full: what fits is what was written
+    const std::uint64_t end = static_cast<std::uint64_t>(f->position) + static_cast<std::uint64_t>(n);
+    if (d && end > size) note_used(*d, static_cast<std::int64_t>(end - size));
     f->position += static_cast<std::uint32_t>(n);
     r.ax = static_cast<std::uint16_t>(n);
     succeed(r);
@@ -531,7 +565,7 @@ void fn_42_seek(Machine& m, Registers& r) {
     if (r.al() == 2) {
         auto size = f->file->size();
         if (!size) return fail(m, r, error::kAccessDenied);
-        base = static_cast<std::uint32_t>(*size);
+        base = static_cast<std::uint32_t>(std::min(*size, kMaxDosFileSize));
     }
     f->position = base + offset;  // 32 bits, as DOS keeps it
     r.ax = static_cast<std::uint16_t>(f->position);
@@ -673,8 +707,8 @@ void fn_44_ioctl(Machine& m, Registers& r) {
     }
     // The IOCTL requests of MS-DOS 6.22 that this DOS does not serve (device
     // control strings, generic requests, logical drive maps, queries).
-    constexpr std::uint16_t kSince[] = {0,    0,    0x200, 0x200, 0x200, 0x200, 0,    0,    0,
-                                        0,    0,    0,     0x314, 0x314, 0,     0x314, 0x500, 0x500};
+    constexpr std::uint16_t kSince[] = {0, 0, 0x200, 0x200, 0x200, 0x200, 0,     0,     0,
+                                        0, 0, 0,     0x314, 0x314, 0,     0x314, 0x500, 0x500};
     if (r.al() < std::size(kSince) && kSince[r.al()] && ver >= kSince[r.al()])
         m.unimplemented(kServicesVector, function_name(fn::kIoctl, r.al()));
     fail(m, r, error::kInvalidFunction);

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace keel::dos {
@@ -49,6 +50,19 @@ class Fd {
 
 std::string proc_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool dot_or_dotdot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Sockets, pipes and device nodes, where the directory tells the kind.
+bool special(unsigned char type) {
+    return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
+
+std::int64_t nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 std::pair<std::string, std::string> split_leaf(const std::string& rel) {
@@ -120,26 +134,52 @@ class LinuxFolder final : public HostFolder {
             ::close(listing);
             return std::nullopt;
         }
-        // Each entry is looked at from the directory already open beneath
-        // the folder, without following a final link; a link goes the long
-        // way, resolved beneath the folder or not shown.
-        const std::string here = proc_path(dir.get()) + "/";
+        // One pass: each entry is looked at from the directory already open
+        // beneath the folder, without following a final link; a link goes
+        // the long way, resolved beneath the folder or not shown. The path
+        // for the attribute is the directory's prefix with the name put in
+        // place.
+        std::string here = proc_path(dir.get()) + "/";
+        const std::size_t prefix = here.size();
         std::vector<HostEntry> out;
         while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
+            const char* name = e->d_name;
+            if (dot_or_dotdot(name) || special(e->d_type)) continue;
             struct stat st {};
-            if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISLNK(st.st_mode)) {
-                if (auto entry = describe(rel.empty() ? name : rel + "/" + name)) out.push_back(*entry);
+                if (auto entry = describe(rel.empty() ? std::string(name) : rel + "/" + name))
+                    out.push_back(std::move(*entry));
             } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                 // lgetxattr: should the name become a link meanwhile, its
                 // target is not read.
-                out.push_back(entry_of(name, st, ::lgetxattr, here + name));
+                here.resize(prefix);
+                here += name;
+                out.push_back(entry_of(name, st, ::lgetxattr, here));
             }
         }
         ::closedir(d);
         return out;
+    }
+
+    std::optional<std::vector<std::string>> names(const std::string& rel) override {
+        Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
+        if (!dir.ok()) return std::nullopt;
+        DIR* d = ::fdopendir(dir.get());
+        if (!d) return std::nullopt;
+        dir.release();
+        std::vector<std::string> out;
+        while (dirent* e = ::readdir(d))
+            if (!dot_or_dotdot(e->d_name)) out.emplace_back(e->d_name);
+        ::closedir(d);
+        return out;
+    }
+
+    std::optional<Stamp> stamp(const std::string& rel) override {
+        Fd dir = beneath(rel, O_PATH | O_DIRECTORY);
+        struct stat st {};
+        if (!dir.ok() || ::fstat(dir.get(), &st) != 0) return std::nullopt;
+        return Stamp{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
     }
 
     std::optional<HostEntry> stat(const std::string& rel) override { return describe(rel); }
@@ -223,11 +263,13 @@ class LinuxFolder final : public HostFolder {
         if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) ==
             0) {
             table_.erase(key(st));
+            seen_.erase(key(st));
             return 0;
         }
         // A host file system without extended attributes: the drive keeps
         // them in its own table for as long as the machine runs.
         table_[key(st)] = value & kKeptAttributes;
+        seen_.erase(key(st));
         return 0;
     }
 
@@ -240,7 +282,8 @@ class LinuxFolder final : public HostFolder {
         struct statvfs v {};
         if (::fstatvfs(root_.get(), &v) != 0 && ::statvfs(root_path_.c_str(), &v) != 0) return std::nullopt;
         const std::uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
-        return Space{static_cast<std::uint64_t>(v.f_blocks) * unit, static_cast<std::uint64_t>(v.f_bavail) * unit};
+        return Space{static_cast<std::uint64_t>(v.f_blocks) * unit,
+                     static_cast<std::uint64_t>(v.f_bavail) * unit};
     }
 
   private:
@@ -306,9 +349,13 @@ class LinuxFolder final : public HostFolder {
     }
 
     // The entry of a regular file or directory; its DOS attributes are read
-    // through xattr_path with get (getxattr or lgetxattr).
+    // through xattr_path with get (getxattr or lgetxattr). Reading them is
+    // the dearest part of a listing, so what was read is kept with the
+    // file's change time, which every change of an extended attribute
+    // moves on; a file system without extended attributes is asked once.
     using GetXattr = ssize_t (*)(const char*, const char*, void*, std::size_t);
-    HostEntry entry_of(const std::string& name, const struct stat& st, GetXattr get, const std::string& xattr_path) {
+    HostEntry entry_of(const std::string& name, const struct stat& st, GetXattr get,
+                       const std::string& xattr_path) {
         HostEntry e;
         e.name = name;
         e.directory = S_ISDIR(st.st_mode);
@@ -317,22 +364,54 @@ class LinuxFolder final : public HostFolder {
         e.read_only = !(st.st_mode & S_IWUSR) || shared(st);
         e.dev = st.st_dev;
         e.ino = st.st_ino;
-        e.attributes = e.directory ? 0 : kArchive;
-        char text[32] = {};
-        ssize_t n = get(xattr_path.c_str(), kAttributeName, text, sizeof text - 1);
-        if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-            e.attributes = static_cast<std::uint8_t>(std::strtoul(text + 2, nullptr, 16)) & kKeptAttributes;
-        } else if (n < 0) {
-            auto it = table_.find(key(st));
-            if (it != table_.end()) e.attributes = it->second;
-        }
+        e.links = st.st_nlink;
+        e.attributes = attributes_of(st, get, xattr_path);
         return e;
     }
+
+    std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
+        const std::int64_t changed = nanoseconds(st.st_ctim);
+        if (auto it = seen_.find(key(st)); it != seen_.end() && it->second.ctime_ns == changed)
+            return it->second.attributes;
+        std::uint8_t attributes = S_ISDIR(st.st_mode) ? 0 : kArchive;
+        bool found = false;
+        if (!no_xattrs_.count(st.st_dev)) {
+            char text[32] = {};
+            ssize_t n = get(xattr_path.c_str(), kAttributeName, text, sizeof text - 1);
+            if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+                attributes = static_cast<std::uint8_t>(std::strtoul(text + 2, nullptr, 16)) & kKeptAttributes;
+                found = true;
+            } else if (n < 0 && errno == ENOTSUP) {
+                no_xattrs_.insert(st.st_dev);
+            }
+        }
+        if (!found) {
+            auto it = table_.find(key(st));
+            if (it != table_.end()) attributes = it->second;
+        }
+        if (seen_.size() >= kMostKept) seen_.clear();
+        seen_[key(st)] = Kept{changed, attributes};
+        return attributes;
+    }
+
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ull ^
+                                              static_cast<std::uint64_t>(k.first));
+        }
+    };
+    struct Kept {
+        std::int64_t ctime_ns = 0;
+        std::uint8_t attributes = 0;
+    };
+    static constexpr std::size_t kMostKept = 1u << 17;
 
     Fd root_;
     std::string root_path_;
     bool have_openat2_ = true;
     std::map<Key, std::uint8_t> table_;
+    std::unordered_map<Key, Kept, KeyHash> seen_;  // attributes read, by file
+    std::set<dev_t> no_xattrs_;                    // file systems without extended attributes
 };
 
 }  // namespace

@@ -45,6 +45,7 @@ struct HostEntry {
     bool read_only = false;       // no write permission on the host
     std::uint8_t attributes = 0;  // hidden 02h, system 04h, archive 20h as kept with the file
     std::uint64_t dev = 0, ino = 0;
+    std::uint64_t links = 1;  // the names the host file has
 };
 
 class HostFolder {
@@ -54,6 +55,18 @@ class HostFolder {
     // nullopt when rel is not a directory beneath the folder.
     virtual std::optional<std::vector<HostEntry>> list(const std::string& rel) = 0;
     virtual std::optional<HostEntry> stat(const std::string& rel) = 0;
+    // Every name a directory holds (but "." and ".."), whatever its kind, in
+    // no set order, from one pass over the directory; nullopt when rel is
+    // not a directory beneath the folder.
+    virtual std::optional<std::vector<std::string>> names(const std::string& rel) = 0;
+    // What changes with a directory's entries: its identity and the times
+    // of its last change, to the nanosecond.
+    struct Stamp {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t mtime_ns = 0, ctime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    virtual std::optional<Stamp> stamp(const std::string& rel) = 0;
     // A regular file (open(2) access flags; O_CREAT creates it when
     // missing); null with error set to errno on failure.
     virtual std::unique_ptr<HostFile> open(const std::string& rel, int flags, int& error) = 0;

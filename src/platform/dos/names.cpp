@@ -136,6 +136,8 @@ std::optional<std::string> dos_name_of_host(std::string_view host) {
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
     if (base.empty() || base.size() > kNameLength || ext.size() > kExtLength) return std::nullopt;
     if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
+    // One dot at most: "a.b.c", "ab.c." and "a..b" are no DOS names.
+    if (ext.find('.') != std::string_view::npos) return std::nullopt;
     std::string out;
     for (char ch : host) {
         std::uint8_t c = static_cast<std::uint8_t>(ch);

@@ -6,7 +6,7 @@
 #include "platform/dos/paths.hpp"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "platform/dos/critical.hpp"
 #include "platform/dos/services.hpp"
@@ -46,47 +46,167 @@ std::string join_host(const std::string& dir, const std::string& leaf) {
     return dir.empty() ? leaf : dir + "/" + leaf;
 }
 
+namespace {
+
+void add_name(DirectoryNames& v, const std::string& host) {
+    if (v.dos_of.count(host)) return;
+    if (auto name = dos_name_of_host(host)) {
+        if (v.host_of.count(*name)) {
+            v.shadowed[*name].insert(host);
+        } else {
+            v.host_of[*name] = host;
+            v.dos_of[host] = *name;
+        }
+        return;
+    }
+    int n = 1;
+    std::string alias = alias_of_host(host, n);
+    while (v.host_of.count(alias) || v.retired.count(alias)) alias = alias_of_host(host, ++n);
+    v.host_of[alias] = host;
+    v.dos_of[host] = alias;
+    v.aliases[alias] = host;
+}
+
+void remove_name(DirectoryNames& v, const std::string& host) {
+    auto it = v.dos_of.find(host);
+    if (it == v.dos_of.end()) {
+        if (auto name = dos_name_of_host(host))
+            if (auto s = v.shadowed.find(*name);
+                s != v.shadowed.end() && s->second.erase(host) && s->second.empty())
+                v.shadowed.erase(s);
+        return;
+    }
+    const std::string name = it->second;
+    if (v.aliases.erase(name)) v.retired.insert(name);
+    v.host_of.erase(name);
+    v.dos_of.erase(it);
+    // The first shadowed host name takes the name it was waiting for.
+    if (auto s = v.shadowed.find(name); s != v.shadowed.end()) {
+        const std::string next = *s->second.begin();
+        s->second.erase(s->second.begin());
+        if (s->second.empty()) v.shadowed.erase(s);
+        v.host_of[name] = next;
+        v.dos_of[next] = name;
+    }
+}
+
+// Deals the names of a directory as read now. Aliases dealt before keep
+// their host names; a host name that is a valid 8.3 name takes it unless an
+// alias or a name earlier in byte order holds it (then it is shadowed);
+// every other name gets the first free alias, in byte order of the host
+// names, so that the same directory always gets the same aliases from a
+// fresh machine.
+void deal(DirectoryNames& v, std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::unordered_set<std::string> present(names.begin(), names.end());
+    for (auto it = v.aliases.begin(); it != v.aliases.end();) {
+        if (present.count(it->second)) {
+            ++it;
+            continue;
+        }
+        v.retired.insert(it->first);
+        it = v.aliases.erase(it);
+    }
+    v.host_of.clear();
+    v.dos_of.clear();
+    v.shadowed.clear();
+    for (const auto& [alias, host] : v.aliases) {
+        v.host_of[alias] = host;
+        v.dos_of[host] = alias;
+    }
+    std::vector<const std::string*> need_alias;
+    for (const std::string& h : names) {
+        if (v.dos_of.count(h)) continue;
+        if (dos_name_of_host(h))
+            add_name(v, h);
+        else
+            need_alias.push_back(&h);
+    }
+    for (const std::string* h : need_alias) add_name(v, *h);
+}
+
+// The names of a directory as it stands: read again only when the
+// directory has changed since they were read.
+DirectoryNames* current_names(Drive& d, const std::string& host_dir) {
+    if (!d.folder) return nullptr;
+    // The stamp is taken before the names, so that a change made while
+    // they are read shows as a change the next time.
+    auto stamp = d.folder->stamp(host_dir);
+    if (!stamp) return nullptr;
+    DirectoryNames& v = d.names[{stamp->dev, stamp->ino}];
+    if (v.current && v.stamp == *stamp) return &v;
+    auto names = d.folder->names(host_dir);
+    if (!names) return nullptr;
+    deal(v, std::move(*names));
+    v.stamp = *stamp;
+    v.current = true;
+    return &v;
+}
+
+// The names of a directory that DOS has just changed: they stay current
+// when they were current before the change.
+template <class F>
+void after_change(Drive& d, const std::string& host_dir, F change) {
+    if (!d.folder) return;
+    auto stamp = d.folder->stamp(host_dir);
+    if (!stamp) return;
+    auto it = d.names.find({stamp->dev, stamp->ino});
+    if (it == d.names.end() || !it->second.current) return;
+    change(it->second);
+    it->second.stamp = *stamp;
+}
+
+DosEntry dos_entry(std::string dos, HostEntry h) {
+    DosEntry e;
+    e.dos = std::move(dos);
+    e.attributes = static_cast<std::uint8_t>(h.attributes | (h.read_only ? attr::kReadOnly : 0) |
+                                             (h.directory ? attr::kDirectory : 0));
+    e.host = std::move(h);
+    return e;
+}
+
+}  // namespace
+
+void name_added(Drive& d, const std::string& host_dir, const std::string& host_name) {
+    after_change(d, host_dir, [&](DirectoryNames& v) { add_name(v, host_name); });
+}
+
+void name_removed(Drive& d, const std::string& host_dir, const std::string& host_name) {
+    after_change(d, host_dir, [&](DirectoryNames& v) { remove_name(v, host_name); });
+}
+
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir) {
     std::vector<DosEntry> out;
-    if (!d.folder) return out;
+    DirectoryNames* v = current_names(d, host_dir);
+    if (!v) return out;
     auto listed = d.folder->list(host_dir);
     if (!listed) return out;
-    std::vector<HostEntry> entries = std::move(*listed);
-    std::sort(entries.begin(), entries.end(),
-              [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
-    std::set<std::string> taken;
-    std::vector<const HostEntry*> need_alias;
-    auto add = [&](const HostEntry& h, std::string name) {
-        taken.insert(name);
-        DosEntry e;
-        e.dos = std::move(name);
-        e.host = h;
-        e.attributes = static_cast<std::uint8_t>(h.attributes | (h.read_only ? attr::kReadOnly : 0) |
-                                                 (h.directory ? attr::kDirectory : 0));
-        out.push_back(std::move(e));
-    };
-    // Names that differ only in case: the first in byte order is the one DOS sees.
-    for (const HostEntry& h : entries) {
-        if (auto name = dos_name_of_host(h.name)) {
-            if (!taken.count(*name)) add(h, *name);
-        } else {
-            need_alias.push_back(&h);
+    out.reserve(listed->size());
+    bool reread = false;
+    for (HostEntry& h : *listed) {
+        auto it = v->dos_of.find(h.name);
+        if (it == v->dos_of.end() && !reread) {
+            // Made since the names were read.
+            reread = true;
+            v = current_names(d, host_dir);
+            if (!v) return {};
+            it = v->dos_of.find(h.name);
         }
-    }
-    for (const HostEntry* h : need_alias) {
-        int n = 1;
-        std::string alias = alias_of_host(h->name, n);
-        while (taken.count(alias)) alias = alias_of_host(h->name, ++n);
-        add(*h, alias);
+        if (it == v->dos_of.end()) continue;
+        out.push_back(dos_entry(it->second, std::move(h)));
     }
     std::sort(out.begin(), out.end(), [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
     return out;
 }
 
 std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name) {
-    for (DosEntry& e : dos_view(d, host_dir))
-        if (e.dos == dos_name) return std::move(e);
-    return std::nullopt;
+    DirectoryNames* v = current_names(d, host_dir);
+    if (!v) return std::nullopt;
+    auto it = v->host_of.find(std::string(dos_name));
+    if (it == v->host_of.end()) return std::nullopt;
+    auto h = d.folder->stat(join_host(host_dir, it->second));
+    if (!h) return std::nullopt;
+    return dos_entry(it->first, std::move(*h));
 }
 
 PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow_wildcards) {
@@ -95,10 +215,17 @@ PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow
     Resolved& p = out.path;
     std::string_view rest = text;
     p.drive = s.current_drive;
+    // A path that fills DOS's path buffer with no end in it is too long.
+    if (text.size() >= kMaxPathBytes) {
+        out.error = error::kPathNotFound;
+        return out;
+    }
+    // A function that takes a path answers 3 for a drive that does not
+    // exist; 15 is for the functions that take a drive number.
     if (rest.size() >= 2 && rest[1] == ':') {
         char letter = rest[0];
         if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
-            out.error = error::kInvalidDrive;
+            out.error = error::kPathNotFound;
             return out;
         }
         p.drive = (letter & 0x1F) - 1;
@@ -106,7 +233,7 @@ PathResult resolve(Machine& m, Registers& r, const std::string& text, bool allow
     }
     Drive* d = drive_at(m, p.drive);
     if (!d) {
-        out.error = error::kInvalidDrive;
+        out.error = error::kPathNotFound;
         return out;
     }
     std::vector<std::string> tokens;

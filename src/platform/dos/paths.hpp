@@ -29,7 +29,11 @@ struct Resolved {
     std::string host_dir;  // host path of the directory holding the leaf
 };
 
-// Errors of resolution: 15, 3 or 2 (a bad last component).
+// DOS's path buffers: 128 bytes, the terminating 0 included.
+constexpr std::size_t kMaxPathBytes = 128;
+
+// Errors of resolution: 3 (a drive that does not exist, a path too long
+// or not found) or 2 (a bad last component).
 struct PathResult {
     std::uint16_t error = 0;
     Resolved path;
@@ -47,6 +51,10 @@ struct DosEntry {
 // The DOS view of a host directory: each entry once, sorted by DOS name.
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
 std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name);
+// What DOS itself changed in a directory, so that its names stay current
+// without reading the directory again: a host name made there, or gone.
+void name_added(Drive& d, const std::string& host_dir, const std::string& host_name);
+void name_removed(Drive& d, const std::string& host_dir, const std::string& host_name);
 std::string join_host(const std::string& dir, const std::string& leaf);
 // The drive, or null when it does not exist.
 Drive* drive_at(Machine& m, int drive);
@@ -58,6 +66,13 @@ struct DriveSpace {
     std::uint64_t total = 0, free = 0;
 };
 DriveSpace drive_space(Drive& d);
+// The bytes a drive's files hold: counted on the host once, then kept as
+// DOS changes them (note_used with the change in bytes).
+std::uint64_t used_bytes(Drive& d);
+void note_used(Drive& d, std::int64_t change);
+
+// DOS file sizes and pointers are 32-bit: the largest file DOS can hold.
+constexpr std::uint64_t kMaxDosFileSize = 0xFFFFFFFFu;
 
 // DOS's attribute selection of the search functions: hidden, system and
 // directory entries are found only when the search asks for them.

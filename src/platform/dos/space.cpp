@@ -20,10 +20,23 @@ constexpr std::uint16_t kInvalidDrive = 0xFFFF;
 
 }  // namespace
 
+std::uint64_t used_bytes(Drive& d) {
+    if (!d.folder) return 0;
+    if (!d.used) d.used = d.folder->used_bytes();
+    return *d.used;
+}
+
+void note_used(Drive& d, std::int64_t change) {
+    if (!d.used) return;
+    const std::uint64_t less = change < 0 ? static_cast<std::uint64_t>(-change) : 0;
+    *d.used =
+        change < 0 ? (*d.used > less ? *d.used - less : 0) : *d.used + static_cast<std::uint64_t>(change);
+}
+
 DriveSpace drive_space(Drive& d) {
     if (!d.folder) return {};
     if (d.spec.capacity) {
-        const std::uint64_t used = d.folder->used_bytes();
+        const std::uint64_t used = used_bytes(d);
         return {d.spec.capacity, d.spec.capacity > used ? d.spec.capacity - used : 0};
     }
     const std::optional<HostFolder::Space> host = d.folder->space();

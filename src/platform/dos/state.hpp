@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/address.hpp"
@@ -20,12 +24,35 @@ constexpr int kDriveCount = 26;
 constexpr int kJftSize = 20;
 constexpr std::uint8_t kFreeHandle = 0xFF;
 
+// The DOS names of one host directory: each host name's DOS name, its own
+// 8.3 name or a short alias, as read from the directory when it stood at
+// stamp. An alias once dealt keeps naming the same host name for the life
+// of the machine; the alias of a name that has gone is retired and never
+// dealt again. A host name that is a valid 8.3 name never gets an alias:
+// while another holds its DOS name (a name that differs only in case, or an
+// alias), it is shadowed, and it takes the name when that one goes.
+struct DirectoryNames {
+    HostFolder::Stamp stamp;
+    bool current = false;
+    std::unordered_map<std::string, std::string> host_of;  // DOS name -> host name
+    std::unordered_map<std::string, std::string> dos_of;   // host name -> DOS name
+    std::unordered_map<std::string, std::string> aliases;  // alias -> host name
+    std::unordered_set<std::string> retired;
+    std::unordered_map<std::string, std::set<std::string>> shadowed;  // DOS name -> host names
+};
+
 struct Drive {
     bool present = false;
     DriveSpec spec;
     std::unique_ptr<HostFolder> folder;  // null for an empty diskette drive
     std::string cwd;                     // DOS path below the root, "DIR\SUB", "" for the root
     std::optional<Fault> fault;
+    // The names of the directories DOS has looked in, by the host's
+    // identity of each directory (device, inode).
+    std::map<std::pair<std::uint64_t, std::uint64_t>, DirectoryNames> names;
+    // The bytes the drive's files hold, counted once for a drive with a
+    // capacity and kept as DOS writes, truncates and deletes.
+    std::optional<std::uint64_t> used;
 };
 
 enum class StreamKind { kFile, kDevice, kHostStream };

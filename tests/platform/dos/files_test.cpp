@@ -162,8 +162,10 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
     for (Case k : {
              Case{"open missing", 0x3D00, "NONE.TXT", 2},
              Case{"open in a missing directory", 0x3D00, "NODIR\\A.TXT", 3},
-             Case{"open on a missing drive", 0x3D00, "Q:\\A.TXT", 15},
-             Case{"open on a bad drive letter", 0x3D00, "1:\\A.TXT", 15},
+             Case{"open on a missing drive", 0x3D00, "Q:\\A.TXT", 3},
+             Case{"open on a bad drive letter", 0x3D00, "1:\\A.TXT", 3},
+             Case{"create on a missing drive", 0x3C00, "Q:X.TXT", 3},
+             Case{"delete on a missing drive", 0x4100, "Q:\\X.TXT", 3},
              Case{"open a directory", 0x3D00, "SUB", 5},
              Case{"open read-only for writing", 0x3D01, "RO.TXT", 5},
              Case{"open with a bad access", 0x3D03, "RO.TXT", 12},
@@ -187,6 +189,11 @@ TEST_F(FilesTest, ErrorsAsDosGivesThem) {
         EXPECT_EQ(err(dos_name(k.ax, k.name)), k.error) << k.what;
         expect_extended_error(k.error, k.what);
     }
+    // A path longer than DOS's 128-byte buffer is not cut to fit.
+    const std::string long_path = std::string(124, 'L') + ".TXT";
+    EXPECT_EQ(err(dos_name(0x3C00, long_path)), 3);
+    EXPECT_EQ(err(dos_name(0x3C00, "\\" + long_path)), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(c.path()), fs::directory_iterator()), 2);
     EXPECT_EQ(err(call_int(0x21, {0x3E00, 19})), 6);
     expect_extended_error(6, "close");
     EXPECT_EQ(err(call_int(0x21, {0x3F00, 200, 1, 0})), 6);
@@ -314,6 +321,63 @@ TEST_F(FilesTest, DiskFullStoresWhatFits) {
     EXPECT_EQ(fs::file_size(c / "D" / "NEW.DAT"), 40u);
 }
 
+// The drive's bytes are counted once and kept as DOS changes them: a file
+// grown, emptied by a create, cut by a write of no bytes, deleted; a file
+// with another name on the host frees nothing when one name goes.
+TEST_F(FilesTest, TheCountOfUsedBytesFollowsEveryChange) {
+    MachineConfig cfg = config();
+    cfg.drives[3] = "path=" + (c / "D").string() + ";capacity=64K";
+    fs::create_directory(c / "D");
+    c.write("D/OLD.DAT", std::string(10240, 'o'));
+    fs::create_hard_link(c / "D" / "OLD.DAT", c / "D" / "TWIN.DAT");
+    reboot(cfg);
+    auto free_clusters = [&] { return call_int(0x21, {0x3600, 0, 0, 4}).bx; };
+    EXPECT_EQ(free_clusters(), 108);  // 128 of 512 bytes, 20 held once
+    std::uint16_t h = create("D:NEW.DAT");
+    EXPECT_EQ(write(h, std::string(5120, 'n')), 5120);
+    EXPECT_EQ(free_clusters(), 98);
+    call_int(0x21, {0x4200, h, 0, 1024});
+    EXPECT_EQ(write(h, ""), 0);
+    EXPECT_EQ(free_clusters(), 106);
+    close(h);
+    close(create("D:NEW.DAT"));
+    EXPECT_EQ(free_clusters(), 108);
+    EXPECT_EQ(err(dos_name(0x4100, "D:TWIN.DAT")), 0);
+    EXPECT_EQ(free_clusters(), 108);
+    EXPECT_EQ(err(dos_name(0x4100, "D:OLD.DAT")), 0);
+    EXPECT_EQ(free_clusters(), 128);
+}
+
+// DOS sizes and pointers are 32-bit: a larger host file is read, never
+// written, and shows as 4 GiB - 1; no write takes a file past that.
+TEST_F(FilesTest, FilesOfFourGibibytesAndMore) {
+    constexpr std::uint64_t kFiveGib = 5ull << 30;
+    { std::ofstream(c / "BIG.DAT") << "start"; }
+    fs::resize_file(c / "BIG.DAT", kFiveGib);  // sparse
+    EXPECT_EQ(err(dos_name(0x3D01, "BIG.DAT")), 5);
+    EXPECT_EQ(err(dos_name(0x3D02, "BIG.DAT")), 5);
+    std::uint16_t h = open("BIG.DAT", 0);
+    Registers r = call_int(0x21, {0x4202, h, 0, 0});
+    EXPECT_EQ((std::uint32_t{r.dx} << 16) | r.ax, 0xFFFFFFFFu);
+    EXPECT_EQ(read(h, 10), "");
+    call_int(0x21, {0x4200, h, 0, 0});
+    EXPECT_EQ(read(h, 5), "start");
+    close(h);
+    r = dos_name(0x4E00, "BIG.DAT");
+    EXPECT_EQ(m->memory().read32(layout::kPspSegment, 0x80 + 26), 0xFFFFFFFFu);
+    EXPECT_EQ(fs::file_size(c / "BIG.DAT"), kFiveGib);
+
+    // A write at FFFFFFFEh stores one byte, and the pointer stays at the end.
+    h = create("EDGE.DAT");
+    call_int(0x21, {0x4200, h, 0xFFFF, 0xFFFE});
+    EXPECT_EQ(write(h, "abcd"), 1);
+    EXPECT_EQ(write(h, "ef"), 0);
+    r = call_int(0x21, {0x4201, h, 0, 0});
+    EXPECT_EQ((std::uint32_t{r.dx} << 16) | r.ax, 0xFFFFFFFFu);
+    close(h);
+    EXPECT_EQ(fs::file_size(c / "EDGE.DAT"), 0xFFFFFFFFu);
+}
+
 // Free space (36h): AX sectors per cluster, BX free clusters, CX bytes per
 // sector, DX clusters; the smallest cluster that counts the drive in
 // FAT16's 65,524 clusters, a larger drive as 2 GiB.
@@ -324,8 +388,8 @@ TEST_F(FilesTest, FreeSpaceFromTheCapacityOrTheHost) {
     };
     fs::create_directory(c / "D");
     c.write("D/HELD.DAT", std::string(102400, 'h'));
-    for (Case k : {Case{"1M", 1, 1848, 2048}, Case{"100M", 4, 51150, 51200},
-                   Case{"4096M", 64, 65524, 65524}, Case{"300", 1, 0, 0}}) {
+    for (Case k : {Case{"1M", 1, 1848, 2048}, Case{"100M", 4, 51150, 51200}, Case{"4096M", 64, 65524, 65524},
+                   Case{"300", 1, 0, 0}}) {
         MachineConfig cfg = config();
         cfg.drives[3] = "path=" + (c / "D").string() + ";capacity=" + k.capacity;
         reboot(cfg);

@@ -73,7 +73,7 @@ TEST_F(FindTest, Errors) {
     find("NODIR\\*.*", 0, &e);
     EXPECT_EQ(e, 3);
     find("Q:*.*", 0, &e);
-    EXPECT_EQ(e, 15);
+    EXPECT_EQ(e, 3);
     find("SUB\\", 0x10, &e);
     EXPECT_NE(e, 0);
     // A DTA that holds no search.

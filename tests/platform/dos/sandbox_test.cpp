@@ -79,6 +79,21 @@ TEST_F(SandboxTest, LinksLeavingTheFolderAreNotFollowed) {
     for (const std::string& n : names) EXPECT_TRUE(n != "UP" && n != "REL.TXT") << n;
 }
 
+TEST_F(SandboxTest, AFileIsNotEmptiedUnderAHandleReadingIt) {
+    fs::create_symlink("INSIDE.TXT", drive / "SOFT.TXT");
+    fs::create_hard_link(drive / "INSIDE.TXT", drive / "HARD.TXT");
+    const std::uint16_t h = open("INSIDE.TXT", 0);
+    for (const char* name : {"SOFT.TXT", "HARD.TXT", "inside.txt"})
+        EXPECT_EQ(err(dos_name(0x3C00, name)), 5) << name;
+    // Renaming onto a name that is the file already is refused as well.
+    EXPECT_EQ(err(call_int(0x21, {.ax = 0x5600, .dx = text("INSIDE.TXT"), .di = text("HARD.TXT")})), 5);
+    EXPECT_EQ(read(h, 100), "inside");
+    close(h);
+    // Once no handle reads it, creating it empties it as DOS does.
+    close(create("HARD.TXT"));
+    EXPECT_EQ(read_file("INSIDE.TXT"), "");
+}
+
 TEST_F(SandboxTest, DeviceNamesOpenDevices) {
     for (const char* name :
          {"CON", "nul", "C:\\NUL.TXT", "INSIDE\\..\\PRN.DAT", "LPT1", "COM1:", "AUX.X", "CLOCK$"}) {
