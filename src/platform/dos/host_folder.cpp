@@ -289,8 +289,9 @@ class LinuxFolder final : public HostFolder {
   private:
     using Key = std::pair<dev_t, ino_t>;
     // A file with more than one hard link may be the same file as one
-    // outside the folder: the drive reads it and lists it read-only, and
-    // changes neither its bytes nor its mode nor its attributes.
+    // outside the folder: the drive reads it, and may delete or rename its
+    // name here, but changes neither its bytes nor its mode nor its
+    // attributes (access denied).
     static bool shared(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
@@ -361,7 +362,7 @@ class LinuxFolder final : public HostFolder {
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
         e.mtime = st.st_mtime;
-        e.read_only = !(st.st_mode & S_IWUSR) || shared(st);
+        e.read_only = !(st.st_mode & S_IWUSR);
         e.dev = st.st_dev;
         e.ino = st.st_ino;
         e.links = st.st_nlink;

@@ -4,7 +4,8 @@
 // resolved strictly beneath it: a symbolic link that leads out of the folder
 // is treated as missing, and sockets, device nodes and pipes are never shown
 // or opened. A regular file with more than one hard link (which may be a file
-// outside the folder as well) is read-only to the drive. Tests run it on
+// outside the folder as well) is never written, truncated or changed in
+// mode or attributes; its name here may be deleted or renamed. Tests run it on
 // real temporary folders.
 
 #include <cstdint>
