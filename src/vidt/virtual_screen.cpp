@@ -17,7 +17,7 @@ void DCLEAR(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef attrib
 
 void DCLEARSS(Machine& m, IntegerRef segment, IntegerRef offset, IntegerRef attribute, IntegerRef rows,
               IntegerRef columns) {
-    const auto cells = static_cast<std::uint16_t>(rows.word(m) * columns.word(m));
+    const auto cells = static_cast<std::uint16_t>(std::uint32_t{rows.word(m)} * columns.word(m));
     fill_cells(m, segment.word(m), offset.word(m), cells, cell_word(kBlank, attribute.byte(m)));
 }
 
