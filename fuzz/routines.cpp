@@ -16,7 +16,7 @@
 namespace keel::fuzz {
 namespace {
 
-constexpr int kMaxCalls = 8;
+constexpr int kMaxCalls = 16;
 
 std::vector<const Routine*> every_routine() {
     std::vector<const Routine*> all;
@@ -201,9 +201,22 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
 }  // namespace keel::fuzz
 
 #ifdef KEEL_FUZZ_ENTRY
+#include <cstdio>
+
+namespace {
+// The count of calls, on standard error when the run ends.
+struct Counted {
+    keel::fuzz::RoutinesTarget target;
+    ~Counted() {
+        std::fprintf(stderr, "keel fuzz: %llu routine calls\n",
+                     static_cast<unsigned long long>(target.calls()));
+    }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static keel::fuzz::RoutinesTarget target;
-    target.run({data, size});
+    static Counted counted;
+    counted.target.run({data, size});
     return 0;
 }
 #endif

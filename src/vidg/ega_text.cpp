@@ -42,8 +42,8 @@ void EXQPRINTC(Machine& m, StringRef text, IntegerRef row, IntegerRef column, In
     const std::uint16_t height = bios::bda16(m, KEEL_BDA(char_height));
     const FarAddress font = m.vector(bios::kFontVector);
     const std::uint8_t f = foreground.byte(m), b = background.byte(m);
-    auto at = static_cast<std::uint16_t>(static_cast<std::uint16_t>(row.word(m) - 1) * height * columns +
-                                         static_cast<std::uint16_t>(column.word(m) - 1));
+    const std::uint32_t line = static_cast<std::uint16_t>(row.word(m) - 1);
+    auto at = static_cast<std::uint16_t>(line * height * columns + static_cast<std::uint16_t>(column.word(m) - 1));
 
     set_graphics(m, gc::kMode, kWriteMode2ReadMode1);
     set_graphics(m, gc::kDontCare, kNoPlaneCompared);
