@@ -5,6 +5,7 @@
 // the machine's configuration; each routine is called as the runner calls
 // it, and afterwards the data segment's string space must still walk.
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -17,6 +18,11 @@ namespace keel::fuzz {
 namespace {
 
 constexpr int kMaxCalls = 16;
+// The delays wait as long as they are told (DELAYV polls the adapter's
+// status port through every retrace): their counts are kept small, so that
+// an input takes milliseconds.
+constexpr std::string_view kDelays[] = {"DELAY", "DELAY18TH", "DELAYV"};
+constexpr std::int16_t kMaxDelay = 40;
 
 std::vector<const Routine*> every_routine() {
     std::vector<const Routine*> all;
@@ -36,8 +42,9 @@ std::uint16_t segment(Bytes& in, std::uint16_t ds) {
 }
 
 // Set when an argument points where the input chose (a descriptor, an
-// array record or a variable anywhere): a routine may then write anywhere,
-// as it would on the PC, and the string space is not checked.
+// array record or a variable anywhere) or is a number that reaches beyond
+// the arguments: a routine may then write anywhere, as it would on the PC,
+// and the string space is not checked.
 struct Wild {
     bool pointers = false;
 };
@@ -99,25 +106,23 @@ Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     }
 }
 
-// Whether a segment's 64 KiB meet the data segment's.
-bool overlaps_data(std::uint16_t segment, const DataSegment& data) {
-    return static_cast<std::uint16_t>(segment - data.segment() + 0x1000) < 0x2000;
+// A number that can carry a routine past its arguments' own bytes: a
+// segment, an offset, or a count or length beyond a few dozen. The PC lets
+// a routine so called write anywhere, and so does the machine.
+bool reaches_far(std::int64_t v) {
+    return v < -64 || v > 64;
 }
 
 Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     switch (kind) {
         case ArgKind::kInteger: {
-            // A word that could be a segment overlapping the data segment
-            // makes a segment:offset pair of integers a pointer into it.
             const std::uint16_t w = in.word();
-            if (overlaps_data(w, data)) wild.pointers = true;
+            if (reaches_far(static_cast<std::int16_t>(w))) wild.pointers = true;
             return Argument::integer(data.new_integer(static_cast<std::int16_t>(w)));
         }
         case ArgKind::kLong: {
             const std::uint32_t d = in.dword();
-            if (overlaps_data(static_cast<std::uint16_t>(d >> 16), data) ||
-                overlaps_data(static_cast<std::uint16_t>(d), data))
-                wild.pointers = true;
+            if (reaches_far(static_cast<std::int32_t>(d))) wild.pointers = true;
             return Argument::long_int(data.new_long(static_cast<std::int32_t>(d)));
         }
         case ArgKind::kString:
@@ -128,7 +133,7 @@ Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& 
             return any_arg(in, data, m, wild);
         case ArgKind::kValue: {
             const std::uint16_t w = in.word();
-            if (overlaps_data(w, data)) wild.pointers = true;
+            if (reaches_far(static_cast<std::int16_t>(w))) wild.pointers = true;
             return Argument::value(w);
         }
     }
@@ -179,6 +184,11 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
         try {
             std::vector<Argument> args;
             for (ArgKind k : r.args) args.push_back(argument(k, in, data, m, wild));
+            if (std::find(std::begin(kDelays), std::end(kDelays), r.name) != std::end(kDelays)) {
+                const auto count = static_cast<std::int16_t>(m.memory().read16(data.segment(), args[0].word));
+                m.memory().write16(data.segment(), args[0].word,
+                                   static_cast<std::uint16_t>(count % kMaxDelay));
+            }
             ++calls_;
             host.call(r, args);
         } catch (const MachineFault& e) {

@@ -68,7 +68,7 @@ inline Screen screen_by_mono_port(Machine& m) {
 
 // The start of a page on a colour adapter: page x page size, in 16 bits.
 inline std::uint16_t page_start(Machine& m, const Screen& s, std::uint16_t page) {
-    return s.colour ? static_cast<std::uint16_t>(page * page_size(m)) : 0;
+    return s.colour ? static_cast<std::uint16_t>(std::uint32_t{page} * page_size(m)) : 0;
 }
 
 // SCREENROWS: the number of text rows, from the page size and the low byte
