@@ -22,7 +22,7 @@ constexpr int kMaxCalls = 16;
 // status port through every retrace): their counts are kept small, so that
 // an input takes milliseconds.
 constexpr std::string_view kDelays[] = {"DELAY", "DELAY18TH", "DELAYV"};
-constexpr std::int16_t kMaxDelay = 40;
+constexpr std::uint16_t kMaxDelay = 4;
 
 std::vector<const Routine*> every_routine() {
     std::vector<const Routine*> all;
@@ -185,7 +185,7 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
             std::vector<Argument> args;
             for (ArgKind k : r.args) args.push_back(argument(k, in, data, m, wild));
             if (std::find(std::begin(kDelays), std::end(kDelays), r.name) != std::end(kDelays)) {
-                const auto count = static_cast<std::int16_t>(m.memory().read16(data.segment(), args[0].word));
+                const std::uint16_t count = m.memory().read16(data.segment(), args[0].word);
                 m.memory().write16(data.segment(), args[0].word,
                                    static_cast<std::uint16_t>(count % kMaxDelay));
             }
