@@ -18,6 +18,10 @@ namespace keel::fuzz {
 namespace {
 
 constexpr int kMaxCalls = 16;
+// Numbers and array sizes beside which a routine must keep to the bytes of
+// its arguments (see Wild).
+constexpr std::int64_t kSaneNumber = 64;
+constexpr std::uint32_t kSaneCount = 256;
 // The delays wait as long as they are told (DELAYV polls the adapter's
 // status port through every retrace): their counts are kept small, so that
 // an input takes milliseconds.
@@ -69,8 +73,19 @@ Argument array_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     static constexpr std::uint16_t kSizes[] = {1, 2, 4, 8, 16, 3, 0, 0xFFFF};
     const std::uint8_t how = in.u8() % 4;
     const std::uint16_t size = kSizes[in.u8() % std::size(kSizes)];
-    if (how == 0 && size) return Argument::array(data.new_array(size, in.below(size > 64 ? 4 : 2000)));
-    if (how == 1 && size) return Argument::array(data.new_far_array(size, in.below(70000)));
+    // A routine takes an array's count from its caller: one of fewer
+    // elements than a count could name is the caller's fault when it
+    // overflows, as on the PC.
+    if (how == 0 && size) {
+        const std::uint32_t count = in.below(size > 64 ? 4 : 2000);
+        if (count < kSaneCount) wild.pointers = true;
+        return Argument::array(data.new_array(size, count));
+    }
+    if (how == 1 && size) {
+        const std::uint32_t count = in.below(70000);
+        if (count < kSaneCount) wild.pointers = true;
+        return Argument::array(data.new_far_array(size, count));
+    }
     // A record of any bytes: data anywhere, any shape.
     wild.pointers = true;
     const std::uint16_t at = data.allocate(sizeof(HostArrayRecord));
@@ -110,7 +125,7 @@ Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
 // segment, an offset, or a count or length beyond a few dozen. The PC lets
 // a routine so called write anywhere, and so does the machine.
 bool reaches_far(std::int64_t v) {
-    return v < -64 || v > 64;
+    return v < -kSaneNumber || v > kSaneNumber;
 }
 
 Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
