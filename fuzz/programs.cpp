@@ -20,6 +20,8 @@ void ProgramsTarget::run(std::span<const std::uint8_t> input) {
     o.print = PrintTarget::kStdout;
     o.headless = true;
     o.statement_limit = kStatementBudget;
+    // Statements that take long each (a fade, a delay) are bounded in time.
+    o.time_limit = kSecondsBudget;
     o.config.drives[2] = base_.path().string();
     NullStream out, err;
     const int status = run_program(o, out, err);

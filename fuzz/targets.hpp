@@ -32,6 +32,7 @@ class RoutinesTarget {
 class ProgramsTarget {
   public:
     static constexpr std::uint64_t kStatementBudget = 20000;
+    static constexpr double kSecondsBudget = 4;
     ProgramsTarget();
     void run(std::span<const std::uint8_t> data);
 

@@ -141,6 +141,15 @@ class RunGuard {
         }
     }
     bool active() const { return clock_ || o_.take_interrupt; }
+    // Looks at the limits at every timer tick of machine time as well, at
+    // the machine's safe points: a routine that takes long (a fade that
+    // waits for thousands of retraces) is ended inside it.
+    void watch(Machine& m) const {
+        m.schedule(m.clock().now() + Clock::kTickCycles, [this](Machine& mm) {
+            check();
+            watch(mm);
+        });
+    }
     void check() const {
         if (o_.take_interrupt) {
             sigset_t set;
@@ -292,7 +301,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     const RunGuard guard(options);
     std::function<void()> check;
-    if (guard.active()) check = [&guard] { guard.check(); };
+    if (guard.active()) {
+        check = [&guard] { guard.check(); };
+        guard.watch(m);
+    }
     RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1, check);
     m.set_input_source(&input);
     if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));

@@ -61,6 +61,20 @@ TEST(RunLimits, TimeLimitEndsAnEndlessLoopOnTheHostClock) {
     EXPECT_GE(clock.looks(), 50u);
 }
 
+TEST(RunLimits, TimeLimitEndsALongRoutineInsideIt) {
+    // DELAYV polls the adapter's status through a thousand retraces: some
+    // seconds of machine time in one statement. The limit is looked at
+    // every timer tick meanwhile.
+    SteppingClock clock;
+    RunOptions o = runner_options("CALL DELAYV(1000)\nPRINT \"after\"");
+    o.time_limit = 0.1;
+    o.limit_clock = &clock;
+    const auto r = run_with(o);
+    EXPECT_EQ(r.status, exit_status::kLimitReached);
+    EXPECT_EQ(r.err, "T.BAS:1: the time limit (0.1 s) was reached\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(RunLimits, TimeLimitEndsAWaitForAKeyThatPolls) {
     // INKEY$ in a loop keeps the headless run alive while it polls; the
     // limit is looked at between polls as between statements.
