@@ -22,6 +22,7 @@
 #include "frame/registry.hpp"
 #include "front/keys.hpp"
 #include "front/terminfo.hpp"
+#include "front/window.hpp"
 #include "host/library.hpp"
 #include "options.hpp"
 #include "platform/config.hpp"
@@ -131,9 +132,12 @@ int machine(const MachineRequest& q) {
 
 // ---- keel run ----------------------------------------------------------------
 
+enum class Display { kAuto, kTerminal, kWindow, kHeadless };
+
 struct RunRequest {
     keel::RunOptions o;
     bool headless = false;
+    Display display = Display::kAuto;
     bool have_program = false;
     bool clock_given = false;
     std::vector<std::string> drives;
@@ -211,6 +215,18 @@ Command run_command(RunRequest& q) {
              }},
             {"--headless", "", "no live display (the default unless standard input and output are terminals)",
              [&](const std::string&) { q.headless = true; }},
+            {"--display", "terminal|window|headless",
+             "the live display: in the terminal (the default when it is one), in a window, or none",
+             [&](const std::string& v) {
+                 if (v == "terminal")
+                     q.display = Display::kTerminal;
+                 else if (v == "window")
+                     q.display = Display::kWindow;
+                 else if (v == "headless")
+                     q.display = Display::kHeadless;
+                 else
+                     throw UsageError("--display is terminal, window or headless, not " + v);
+             }},
             {"--dump-screen", "", "after the run, print the active text page, one row a line",
              [&](const std::string&) { q.o.dump = keel::ScreenDump::kText; }},
             {"--dump-screen=cells", "", "the same, as cc:aa hex pairs of character and attribute",
@@ -284,9 +300,27 @@ int run(RunRequest& q) {
         throw UsageError(e.what());
     }
 
-    // The live display needs a terminal on both sides that terminfo knows.
     o.headless = true;
-    if (!q.headless && o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
+    if (q.headless || q.display == Display::kHeadless) return keel::run_program(o, std::cout, std::cerr);
+    if (q.display == Display::kWindow) {
+        const auto why = keel::front::window_unavailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+        if (why) {
+            std::cerr << "keel run: --display=window: " << *why << "\n";
+            return keel::cli::kBadUsage;
+        }
+        keel::front::WindowSession::Options window;
+        window.leave_key = q.live.leave_key;
+        window.screenshot_key = q.live.screenshot_key;
+        window.screenshot_base = q.live.screenshot_base;
+        const std::string name = o.file == "-e" ? o.file : std::filesystem::path(o.file).filename().string();
+        window.title = "keel: " + name;
+        o.window = window;
+        o.headless = false;
+        if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
+        return keel::run_program(o, std::cout, std::cerr);
+    }
+    // The live display needs a terminal on both sides that terminfo knows.
+    if (o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
         keel::RunOptions::Live terminal;
         terminal.caps = keel::front::detect_terminal(std::getenv("TERM"), std::getenv("COLORTERM"));
         terminal.options = q.live;

@@ -10,7 +10,9 @@
 namespace keel::front {
 namespace {
 
-constexpr int kCellWidth = 8;
+constexpr int kGlyphWidth = 8;
+// The characters whose 9th dot repeats the 8th when line graphics are on.
+constexpr std::uint8_t kLineGraphicsFirst = 0xC0, kLineGraphicsLast = 0xDF;
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -20,13 +22,14 @@ struct FileCloser {
 
 }  // namespace
 
-Image draw_text(const TextScreen& s, const Font& font) {
+Image draw_text(const TextScreen& s, const Font& font, BlinkPhase phase) {
     if (font.height < 1 || font.glyphs.size() < static_cast<std::size_t>(256 * font.height))
         throw std::invalid_argument("the font does not hold 256 glyphs of its height");
     // A 40-column mode fills the same monitor as an 80-column one: each dot
     // is twice as wide.
     const int dot = s.columns <= 40 ? 2 : 1;
-    const int cell_width = kCellWidth * dot;
+    const int dots = s.dot_width == 9 ? 9 : kGlyphWidth;
+    const int cell_width = dots * dot;
     Image img;
     img.width = s.columns * cell_width;
     img.height = s.rows * font.height;
@@ -35,17 +38,27 @@ Image draw_text(const TextScreen& s, const Font& font) {
     const int bios_height = s.cursor_scale > 0 ? s.cursor_scale : 8;
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < s.columns; ++c) {
-            const CellLook look = cell_look(s, r, c);
-            const std::uint8_t* glyph = font.glyphs.data() + s.at(r, c).ch * font.height;
-            const bool has_cursor = cursor != CursorKind::kHidden && s.cursor == CellPosition{r, c};
+            CellLook look = cell_look(s, r, c);
+            if (look.blink && !phase.characters) {
+                look.fg = look.bg;
+                look.underline = false;
+            }
+            const std::uint8_t ch = s.at(r, c).ch;
+            const std::uint8_t* glyph = font.glyphs.data() + ch * font.height;
+            const bool repeat_ninth = s.line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
+            const bool has_cursor =
+                phase.cursor && cursor != CursorKind::kHidden && s.cursor == CellPosition{r, c};
             const int first = (s.cursor_start & 0x1F) * font.height / bios_height;
             const int last = ((s.cursor_end & 0x1F) + 1) * font.height / bios_height - 1;
             for (int y = 0; y < font.height; ++y) {
-                std::uint8_t bits = glyph[y];
-                if (look.underline && y == font.height - 1) bits = 0xFF;
-                if (has_cursor && y >= first && y <= last) bits = 0xFF;
+                // Bit 8 (past the glyph's byte) is the 9th dot.
+                unsigned bits = static_cast<unsigned>(glyph[y]) << 1;
+                if (repeat_ninth) bits |= (bits >> 1) & 1;
+                const bool underline = look.underline && y == font.height - 1;
+                if (underline || (has_cursor && y >= first && y <= last)) bits = 0x1FF;
                 Rgb* row = img.pixels.data() + (r * font.height + y) * img.width + c * cell_width;
-                for (int x = 0; x < cell_width; ++x) row[x] = (bits & (0x80 >> (x / dot))) ? look.fg : look.bg;
+                for (int x = 0; x < cell_width; ++x)
+                    row[x] = (bits & (0x100u >> (x / dot))) ? look.fg : look.bg;
             }
         }
     return img;

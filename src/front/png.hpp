@@ -33,12 +33,21 @@ struct GrayImage {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// Text page: columns x 8 by rows x font height. Blinking characters are
-// drawn in their visible phase; the cursor, when shown, in the cell's
-// foreground colour over its scan lines (scaled from the BIOS's character
-// height to the font's). Throws std::invalid_argument for a font whose
-// size does not match its height.
-Image draw_text(const TextScreen& s, const Font& font);
+// Where the display's blinking stands: whether blinking characters show
+// their foreground, and whether the hardware cursor is lit. A still picture
+// (a screenshot) shows both.
+struct BlinkPhase {
+    bool characters = true;
+    bool cursor = true;
+};
+
+// Text page: columns x the cell width (8 or 9 dots, doubled in 40-column
+// modes) by rows x font height. Blinking characters are drawn as the phase
+// says; the cursor, when shown and lit, in the cell's foreground colour
+// over its scan lines (scaled from the BIOS's character height to the
+// font's). Throws std::invalid_argument for a font whose size does not
+// match its height.
+Image draw_text(const TextScreen& s, const Font& font, BlinkPhase phase = {});
 // Graphics screen at its own resolution.
 Image draw_pixels(const PixelScreen& p);
 

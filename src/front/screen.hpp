@@ -58,6 +58,12 @@ struct TextScreen {
     int char_height = 8;
     bool blink = true;  // attribute bit 7 blinks; otherwise bright background
     bool mono = false;  // MDA attributes (underline, intensity, reverse)
+    // The width of a character cell in dots: 9 on the MDA and Hercules
+    // cards and in the VGA's text modes, 8 elsewhere. With line graphics on,
+    // the 9th dot of characters C0h-DFh repeats the 8th (so that box
+    // drawing joins); otherwise it is background.
+    int dot_width = 8;
+    bool line_graphics = false;
     std::optional<CellPosition> pointer;  // where the mouse driver shows its pointer
     std::array<Rgb, 16> palette = kPcColours;
 

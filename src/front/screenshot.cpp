@@ -7,16 +7,7 @@
 
 namespace keel::front {
 
-Image screen_image(const Screen& screen, const FontSource& fonts) {
-    if (const auto* text = std::get_if<TextScreen>(&screen)) {
-        std::optional<Font> font = fonts ? fonts(text->char_height) : std::nullopt;
-        if (!font)
-            throw std::runtime_error("no font of " + std::to_string(text->char_height) +
-                                     " lines to draw the text screen with");
-        return draw_text(*text, *font);
-    }
-    return draw_pixels(std::get<PixelScreen>(screen));
-}
+Image screen_image(const Screen& screen, const FontSource& fonts) { return render_frame(screen, fonts); }
 
 void save_screenshot(const Memory& mem, const VideoHardware& video, const FontSource& fonts,
                      std::optional<CellPosition> pointer, const std::filesystem::path& path) {

@@ -9,17 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "front/frame.hpp"
 #include "front/png.hpp"
 #include "front/snapshot.hpp"
 
 namespace keel::front {
 
-// The machine's font for a character height (8, 14 or 16), if it has one.
-using FontSource = std::function<std::optional<Font>(int height)>;
-
-// Draws a screen as a picture: text pages with the font for their character
-// height (throws std::runtime_error when there is none), graphics screens
-// pixel for pixel.
+// Draws a screen as a still picture (render_frame with the blinking lit).
 Image screen_image(const Screen& screen, const FontSource& fonts);
 // Takes the snapshot and writes the PNG; throws std::runtime_error.
 void save_screenshot(const Memory& mem, const VideoHardware& video, const FontSource& fonts,

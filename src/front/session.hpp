@@ -48,9 +48,20 @@ struct MouseInput {
     int x = 0, y = 0;
 };
 
+// A live display of the machine (the terminal's or the window's): it takes
+// over its device when the run starts and gives it back when it ends, and
+// is the machine's input source meanwhile.
+class LiveDisplay : public InputSource {
+public:
+    // Throws std::runtime_error (device untouched) when it cannot start.
+    virtual void start(Machine& m) = 0;
+    // Gives the device back; safe to call twice.
+    virtual void stop() = 0;
+};
+
 struct SignalRestore;
 
-class TerminalSession final : public InputSource {
+class TerminalSession final : public LiveDisplay {
 public:
     struct Options {
         std::string leave_key{KeyDecoder::kDefaultLeave};
@@ -78,6 +89,9 @@ public:
         std::function<const VideoHardware&(Machine&)> video;
         // The machine's font for a character height (8, 14, 16).
         std::function<std::optional<Font>(Machine&, int height)> font;
+        // Whether the mouse driver shows its pointer now (the window then
+        // hides the host's over it).
+        std::function<bool(Machine&)> pointer_shown;
     };
 
     // in_fd and out_fd are the terminal (usually 0 and 1). Throws
@@ -89,9 +103,9 @@ public:
 
     // Takes over the terminal and starts the frame loop on the machine;
     // throws std::runtime_error (terminal untouched) when it cannot.
-    void start(Machine& m);
+    void start(Machine& m) override;
     // Gives the terminal back; safe to call twice.
-    void stop();
+    void stop() override;
     bool running() const { return running_; }
 
     // Reads what the terminal sent and passes it on (true when a key or a

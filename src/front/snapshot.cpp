@@ -77,7 +77,9 @@ TextScreen text_snapshot(const Memory& mem, const VideoHardware& video, std::uin
         s.cursor_end = lines->second;
         s.cursor_scale = s.char_height;
     }
-    s.blink = (bios::bda8(mem, KEEL_BDA(crt_mode_control)) & kBlinkBit) != 0;
+    s.blink = video.blink_enabled().value_or((bios::bda8(mem, KEEL_BDA(crt_mode_control)) & kBlinkBit) != 0);
+    s.dot_width = video.text_dot_width();
+    s.line_graphics = video.line_graphics();
     for (int i = 0; i < 16; ++i) s.palette[static_cast<std::size_t>(i)] = video.colour16(i);
 
     const std::uint16_t seg = mono ? layout::kMonoTextSegment : layout::kColourTextSegment;

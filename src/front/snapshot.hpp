@@ -44,6 +44,16 @@ public:
     // a CGA; nothing elsewhere, where the BIOS's copy at 0040:0066 stands
     // for it.
     virtual std::optional<std::uint8_t> cga_colour_select() const { return std::nullopt; }
+    // The text modes' character cells as the card draws them: 8 or 9 dots
+    // wide, and whether the 9th dot of C0h-DFh repeats the 8th.
+    virtual int text_dot_width() const { return 8; }
+    virtual bool line_graphics() const { return false; }
+    // Whether attribute bit 7 blinks (true) or brightens the background,
+    // as the card's mode control register says; nothing when the adapter
+    // is not known (the BIOS's copy at 0040:0065 stands for it).
+    virtual std::optional<bool> blink_enabled() const { return std::nullopt; }
+    // How many frames the display scans a second (its vertical retrace).
+    virtual double frame_rate() const { return 70; }
 };
 
 // The VGA DAC's colours after a mode set (the 16 EGA colours, 16 greys, then

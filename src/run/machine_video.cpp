@@ -10,6 +10,11 @@ namespace {
 // control register's bit 7 takes palette bits 5-4 from the colour select
 // register's bits 1-0; bits 3-2 of colour select are always bits 7-6.
 constexpr std::uint8_t kP54Select = 0x80;
+// The mode control register's bit 2: line graphics (the 9th dot of
+// C0h-DFh repeats the 8th). The sequencer's clocking mode bit 0: 8-dot
+// characters.
+constexpr std::uint8_t kLineGraphics = 0x04;
+constexpr std::uint8_t kEightDots = 0x01;
 
 constexpr std::uint8_t scale6(int v) {
     return static_cast<std::uint8_t>((v & 63) * 255 / 63);
@@ -65,6 +70,41 @@ std::optional<std::uint8_t> MachineVideo::cga_colour_select() const {
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>> MachineVideo::cursor_lines() const {
     return std::pair{v_.crtc(devices::crtc::kCursorStart), v_.crtc(devices::crtc::kCursorEnd)};
+}
+
+int MachineVideo::text_dot_width() const {
+    switch (v_.adapter()) {
+        case devices::Adapter::kMda:
+        case devices::Adapter::kHercules:
+            return 9;
+        case devices::Adapter::kEga:
+        case devices::Adapter::kVga:
+            // Sequencer clocking mode bit 0: 8-dot characters when set.
+            return (v_.sequencer(devices::seq::kClocking) & kEightDots) ? 8 : 9;
+        default:
+            return 8;
+    }
+}
+
+bool MachineVideo::line_graphics() const {
+    switch (v_.adapter()) {
+        case devices::Adapter::kMda:
+        case devices::Adapter::kHercules:
+            return true;
+        case devices::Adapter::kEga:
+        case devices::Adapter::kVga:
+            return (v_.attribute(devices::ac::kModeControl) & kLineGraphics) != 0;
+        default:
+            return false;
+    }
+}
+
+std::optional<bool> MachineVideo::blink_enabled() const { return v_.blink_enabled(); }
+
+double MachineVideo::frame_rate() const {
+    const devices::DisplayTiming& t = v_.timing();
+    const double dots = static_cast<double>(t.dots_per_line) * t.lines;
+    return dots > 0 ? t.dot_hz / dots : 70;
 }
 
 std::optional<front::Font> rom_font(int height) {

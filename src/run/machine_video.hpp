@@ -26,6 +26,10 @@ class MachineVideo final : public front::VideoHardware {
     int hercules_page() const override;
     std::optional<std::pair<std::uint8_t, std::uint8_t>> cursor_lines() const override;
     std::optional<std::uint8_t> cga_colour_select() const override;
+    int text_dot_width() const override;
+    bool line_graphics() const override;
+    std::optional<bool> blink_enabled() const override;
+    double frame_rate() const override;
 
   private:
     const devices::VideoDevice& v_;

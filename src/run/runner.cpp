@@ -76,7 +76,7 @@ class RunInput final : public InputSource {
     // between its polls (a key-or-click wait): its polls need no pause.
     static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
-    RunInput(basic::KeyQueue& queue, front::TerminalSession* live, int in_fd, std::function<void()> check)
+    RunInput(basic::KeyQueue& queue, front::LiveDisplay* live, int in_fd, std::function<void()> check)
         : queue_(queue), live_(live), in_fd_(in_fd), check_(std::move(check)) {}
     // The machine time the mouse script ends at.
     void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
@@ -116,7 +116,7 @@ class RunInput final : public InputSource {
     bool mouse_coming(Machine& m) const { return m.clock().now() < mouse_until_; }
 
     basic::KeyQueue& queue_;
-    front::TerminalSession* live_;
+    front::LiveDisplay* live_;
     int in_fd_;
     std::uint64_t mouse_until_ = 0;
     std::uint64_t waited_at_ = 0;
@@ -190,6 +190,10 @@ front::TerminalSession::Hooks session_hooks(const basic::KeySink& sink, const Ma
     };
     h.video = [&video](Machine&) -> const front::VideoHardware& { return video; };
     h.font = [](Machine&, int height) { return rom_font(height); };
+    h.pointer_shown = [](Machine& m) {
+        const drivers::MousePointer p = drivers::mouse_pointer(m);
+        return p.present && p.shown;
+    };
     return h;
 }
 
@@ -292,8 +296,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     basic::KeyQueue queue(std::move(keys), sink);
     const MachineVideo video(m.video());
     std::unique_ptr<HostTime> host_time;
-    std::unique_ptr<front::TerminalSession> live;
-    if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
+    std::unique_ptr<front::LiveDisplay> live;
+    if (!options.headless && options.window && options.print == PrintTarget::kScreen) {
+        host_time = make_system_host_time();
+        live =
+            std::make_unique<front::WindowSession>(*options.window, session_hooks(sink, video), *host_time);
+    } else if (!options.headless && options.live && options.print == PrintTarget::kScreen) {
         host_time = make_system_host_time();
         live = std::make_unique<front::TerminalSession>(options.live->in_fd, options.live->out_fd,
                                                         options.live->caps, options.live->options,
@@ -305,7 +313,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         check = [&guard] { guard.check(); };
         guard.watch(m);
     }
-    RunInput input(queue, live.get(), options.live ? options.live->in_fd : -1, check);
+    const bool terminal = live && !options.window;
+    RunInput input(queue, live.get(), terminal && options.live ? options.live->in_fd : -1, check);
     m.set_input_source(&input);
     if (!options.mouse_script.empty()) input.set_mouse_until(drivers::feed_mouse_script(m, options.mouse_script));
     std::unique_ptr<basic::Console> console;
@@ -358,6 +367,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     } catch (const basic::InputExhausted& e) {
         message = location(options, interpreter.line()) + e.what();
         status = exit_status::kInputExhausted;
+    } catch (const front::WindowUnavailable& e) {
+        message = std::string("keel run: ") + e.what();
+        status = exit_status::kBadOption;
     } catch (const std::runtime_error& e) {
         // The live display could not take the terminal.
         message = std::string("keel run: ") + e.what();

@@ -13,6 +13,7 @@
 #include "frame/registry.hpp"
 #include "front/session.hpp"
 #include "front/terminfo.hpp"
+#include "front/window.hpp"
 #include "host/basic/keys.hpp"
 #include "platform/config.hpp"
 #include "platform/machine.hpp"
@@ -46,6 +47,9 @@ struct RunOptions {
         front::TerminalSession::Options options;
     };
     std::optional<Live> live;
+    // The window display, used in place of the terminal's when set (and
+    // PRINT goes to the screen).
+    std::optional<front::WindowSession::Options> window;
     // Mouse events to feed from the start (`move X,Y; down left; ...`).
     std::string mouse_script;
     // A PNG of the final screen, written when the program has ended.

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace keel {
 namespace {
@@ -68,6 +71,46 @@ TEST(KeelRunCommand, RefusesBadOptions) {
     EXPECT_THAT(keel_run("--set clock.mode=sideways -e 'PRINT'").out, ::testing::HasSubstr("clock.mode"));
 }
 
+// --display=window where no window can open: one line, the bad-option
+// status, and the program does not run.
+TEST(KeelRunCommand, AWindowWithoutADisplayIsABadOption) {
+    if (!std::getenv("KEEL_BINARY")) GTEST_SKIP() << "ctest passes the binary in KEEL_BINARY";
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LSAN_OPTIONS"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        ::unsetenv(name);
+    }
+    // What the window system's libraries keep for good is not keel's leak.
+    ::setenv("LSAN_OPTIONS",
+             ("print_suppressions=0:suppressions=" + std::string(KEEL_SOURCE_DIR) +
+              "/tests/support/lsan-window.supp")
+                 .c_str(),
+             1);
+    const std::string program = "--display=window --print=screen -e 'CALL SETERROR(7)'";
+    const Ran none = keel_run(program);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out,
+              "keel run: --display=window: no display for a window (neither DISPLAY nor WAYLAND_DISPLAY "
+              "is set)\n");
+    // A display that no server answers.
+    ::setenv("DISPLAY", ":4093", 1);
+    const Ran dead = keel_run(program);
+    EXPECT_EQ(dead.status, 2);
+    EXPECT_THAT(dead.out, ::testing::StartsWith("keel run: the window cannot open"));
+    EXPECT_EQ(std::count(dead.out.begin(), dead.out.end(), '\n'), 1) << dead.out;
+    for (const Saved& s : saved)
+        if (s.value)
+            ::setenv(s.name, s.value->c_str(), 1);
+        else
+            ::unsetenv(s.name);
+    EXPECT_EQ(keel_run("--display=sideways -e 'PRINT'").status, 2);
+}
+
 // Every mistake on the command line, in the configuration or with the
 // program's file is a bad option: status 2, with a message naming it.
 TEST(KeelRunCommand, BadConfigurationAndFilesAreBadOptions) {
@@ -99,7 +142,7 @@ TEST(KeelCommands, HelpListsEachOptionAndVersionPrints) {
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--print", "--headless", "--dump-screen", "--keys", "--mouse", "--machine", "--set",
                                "--drive", "--stdout", "--printer", "--printer-pages", "--screenshot", "--leave-key",
-                               "--screenshot-key", "--log", "--strict"})
+                               "--screenshot-key", "--log", "--strict", "--display"})
         EXPECT_THAT(run.out, ::testing::HasSubstr(option));
     EXPECT_EQ(keel("help run").out, run.out);
     EXPECT_THAT(keel("machine --help").out, ::testing::HasSubstr("--print-default"));

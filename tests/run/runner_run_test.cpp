@@ -370,14 +370,15 @@ TEST(RunnerInput, AMouseScriptReachesTheDriver) {
     EXPECT_EQ(run_with(o).status, exit_status::kSyntaxError);
 }
 
-// The final screen as a PNG, drawn with the adapter's own font and colours:
+// The final screen as a PNG, drawn with the adapter's own font, cells and
+// colours (the VGA's text cells are 9 dots wide, the EGA's and CGA's 8):
 // blue behind the "A" in the top left cell, black below it.
 TEST(RunnerScreen, TheScreenshotUsesTheAdaptersFontAndPalette) {
     struct Case {
         const char* adapter;
         int width, height;
     };
-    for (const Case c : {Case{"vga", 640, 400}, Case{"ega", 640, 350}, Case{"cga", 640, 200}}) {
+    for (const Case c : {Case{"vga", 720, 400}, Case{"ega", 640, 350}, Case{"cga", 640, 200}}) {
         const std::string path = ::testing::TempDir() + "/keel-shot-" + c.adapter + ".png";
         RunOptions o = runner_options("COLOR 14, 1: PRINT \"A\"");
         o.print = PrintTarget::kScreen;

@@ -115,7 +115,10 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     const bool text = mode.kind == VideoKind::kText;
     set_misc_output(m, mono_text ? 0x62 : 0x63);
     set_sequencer(m, seq::kReset, 0x03);
-    set_sequencer(m, seq::kClocking, text ? 0x00 : 0x01);
+    const bool vga = m.config().video.adapter == Adapter::kVga;
+    // Clocking mode bit 0: 8-dot characters. The VGA's text modes and the
+    // monochrome one have 9-dot cells; the EGA's colour text has 8.
+    set_sequencer(m, seq::kClocking, text && (vga || mono_text) ? 0x00 : 0x01);
     set_sequencer(m, seq::kMapMask, text ? 0x03 : 0x0F);
     set_sequencer(m, seq::kCharMap, 0x00);
     set_sequencer(m, seq::kMemoryMode, mode.kind == VideoKind::kLinear256 ? 0x0E : (text ? 0x02 : 0x06));
@@ -144,13 +147,14 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
         mono_text ? kMonoPalette : (mode.kind == VideoKind::kCga ? kCgaPalette : kColourPalette);
     // With the default palette loading off (int 10h 1231h) the VGA keeps
     // the palette registers and the DAC a program set.
-    const bool vga = m.config().video.adapter == Adapter::kVga;
     const bool load_palette = !vga || !(bda8(m, KEEL_BDA(vga_flags)) & vga_flags::kNoDefaultPalette);
     if (load_palette)
         for (int i = 0; i < ac::kPaletteCount; ++i)
             set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+    // Text: line graphics (bit 2) on the monochrome modes and the VGA's.
+    const std::uint8_t text_control = mono_text ? 0x0E : (vga ? 0x0C : 0x08);
     set_attribute(m, ac::kModeControl,
-                  text ? (mono_text ? 0x0E : 0x08) : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
+                  text ? text_control : (mode.kind == VideoKind::kLinear256 ? 0x41 : 0x01));
     set_attribute(m, ac::kOverscan, 0x00);
     set_attribute(m, ac::kPlaneEnable, 0x0F);
     set_attribute(m, ac::kHorizontalPan, text && m.config().video.adapter == Adapter::kVga ? 0x08 : 0x00);

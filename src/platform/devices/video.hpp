@@ -86,6 +86,8 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     bool blink_enabled() const;
     // The CRTC base the adapter answers at now (3B4h or 3D4h).
     std::uint16_t crtc_base() const;
+    // The scanning the display uses now (its frame rate, for the front ends).
+    const DisplayTiming& timing() const { return timing_; }
     // The status port's value at a moment of machine time.
     std::uint8_t status_at(std::uint64_t cycles) const;
 
