@@ -10,7 +10,7 @@
 
 namespace keel::fuzz {
 
-ProgramsTarget::ProgramsTarget() = default;
+ProgramsTarget::ProgramsTarget(double seconds) : seconds_(seconds) {}
 
 void ProgramsTarget::run(std::span<const std::uint8_t> input) {
     empty_folder(base_.path());
@@ -21,7 +21,7 @@ void ProgramsTarget::run(std::span<const std::uint8_t> input) {
     o.headless = true;
     o.statement_limit = kStatementBudget;
     // Statements that take long each (a fade, a delay) are bounded in time.
-    o.time_limit = kSecondsBudget;
+    o.time_limit = seconds_;
     o.config.drives[2] = base_.path().string();
     NullStream out, err;
     const int status = run_program(o, out, err);

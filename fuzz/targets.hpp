@@ -33,10 +33,11 @@ class ProgramsTarget {
   public:
     static constexpr std::uint64_t kStatementBudget = 20000;
     static constexpr double kSecondsBudget = 4;
-    ProgramsTarget();
+    explicit ProgramsTarget(double seconds = kSecondsBudget);
     void run(std::span<const std::uint8_t> data);
 
   private:
+    double seconds_;
     TempFolder base_{"keel-fuzz-programs"};
 };
 

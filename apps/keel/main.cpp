@@ -281,6 +281,21 @@ Command run_command(RunRequest& q) {
         [&](const std::string& word) { q.program(read_file(word), word); }};
 }
 
+// Without the live display, Ctrl+C at the terminal ends the run between
+// two statements (or while it waits for input), with its message and the
+// output it has made; the live display reads Ctrl+C as the PC's key. A
+// shell that started keel with SIGINT ignored (a background job) keeps it so.
+int run_headless_or_live(keel::RunOptions& o) {
+    struct sigaction action {};
+    if (o.headless && sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0) o.take_interrupt = true;
+    }
+    return keel::run_program(o, std::cout, std::cerr);
+}
+
 int run(RunRequest& q) {
     keel::RunOptions& o = q.o;
     if (!q.have_program) throw UsageError("no program given");
@@ -301,7 +316,7 @@ int run(RunRequest& q) {
     }
 
     o.headless = true;
-    if (q.headless || q.display == Display::kHeadless) return keel::run_program(o, std::cout, std::cerr);
+    if (q.headless || q.display == Display::kHeadless) return run_headless_or_live(o);
     if (q.display == Display::kWindow) {
         const auto why = keel::front::window_unavailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
         if (why) {
@@ -317,7 +332,7 @@ int run(RunRequest& q) {
         o.window = window;
         o.headless = false;
         if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
-        return keel::run_program(o, std::cout, std::cerr);
+        return run_headless_or_live(o);
     }
     // The live display needs a terminal on both sides that terminfo knows.
     if (o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
@@ -335,19 +350,7 @@ int run(RunRequest& q) {
             if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
         }
     }
-    // Without the live display, Ctrl+C at the terminal ends the run between
-    // two statements (or while it waits for input), with its message and
-    // the output it has made; the live display reads Ctrl+C as the PC's key.
-    // A shell that started keel with SIGINT ignored (a background job) keeps
-    // it so.
-    struct sigaction action {};
-    if (o.headless && sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0) o.take_interrupt = true;
-    }
-    return keel::run_program(o, std::cout, std::cerr);
+    return run_headless_or_live(o);
 }
 
 // ---- the program -------------------------------------------------------------

@@ -31,9 +31,9 @@ std::vector<fs::path> inputs(const std::string& target) {
     return files;
 }
 
-template <class Target>
-void replay(const std::string& name) {
-    Target target;
+template <class Target, class... Args>
+void replay(const std::string& name, Args... args) {
+    Target target(args...);
     const auto files = inputs(name);
     ASSERT_FALSE(files.empty()) << "no inputs kept for " << name;
     for (const fs::path& f : files) {
