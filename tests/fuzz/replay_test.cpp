@@ -51,8 +51,10 @@ void replay(const std::string& name, Args... args) {
 TEST(FuzzInputs, Routines) {
     replay<RoutinesTarget>("routines");
 }
+// A program whose statements take long (a SLEEP beyond any run) ends at
+// the time budget, a short one here.
 TEST(FuzzInputs, Programs) {
-    replay<ProgramsTarget>("programs");
+    replay<ProgramsTarget>("programs", 0.25);
 }
 TEST(FuzzInputs, Interrupts) {
     replay<InterruptsTarget>("interrupts");
