@@ -241,7 +241,12 @@ struct Counted {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Counted counted;
+    const std::uint64_t before = counted.target.calls();
     counted.target.run({data, size});
+    // A run that a finding ends never reaches the destructor: the count so far.
+    if (counted.target.calls() / 100000 != before / 100000)
+        std::fprintf(stderr, "keel fuzz: %llu routine calls so far\n",
+                     static_cast<unsigned long long>(counted.target.calls()));
     return 0;
 }
 #endif
