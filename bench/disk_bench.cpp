@@ -1,7 +1,9 @@
 // The disk routines on real host files, each against the host doing the same
-// work itself: COPYFILE of a 64 MiB file against the host's cp, LOADDIR of a
-// folder of 10,000 files against a readdir listing, and DFREAD and DFWRITE
-// of 65535-byte blocks against read and write. Every file and folder is made
+// work itself: COPYFILE of a 64 MiB file against the host's cp (and on a
+// drive with a capacity against the copy without), LOADDIR of a folder of
+// 10,000 files against a readdir listing and a listing with one stat an
+// entry, FOPEN1 of 1,000 files of a 10,000-file folder against the host's
+// open, and DFREAD and DFWRITE of 65535-byte blocks against read and write. Every file and folder is made
 // by the benchmark in a temporary folder of its own and removed afterwards.
 // The graphics screen dump, 16,163 DOS writes, against the same bytes in one
 // DOS write to the printer; and the pages it prints drawn, against filling
@@ -11,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +46,7 @@ constexpr std::uint16_t kBlock = 65535;
 constexpr std::uint16_t kFarSegment = 0x5000;
 
 class Scratch {
-public:
+  public:
     Scratch() {
         std::string t = (fs::temp_directory_path() / "keel-bench-XXXXXX").string();
         if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
@@ -66,29 +69,31 @@ public:
         for (std::size_t done = 0; done < size; done += chunk.size())
             out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
     }
-    void many_files(int n) const {
+    void many_files(int n, const char* format = "F%05d.DAT") const {
         char name[16];
         for (int i = 0; i < n; ++i) {
-            std::snprintf(name, sizeof name, "F%05d.DAT", i);
+            std::snprintf(name, sizeof name, format, i);
             std::ofstream(path_ / name) << i;
         }
     }
 
-private:
+  private:
     fs::path path_;
 };
 
-MachineConfig bench_config(const Scratch& s) {
+MachineConfig bench_config(const Scratch& s, const std::string& keys = "") {
     MachineConfig c;
     c.clock.start = "1994-03-15 10:30:00";
-    c.drives[2] = s.path().string();
+    c.drives[2] = keys.empty() ? s.path().string() : "path=" + s.path().string() + ";" + keys;
     return c;
 }
 
-// A machine with drive C: on the scratch folder, and the host to make
-// variables in.
+// A machine with drive C: on the scratch folder (with more drive keys, if
+// given), and the host to make variables in.
 struct DiskMachine {
-    explicit DiskMachine(const Scratch& s) : m(bench_config(s)), host(m) { m.cpu().ds = host.data().segment(); }
+    explicit DiskMachine(const Scratch& s, const std::string& keys = "") : m(bench_config(s, keys)), host(m) {
+        m.cpu().ds = host.data().segment();
+    }
     IntegerRef integer(std::int16_t v = 0) { return host.data().new_integer(v); }
     StringRef string(const char* s) { return host.data().new_string(s); }
     Machine m;
@@ -100,8 +105,8 @@ void BM_HostCpBaseline(benchmark::State& state) {
     s.big_file("SRC.DAT", kBigFile);
     const std::string from = (s.path() / "SRC.DAT").string(), to = (s.path() / "DST.DAT").string();
     for (auto _ : state) {
-        char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
-                        nullptr};
+        char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()),
+                        const_cast<char*>(to.c_str()), nullptr};
         pid_t pid = 0;
         int status = 0;
         if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) {
@@ -139,6 +144,75 @@ void BM_Copyfile(benchmark::State& state) {
 }
 BENCHMARK(BM_Copyfile)->Unit(benchmark::kMillisecond);
 
+// The same copy on a drive with a capacity, among 10,000 other files: the
+// drive's used bytes are what each write is checked against.
+void BM_CopyfileWithCapacity(benchmark::State& state) {
+    Scratch s;
+    s.big_file("SRC.DAT", kBigFile);
+    s.many_files(kFolderFiles);
+    DiskMachine d(s, "capacity=1000M");
+    StringRef from = d.string("SRC.DAT"), to = d.string("DST.DAT");
+    IntegerRef status = d.integer();
+    for (auto _ : state) {
+        COPYFILE(d.m, from, to, status);
+        if (status.get(d.m) != 0) {
+            state.SkipWithError("COPYFILE failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigFile));
+}
+BENCHMARK(BM_CopyfileWithCapacity)->Unit(benchmark::kMillisecond);
+
+// Opening and closing 1,000 of the files of a 10,000-file folder whose host
+// names are in small letters, as Linux programs make them: the host opens
+// and closes them by their names; FOPEN1 finds each by its DOS name.
+constexpr int kOpenedFiles = 1000;
+constexpr int kOpenedStride = kFolderFiles / kOpenedFiles;
+
+void BM_HostOpenBaseline(benchmark::State& state) {
+    Scratch s;
+    s.many_files(kFolderFiles, "f%05d.dat");
+    std::vector<std::string> paths;
+    char name[16];
+    for (int i = 0; i < kFolderFiles; i += kOpenedStride) {
+        std::snprintf(name, sizeof name, "f%05d.dat", i);
+        paths.push_back((s.path() / name).string());
+    }
+    for (auto _ : state) {
+        for (const std::string& p : paths) {
+            const int fd = ::open(p.c_str(), O_RDONLY);
+            benchmark::DoNotOptimize(fd);
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(BM_HostOpenBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_OpenInLargeFolder(benchmark::State& state) {
+    Scratch s;
+    s.many_files(kFolderFiles, "f%05d.dat");
+    DiskMachine d(s);
+    std::vector<StringRef> names;
+    char name[16];
+    for (int i = 0; i < kFolderFiles; i += kOpenedStride) {
+        std::snprintf(name, sizeof name, "F%05d.DAT", i);
+        names.push_back(d.string(name));
+    }
+    IntegerRef zero = d.integer(0), handle = d.integer(), status = d.integer();
+    for (auto _ : state) {
+        for (StringRef n : names) {
+            FOPEN1(d.m, n, zero, zero, handle, status);
+            if (status.get(d.m) != 0) {
+                state.SkipWithError("FOPEN1 failed");
+                return;
+            }
+            FCLOSE1(d.m, handle);
+        }
+    }
+}
+BENCHMARK(BM_OpenInLargeFolder)->Unit(benchmark::kMillisecond);
+
 // The names of the folder into 12-byte fields, as LOADDIR writes them.
 void BM_ReaddirBaseline(benchmark::State& state) {
     Scratch s;
@@ -159,6 +233,31 @@ void BM_ReaddirBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReaddirBaseline)->Unit(benchmark::kMillisecond);
+
+// What LOADDIR must find out besides: each entry's kind (a directory, or
+// another kind that is not shown), one stat relative to the open folder.
+void BM_ReaddirStatBaseline(benchmark::State& state) {
+    Scratch s;
+    s.many_files(kFolderFiles);
+    std::vector<char> fields(12u * (kFolderFiles + 2));
+    for (auto _ : state) {
+        DIR* dir = ::opendir(s.path().c_str());
+        std::size_t at = 0;
+        while (dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const std::size_t n = std::min<std::size_t>(std::strlen(e->d_name), 12);
+            std::memcpy(&fields[at], e->d_name, n);
+            std::memset(&fields[at + n], ' ', 12 - n);
+            at += 12;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(fields.data());
+    }
+}
+BENCHMARK(BM_ReaddirStatBaseline)->Unit(benchmark::kMillisecond);
 
 // 10,000 names take 120,000 bytes: the list wraps inside its segment, which
 // changes nothing in the work done.
@@ -259,7 +358,6 @@ void BM_Dfwrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Dfwrite);
 
-
 // A graphics page of pseudo-random bytes (fixed seed) at B800h.
 void random_screen(Machine& m) {
     std::mt19937 rng(640);
@@ -315,8 +413,9 @@ void BM_PageFillBaseline(benchmark::State& state) {
         std::vector<std::uint8_t> page(static_cast<std::size_t>(front::paper::kWidth) * front::paper::kHeight,
                                        front::paper::kBlank);
         for (int y = 0; y < 640 * 5; ++y)
-            std::memset(page.data() + static_cast<std::size_t>(y) * front::paper::kWidth + front::paper::kLeft,
-                        (y & 1) ? front::paper::kInk : front::paper::kBlank, 200 * 12);
+            std::memset(
+                page.data() + static_cast<std::size_t>(y) * front::paper::kWidth + front::paper::kLeft,
+                (y & 1) ? front::paper::kInk : front::paper::kBlank, 200 * 12);
         benchmark::DoNotOptimize(page.data());
     }
 }
@@ -326,9 +425,8 @@ void BM_PrinterPages(benchmark::State& state) {
     const std::vector<std::uint8_t> stream = dump_stream();
     const front::Font font{16, bios::font8x16()};
     for (auto _ : state) {
-        const int pages = front::print_pages(stream, font, [](int, const front::GrayImage& p) {
-            benchmark::DoNotOptimize(p.pixels.data());
-        });
+        const int pages = front::print_pages(
+            stream, font, [](int, const front::GrayImage& p) { benchmark::DoNotOptimize(p.pixels.data()); });
         benchmark::DoNotOptimize(pages);
     }
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "bench/bench_support.hpp"
@@ -86,6 +87,30 @@ void BM_DosVersionBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DosVersionBaseline);
+
+// A timed wait of eleven days under virtual time that only the BIOS's tick
+// count hears (SLEEP 1000000), against one of a second: the clock jumps, so
+// the cost does not grow with the time waited.
+void quiet_wait(benchmark::State& state, std::uint64_t seconds) {
+    // A new machine before the clock's 64 bits could run out.
+    constexpr std::uint64_t kFreshAfter = std::uint64_t{1} << 60;
+    auto f = std::make_unique<Fixture>();
+    f->m.sti();
+    for (auto _ : state) {
+        if (f->m.clock().now() > kFreshAfter) {
+            state.PauseTiming();
+            f = std::make_unique<Fixture>();
+            f->m.sti();
+            state.ResumeTiming();
+        }
+        const std::uint64_t until = f->m.clock().now() + seconds * Clock::kHz;
+        while (f->m.clock().now() < until) f->m.idle_until(until);
+    }
+}
+void BM_QuietWaitOfElevenDays(benchmark::State& state) { quiet_wait(state, 1000000); }
+BENCHMARK(BM_QuietWaitOfElevenDays);
+void BM_QuietWaitOfASecondBaseline(benchmark::State& state) { quiet_wait(state, 1); }
+BENCHMARK(BM_QuietWaitOfASecondBaseline);
 
 }  // namespace
 }  // namespace keel

@@ -155,15 +155,15 @@ Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& 
     return Argument::value(0);
 }
 
-// The string space is a chain of blocks from its start to its top, each
-// one's live owner a descriptor that points at its text and is no longer
-// than the block.
+// The string space is a chain of blocks from its bottom (above the
+// variables and the free bytes) up to its end, each one's live owner a
+// descriptor that points at its text and is no longer than the block.
 void check_string_space(Machine& m, DataSegment& data, const Routine& r) {
     Memory& mem = m.memory();
     const std::uint16_t ds = data.segment();
-    const std::uint32_t top = DataSegment::kStringSpaceEnd - data.free_string_space();
-    std::uint32_t at = DataSegment::kStringSpaceStart;
-    while (at < top) {
+    const std::uint32_t end = DataSegment::kStringSpaceEnd;
+    std::uint32_t at = std::uint32_t{data.variables_top()} + data.free_string_space();
+    while (at < end) {
         const std::uint16_t owner = mem.read16(ds, static_cast<std::uint16_t>(at));
         const std::uint16_t capacity = mem.read16(ds, static_cast<std::uint16_t>(at + 2));
         if (owner != 0 && mem.read16(ds, static_cast<std::uint16_t>(owner + 2)) == at + 4 &&
@@ -171,7 +171,7 @@ void check_string_space(Machine& m, DataSegment& data, const Routine& r) {
             throw Finding(std::string(r.name) + " left a string longer than its block in string space");
         at += 4 + std::uint32_t{capacity};
     }
-    if (at != top) throw Finding(std::string(r.name) + " broke the chain of string space");
+    if (at != end) throw Finding(std::string(r.name) + " broke the chain of string space");
 }
 
 }  // namespace

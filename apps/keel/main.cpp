@@ -199,8 +199,9 @@ Command run_command(RunRequest& q) {
         "Runs a QuickBASIC program on a fresh machine; -e gives the program's text itself (statements\n"
         "separated by newlines or colons). Exit status: the exit code that reached DOS; 2 for a syntax\n"
         "error or a bad option, configuration or file, 3 for a run-time error, 4 for a machine fault, 5\n"
-        "for waiting for input with none left, 6 when the program restarted the machine, 7 when\n"
-        "--time-limit or --statement-limit ended it, 130 when Ctrl+C ended a headless run.",
+        "for waiting for input with none left, 6 when the program restarted the machine, 7 when the\n"
+        "user left the live display with its leave key, 8 when --time-limit or --statement-limit\n"
+        "ended it, 130 when Ctrl+C ended a headless run.",
         {
             {"-e", "SOURCE", "the program's text", [&](const std::string& v) { q.program(v, "-e"); }},
             {"--print", "screen|stdout",
@@ -265,15 +266,15 @@ Command run_command(RunRequest& q) {
                  q.o.screenshot = v;
                  q.live.screenshot_base = v;
              }},
-            {"--leave-key", "KEY", "live display: the key that leaves at once (default ctrl+])",
+            {"--leave-key", "KEY", "live display: the key that leaves at once, with status 7 (default ctrl+])",
              [&](const std::string& v) { q.live.leave_key = key_name(v); }},
             {"--screenshot-key", "KEY", "live display: the key that writes a screenshot (default ctrl+f12)",
              [&](const std::string& v) { q.live.screenshot_key = key_name(v); }},
             {"--log", "FILE", "live display: diagnostics go here while it runs (otherwise they are shown afterwards)",
              [&](const std::string& v) { q.live.log_file = v; }},
-            {"--time-limit", "SECONDS", "end the run after this much host time (status 7)",
+            {"--time-limit", "SECONDS", "end the run after this much host time (status 8)",
              [&](const std::string& v) { q.o.time_limit = seconds_value(v); }},
-            {"--statement-limit", "N", "end the run when the program has run N statements (status 7)",
+            {"--statement-limit", "N", "end the run when the program has run N statements (status 8)",
              [&](const std::string& v) { q.o.statement_limit = count_value(v); }},
             {"--strict", "", "a call of a BIOS or DOS function the machine does not have is a machine fault (status 4)",
              [&](const std::string&) { q.o.strict = true; }},

@@ -404,6 +404,44 @@ bool TerminalSession::pump_input(Machine& m) {
     return deliver_one_key(m) || delivered;
 }
 
+void TerminalSession::hold_final_screen(Machine& m, std::string_view prompt) {
+    if (!running_) return;
+    keys_.clear();
+    renderer_.invalidate();
+    last_screen_.reset();
+    draw(m);
+    const TerminalSize size = terminal_size();
+    std::string line = "\x1b[" + std::to_string(size.rows) + ";1H\x1b[0m\x1b[7m";
+    line.append(prompt.substr(0, static_cast<std::size_t>(size.columns)));
+    line += "\x1b[0m\x1b[K";
+    write_all(line);
+    for (;;) {
+        pollfd p{in_fd_, POLLIN, 0};
+        const int timeout = decoder_.pending() ? static_cast<int>(options_.esc_timeout_ns / 1'000'000) : -1;
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        std::vector<InputEvent> events;
+        if (ready == 0) {
+            events = decoder_.timeout();
+        } else {
+            if (ready < 0 || !(p.revents & POLLIN)) return;  // the terminal is gone
+            char buf[256];
+            const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+            if (n <= 0) return;
+            events = decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+        for (const InputEvent& e : events) {
+            if (const auto* k = std::get_if<KeyStroke>(&e)) {
+                if (k->action != KeyStroke::Action::kRelease) return;
+            } else if (const auto* mouse = std::get_if<MouseReport>(&e)) {
+                if (mouse->kind == MouseReport::Kind::kPress) return;
+            } else if (const auto* c = std::get_if<Command>(&e); c && *c == Command::kLeave) {
+                return;
+            }
+        }
+    }
+}
+
 int TerminalSession::wait_timeout_ms(Machine& m) const {
     std::uint64_t wait_ns = 1'000'000'000ull * frame_cycles_ / Clock::kHz;
     if (m.clock().mode() == ClockMode::kReal) {

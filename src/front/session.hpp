@@ -57,6 +57,9 @@ public:
     virtual void start(Machine& m) = 0;
     // Gives the device back; safe to call twice.
     virtual void stop() = 0;
+    // The program has ended: its last screen stays, with the prompt, until
+    // the user has seen it (a display that cannot show one returns at once).
+    virtual void hold_final_screen(Machine&, std::string_view /*prompt*/) {}
 };
 
 struct SignalRestore;
@@ -112,6 +115,12 @@ public:
     // mouse event reached the machine); draws a frame now.
     bool pump_input(Machine& m);
     void draw(Machine& m);
+    // The program has ended: draws its last screen and keeps it, with a line
+    // of the display's own (not the machine's) on the terminal's last row,
+    // until the user presses a key, clicks or presses the leave key; what
+    // was typed before the line appeared does not count. Returns at once
+    // when the session is not running or its input has closed.
+    void hold_final_screen(Machine& m, std::string_view prompt) override;
     // Writes the next numbered screenshot; returns its name.
     std::filesystem::path screenshot(Machine& m);
 

@@ -1,5 +1,6 @@
 #include "host/data_segment.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/library_data.hpp"
@@ -13,11 +14,19 @@ DataSegment::DataSegment(Machine& m) : m_(m), segment_(layout::kHostDataSegment)
     LibraryData initial = initial_library_data();
     mem.write_block(segment_, kLibraryDataOffset,
                     std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&initial), sizeof initial));
+    bool plain = true;
+    std::uint32_t at = linear(segment_, 0);
+    mem.scan(segment_, 0, 0x10000, [&](std::span<const std::uint8_t> span) {
+        if (span.data() != mem.storage(at)) plain = false;
+        at += static_cast<std::uint32_t>(span.size());
+    });
+    if (plain) bytes_ = mem.storage(linear(segment_, 0));
 }
 
 std::uint16_t DataSegment::allocate(std::uint16_t size) {
     std::uint32_t start = (variables_top_ + 1u) & ~1u;
-    if (start + size > kVariablesEnd) throw HostError("Out of memory");
+    if (start + size > strings_bottom_) compact();
+    if (start + size > strings_bottom_) throw HostError("Out of memory");
     variables_top_ = static_cast<std::uint16_t>(start + size);
     m_.memory().fill(segment_, static_cast<std::uint16_t>(start), size, 0);
     return static_cast<std::uint16_t>(start);
@@ -69,24 +78,24 @@ std::uint16_t DataSegment::new_fixed_string(std::uint16_t length, std::uint8_t f
 
 std::uint16_t DataSegment::allocate_text(std::uint16_t owner, std::uint16_t length) {
     const std::uint32_t need = kBlockHeader + ((length + 1u) & ~1u);
-    if (strings_top_ + need > kStringSpaceEnd) compact();
-    if (strings_top_ + need > kStringSpaceEnd) throw HostError("Out of string space");
-    const std::uint16_t block = strings_top_;
-    strings_top_ = static_cast<std::uint16_t>(strings_top_ + need);
-    m_.memory().write16(segment_, block, owner);
-    m_.memory().write16(segment_, static_cast<std::uint16_t>(block + 2), static_cast<std::uint16_t>(need - kBlockHeader));
+    const auto fits = [&] { return variables_top_ + need <= strings_bottom_; };
+    if (!fits()) compact();
+    if (!fits()) throw HostError("Out of string space");
+    const auto block = static_cast<std::uint16_t>(strings_bottom_ - need);
+    strings_bottom_ = block;
+    set_word(block, owner);
+    set_word(static_cast<std::uint16_t>(block + 2), static_cast<std::uint16_t>(need - kBlockHeader));
     return static_cast<std::uint16_t>(block + kBlockHeader);
 }
 
 void DataSegment::free_string(StringRef s) {
-    Memory& mem = m_.memory();
-    StringDescriptor d = s.descriptor(m_);
-    if (d.length != 0 && d.text >= kStringSpaceStart + kBlockHeader && d.text < kStringSpaceEnd) {
-        const std::uint16_t block = static_cast<std::uint16_t>(d.text - kBlockHeader);
-        if (mem.read16(segment_, block) == s.offset) mem.write16(segment_, block, 0);
+    const std::uint16_t length = word(s.offset), text = word(static_cast<std::uint16_t>(s.offset + 2));
+    if (length != 0 && text >= strings_bottom_ + kBlockHeader && text < kStringSpaceEnd) {
+        const std::uint16_t block = static_cast<std::uint16_t>(text - kBlockHeader);
+        if (word(block) == s.offset) set_word(block, 0);
     }
-    mem.write16(segment_, s.offset, 0);
-    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), 0);
+    set_word(s.offset, 0);
+    set_word(static_cast<std::uint16_t>(s.offset + 2), 0);
 }
 
 void DataSegment::assign(StringRef s, std::string_view text) {
@@ -97,10 +106,14 @@ void DataSegment::assign(StringRef s, std::string_view text) {
     // The descriptor is empty while space is found, so that compaction does
     // not move a text that is about to be replaced.
     const std::uint16_t at = allocate_text(s.offset, length);
-    Memory& mem = m_.memory();
-    mem.write_block(segment_, at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), length));
-    mem.write16(segment_, s.offset, length);
-    mem.write16(segment_, static_cast<std::uint16_t>(s.offset + 2), at);
+    if (bytes_ && at + std::uint32_t{length} <= 0x10000)
+        std::memcpy(bytes_ + at, text.data(), length);
+    else
+        m_.memory().write_block(
+            segment_, at,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), length));
+    set_word(s.offset, length);
+    set_word(static_cast<std::uint16_t>(s.offset + 2), at);
 }
 
 std::string DataSegment::text(StringRef s) {
@@ -110,30 +123,39 @@ std::string DataSegment::text(StringRef s) {
     return out;
 }
 
-// Slides every live text down over the free blocks and points its
-// descriptor at the new place. A block is live while its owner descriptor
-// still points at it. The blocks lie end to end up to the top of the used
-// space; a header that says otherwise (a program that POKEd over one, or a
-// routine that wrote past a string it was given) ends the walk with
-// QuickBASIC's own verdict rather than a walk that never advances.
+// Slides every live text up over the free blocks, towards the end of the
+// string space, and points its descriptor at the new place. A block is live
+// while its owner descriptor still points at it. The blocks lie end to end
+// from the bottom of the used space to its end; a header that says
+// otherwise (a program that POKEd over one, or a routine that wrote past a
+// string it was given) ends the walk with QuickBASIC's own verdict rather
+// than a walk that never advances. The walk goes up to find the live
+// blocks, and the move goes down from the top, so that no block is
+// overwritten before it has moved.
 void DataSegment::compact() {
     Memory& mem = m_.memory();
-    std::uint32_t read = kStringSpaceStart, write = kStringSpaceStart;
-    while (read < strings_top_) {
+    struct Live {
+        std::uint16_t at, owner;
+        std::uint32_t size;
+    };
+    std::vector<Live> live;
+    for (std::uint32_t read = strings_bottom_; read < kStringSpaceEnd;) {
         const auto at = static_cast<std::uint16_t>(read);
-        const std::uint16_t owner = mem.read16(segment_, at);
-        const std::uint16_t capacity = mem.read16(segment_, static_cast<std::uint16_t>(at + 2));
+        const std::uint16_t owner = word(at);
+        const std::uint16_t capacity = word(static_cast<std::uint16_t>(at + 2));
         const std::uint32_t size = kBlockHeader + std::uint32_t{capacity};
-        if (read + size > strings_top_) throw HostError("String space corrupt");
-        const bool live = owner != 0 && mem.read16(segment_, static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader;
-        if (live) {
-            if (write != read) mem.copy(segment_, static_cast<std::uint16_t>(write), segment_, at, size);
-            mem.write16(segment_, static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
-            write += size;
-        }
+        if (read + size > kStringSpaceEnd) throw HostError("String space corrupt");
+        if (owner != 0 && word(static_cast<std::uint16_t>(owner + 2)) == read + kBlockHeader)
+            live.push_back(Live{at, owner, size});
         read += size;
     }
-    strings_top_ = static_cast<std::uint16_t>(write);
+    std::uint32_t write = kStringSpaceEnd;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        write -= it->size;
+        if (write != it->at) mem.copy(segment_, static_cast<std::uint16_t>(write), segment_, it->at, it->size);
+        set_word(static_cast<std::uint16_t>(it->owner + 2), static_cast<std::uint16_t>(write + kBlockHeader));
+    }
+    strings_bottom_ = static_cast<std::uint16_t>(write);
 }
 
 HostArray DataSegment::new_array(std::uint16_t element_size, std::uint32_t count) {
@@ -159,6 +181,17 @@ std::uint16_t DataSegment::allocate_far(std::uint32_t bytes) {
     if (candidate + paragraphs > top) throw HostError("Out of memory");
     far_blocks_[static_cast<std::uint16_t>(candidate)] = static_cast<std::uint16_t>(paragraphs);
     return static_cast<std::uint16_t>(candidate);
+}
+
+std::uint32_t DataSegment::largest_far_block() const {
+    const std::uint32_t top = static_cast<std::uint32_t>(m_.config().memory.conventional_kib) * 64;
+    std::uint32_t largest = 0, free_from = layout::kFarHeapSegment;
+    for (auto [seg, size] : far_blocks_) {
+        if (seg > free_from) largest = std::max(largest, seg - free_from);
+        free_from = std::max<std::uint32_t>(free_from, seg + size);
+    }
+    if (top > free_from) largest = std::max(largest, top - free_from);
+    return largest * 16;
 }
 
 HostArray DataSegment::new_far_array(std::uint16_t element_size, std::uint32_t count) {

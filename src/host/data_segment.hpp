@@ -2,13 +2,17 @@
 // The host data segment, as the QuickBASIC host lays out DGROUP:
 //
 //   0000h-003Fh  reserved, always zero
-//   0040h-7FFFh  variables, records, static arrays and their array records,
+//   0040h-       variables, records, static arrays and their array records,
 //                string descriptors, call temporaries (allocated upwards)
-//   8000h-DBFFh  string space: the texts of variable-length strings
+//        -DBFFh  string space: the texts of variable-length strings
+//                (allocated downwards from DBFFh)
 //   DC00h-EFFFh  the stack (SS = DS, SP starts at F000h)
 //   F000h-FFFFh  LibraryData, FILENAME first (DS:F000h)
 //
-// Dynamic arrays live outside it, each in far memory of its own segment
+// The variables and the string space share what lies between 0040h and the
+// stack, as DGROUP's near data and string heap do: the string space is
+// whatever the variables leave, so one string of 32767 bytes fits beside a
+// program's variables. Dynamic arrays live outside it, each in far memory of its own segment
 // from 3000h up to the top of conventional memory.
 
 #include <cstdint>
@@ -54,8 +58,7 @@ struct HostArray {
 class DataSegment {
 public:
     static constexpr std::uint16_t kVariablesStart = 0x0040;
-    static constexpr std::uint16_t kVariablesEnd = 0x8000;
-    static constexpr std::uint16_t kStringSpaceStart = 0x8000;
+    // The end of the space the variables and the string space share.
     static constexpr std::uint16_t kStringSpaceEnd = 0xDC00;
     static constexpr std::uint16_t kStackBottom = 0xDC00;
     static constexpr std::uint16_t kStackTop = 0xF000;
@@ -92,26 +95,56 @@ public:
     // its release.
     std::uint16_t new_far_block(std::uint32_t bytes);
     void free_far_block(std::uint16_t segment) { far_blocks_.erase(segment); }
+    // The bytes of the largest block of far memory still free.
+    std::uint32_t largest_far_block() const;
 
     // Space below the variables' top is given back in stack order: what a
     // call allocated for its temporaries is released when it returns.
     std::uint16_t variables_top() const { return variables_top_; }
     void release_to(std::uint16_t top);
 
-    std::uint16_t free_string_space() const { return static_cast<std::uint16_t>(kStringSpaceEnd - strings_top_); }
+    // The bytes between the variables and the string space: what a new
+    // string, or a new variable, can take (FRE). Compacting first gives
+    // what the freed strings leave too.
+    std::uint16_t free_string_space() const { return static_cast<std::uint16_t>(strings_bottom_ - variables_top_); }
+    std::uint16_t compacted_free_space() {
+        compact();
+        return free_string_space();
+    }
 
 private:
     // A block of string space: the descriptor that owns it (0 when free)
-    // and the text's capacity, then the text.
+    // and the text's capacity, then the text. The blocks lie end to end
+    // from strings_bottom_ up to kStringSpaceEnd.
     static constexpr std::uint16_t kBlockHeader = 4;
     std::uint16_t allocate_text(std::uint16_t owner, std::uint16_t length);
     void compact();
     std::uint16_t allocate_far(std::uint32_t bytes);
 
+    // The words of string space's bookkeeping (descriptors, block headers):
+    // through the segment's own bytes where it lies in plain memory, as the
+    // memory map would reach them, else through the map.
+    std::uint16_t word(std::uint16_t offset) const {
+        if (bytes_ && offset != 0xFFFF)
+            return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+        return m_.memory().read16(segment_, offset);
+    }
+    void set_word(std::uint16_t offset, std::uint16_t value) {
+        if (bytes_ && offset != 0xFFFF) {
+            bytes_[offset] = static_cast<std::uint8_t>(value);
+            bytes_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+            return;
+        }
+        m_.memory().write16(segment_, offset, value);
+    }
+
     Machine& m_;
     std::uint16_t segment_;
+    // The segment's 64 KiB in the machine's storage, or null where its pages
+    // are not plain memory at their own address.
+    std::uint8_t* bytes_ = nullptr;
     std::uint16_t variables_top_ = kVariablesStart;
-    std::uint16_t strings_top_ = kStringSpaceStart;
+    std::uint16_t strings_bottom_ = kStringSpaceEnd;
     std::map<std::uint16_t, std::uint16_t> far_blocks_;  // segment -> paragraphs
 };
 

@@ -238,6 +238,28 @@ void Machine::idle() {
     deliver_due_interrupts();
 }
 
+void Machine::idle_until(std::uint64_t deadline) {
+    const std::uint64_t now = clock_.now();
+    if (deadline <= now) return deliver_due_interrupts();
+    const bool quiet = clock_.mode() == ClockMode::kVirtual && quiet_ticks_.count && interrupts_enabled() &&
+                       ticks_due_ == 0 && !timer_in_service_ && vector(0x08) == quiet_ticks_.timer &&
+                       vector(0x1C) == quiet_ticks_.user_tick;
+    if (!quiet) {
+        clock_.wait_until(std::min(next_event(), deadline));
+        return deliver_due_interrupts();
+    }
+    std::uint64_t until = deadline;
+    if (!scheduled_.empty()) until = std::min(until, scheduled_.begin()->first);
+    if (until >= next_tick_) {
+        const std::uint64_t ticks = (until - next_tick_) / Clock::kTickCycles + 1;
+        next_tick_ += ticks * Clock::kTickCycles;
+        update_next_event();
+        quiet_ticks_.count(*this, ticks);
+    }
+    clock_.wait_until(until);
+    deliver_due_interrupts();
+}
+
 void Machine::wait_for_input(InputWait what) {
     if (input_ && input_->waiting(*this, what)) {
         safe_point();  // what arrived is taken at once

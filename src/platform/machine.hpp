@@ -212,8 +212,22 @@ public:
     // Waits for the next event (a timer tick, or one that was scheduled):
     // what every busy-wait loop calls instead of spinning.
     void idle();
+    // A timed wait: as idle(), but no further than the deadline. Under
+    // virtual time, while the timer's ticks reach nothing but the BIOS's own
+    // count (int 08h and int 1Ch hold the BIOS's handlers), nothing listens
+    // to them: the clock jumps at once to the deadline or to the first
+    // scheduled event before it, and the ticks passed are counted in one
+    // step, so that a long wait costs the host no more than a short one.
+    void idle_until(std::uint64_t deadline);
     // The machine time of that next event.
     std::uint64_t next_event() const;
+    // How the BIOS counts ticks that nothing else hears: the handlers of
+    // int 08h and int 1Ch it installs, and what it does for n ticks at once.
+    struct QuietTicks {
+        FarAddress timer, user_tick;
+        std::function<void(Machine&, std::uint64_t ticks)> count;
+    };
+    void set_quiet_ticks(QuietTicks q) { quiet_ticks_ = std::move(q); }
     // Runs a callback when machine time reaches a moment, at a safe point.
     void schedule(std::uint64_t at, std::function<void(Machine&)> callback);
 
@@ -303,6 +317,7 @@ private:
     std::uint64_t ticks_due_ = 0;
     bool timer_in_service_ = false;
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
+    QuietTicks quiet_ticks_;
     InputSource* input_ = nullptr;
     Diagnostics* diagnostics_ = nullptr;
     bool strict_ = false;

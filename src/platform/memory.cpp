@@ -161,4 +161,36 @@ void Memory::copy(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t sr
     write_block(dst_seg, dst_off, tmp);
 }
 
+void Memory::copy_rows(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t dst_stride,
+                       std::uint16_t src_seg, std::uint16_t src_off, std::uint16_t src_stride,
+                       std::uint32_t row_bytes, std::uint32_t rows) {
+    if (row_bytes > 0x10000u) throw std::invalid_argument("a block copy covers at most 64 KiB");
+    if (rows == 0 || row_bytes == 0) return;
+    // Where both sides lie in plain memory without a wrap, from the first
+    // row to the end of the last, the rows are memmoves between host
+    // pointers.
+    const std::uint32_t dst_span = (rows - 1) * std::uint32_t{dst_stride} + row_bytes;
+    const std::uint32_t src_span = (rows - 1) * std::uint32_t{src_stride} + row_bytes;
+    std::uint8_t* dst = dst_span <= 0x10000u ? contiguous(dst_seg, dst_off, dst_span, true) : nullptr;
+    const std::uint8_t* src = src_span <= 0x10000u ? contiguous(src_seg, src_off, src_span, false) : nullptr;
+    if (dst && src) {
+        // Rows that follow one another on both sides are one block, unless
+        // the block moves up over itself: then an early row's store would
+        // reach a later row's source, and the rows must go one by one.
+        const auto d = reinterpret_cast<std::uintptr_t>(dst), s = reinterpret_cast<std::uintptr_t>(src);
+        if (dst_stride == row_bytes && src_stride == row_bytes && (d <= s || d >= s + src_span)) {
+            std::memmove(dst, src, src_span);
+            return;
+        }
+        for (std::uint32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
+            std::memmove(dst, src, row_bytes);
+        return;
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        copy(dst_seg, dst_off, src_seg, src_off, row_bytes);
+        dst_off = static_cast<std::uint16_t>(dst_off + dst_stride);
+        src_off = static_cast<std::uint16_t>(src_off + src_stride);
+    }
+}
+
 }  // namespace keel

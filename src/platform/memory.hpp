@@ -108,6 +108,12 @@ public:
     // overlapping blocks come out as a memmove would leave them.
     void copy(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t src_seg, std::uint16_t src_off,
               std::uint32_t count);
+    // Copies rows of row_bytes each, one after the other, as that many
+    // copy() calls would, the offsets moving on by each side's stride after
+    // each row (and wrapping inside the segment).
+    void copy_rows(std::uint16_t dst_seg, std::uint16_t dst_off, std::uint16_t dst_stride,
+                   std::uint16_t src_seg, std::uint16_t src_off, std::uint16_t src_stride,
+                   std::uint32_t row_bytes, std::uint32_t rows);
 
     // Visits the block as consecutive spans that the callback may read and
     // change in place; spans on device pages are staged through a buffer and

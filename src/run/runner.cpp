@@ -32,6 +32,8 @@ constexpr int kDriveC = 2;
 constexpr int kLpt1 = 0;
 // The ROM font the printed pages are drawn with.
 constexpr int kPrinterFontHeight = 16;
+// The live display's line under a program that has ended.
+constexpr std::string_view kHoldPrompt = "Press a key to leave";
 
 // Ends the program through DOS with an exit code; what reaches DOS (after
 // any hook on int 21h) is the status.
@@ -328,6 +330,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     // Messages wait until the live display has given the terminal back.
     std::string message;
     int status = 0;
+    bool ended = false;  // the program came to its end (END, SYSTEM, its last line, int 21h 4Ch)
     try {
         if (live) {
             live->start(m);
@@ -336,6 +339,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         try {
             queue.pump(m);
             status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
+            ended = true;
         } catch (const basic::RuntimeError& e) {
             out.flush();
             message = location(options, e.line()) + e.what();
@@ -346,7 +350,10 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
             status = terminate(m, exit_status::kInputExhausted);
         } catch (const ProgramExit& e) {
             status = e.code();
+            ended = true;
         }
+        // The last screen stays until the user has seen it.
+        if (live && ended) live->hold_final_screen(m, kHoldPrompt);
     } catch (const basic::RunStopped& e) {
         out.flush();
         message = location(options, interpreter.line()) + e.what();
@@ -356,8 +363,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         message = location(options, interpreter.line()) + "the program restarted the machine";
         status = exit_status::kMachineRestart;
     } catch (const front::DisplayLeft&) {
-        // The user left with the leave key: the run ends at once, quietly.
-        status = 0;
+        // The user left with the leave key: the run ends at once, quietly,
+        // with a status of its own.
+        status = exit_status::kLeft;
     } catch (const MachineFault& e) {
         message = location(options, interpreter.line()) + e.what();
         status = exit_status::kMachineFault;

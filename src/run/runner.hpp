@@ -82,7 +82,8 @@ constexpr int kRuntimeError = 3;
 constexpr int kMachineFault = 4;
 constexpr int kInputExhausted = 5;
 constexpr int kMachineRestart = 6;
-constexpr int kLimitReached = 7;   // --time-limit or --statement-limit
+constexpr int kLeft = 7;  // the user left the live display with its leave key
+constexpr int kLimitReached = 8;   // --time-limit or --statement-limit
 constexpr int kInterrupted = 130;  // SIGINT, as shells report a program it ended
 }  // namespace exit_status
 

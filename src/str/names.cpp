@@ -15,7 +15,9 @@ static_assert(sizeof kSoundexCodes == 27);
 constexpr std::uint8_t capital(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
 }
-constexpr bool is_capital(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_capital(std::uint8_t c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 // Sets the flag bit of every letter of a name in BICKEL's letter flags.
 void mark_letters(Machine& m, TextBlock name, std::uint8_t bit) {
@@ -44,9 +46,10 @@ void SOUNDEX(Machine& m, StringRef text, StringRef code, IntegerRef length) {
         }
         const std::uint8_t d = static_cast<std::uint8_t>(kSoundexCodes[c - 'A']);
         if (d != '0' && d != previous) {
-            // Written without looking at the code string's length: the caller
-            // sizes it.
-            mem.write8(out.segment, static_cast<std::uint16_t>(out.offset + count), d);
+            // The digits beyond the code string's length are counted but not
+            // written: a code string that is too short keeps its neighbours.
+            if (count < out.length)
+                mem.write8(out.segment, static_cast<std::uint16_t>(out.offset + count), d);
             ++count;
         }
         previous = d;

@@ -32,6 +32,8 @@ void CALCSIZE(Machine& m, IntegerRef top, IntegerRef left, IntegerRef bottom, In
               IntegerRef cells) {
     const auto rows = static_cast<std::uint16_t>(bottom.word(m) - top.word(m) + 1);
     const auto columns = static_cast<std::uint16_t>(right.word(m) - left.word(m) + 1);
+    // The product is taken in 32 bits and its low 16 kept: a signed 16-bit
+    // result, whatever the coordinates.
     cells.set_word(m, static_cast<std::uint16_t>(std::uint32_t{rows} * columns));
 }
 

@@ -17,6 +17,56 @@ enum class Store : std::uint8_t { kCharacters, kCells, kCellsOverBlanks };
 // Text is taken in pieces of this many characters on the fast path.
 constexpr std::uint16_t kPiece = 256;
 
+// One byte of a cell as each printer stores it: the character byte gets
+// the character (over blanks: a character other than a blank), the
+// attribute byte the attribute (QPRINT leaves it as it is).
+template <Store store>
+void store_character(std::uint8_t& b, std::uint8_t c) {
+    if (store != Store::kCellsOverBlanks || c != kBlank) b = c;
+}
+template <Store store>
+void store_attribute(std::uint8_t& b, std::uint8_t c, std::uint8_t attribute) {
+    if (store == Store::kCells || (store == Store::kCellsOverBlanks && c != kBlank)) b = attribute;
+}
+
+// Stores a span of a piece's cells, the span beginning at byte k of them.
+template <Store store>
+void store_span(std::span<std::uint8_t> span, const std::uint8_t* chars, std::size_t k,
+                std::uint8_t attribute) {
+    std::uint8_t* b = span.data();
+    std::size_t n = span.size();
+    if (n > 0 && (k & 1) != 0) {  // the span begins on an attribute byte
+        store_attribute<store>(*b++, chars[k >> 1], attribute);
+        --n;
+        ++k;
+    }
+    const std::uint8_t* c = chars + (k >> 1);
+    const std::size_t cells = n / 2;
+    for (std::size_t i = 0; i < cells; ++i) {
+        store_character<store>(b[2 * i], c[i]);
+        store_attribute<store>(b[2 * i + 1], c[i], attribute);
+    }
+    if (n & 1) store_character<store>(b[n - 1], c[cells]);
+}
+
+// The fast path: the text in pieces, each piece's cells stored span by span.
+template <Store store>
+void print_fast(Machine& m, const TextBlock& t, const Screen& s, std::uint16_t at, std::uint8_t attribute) {
+    Memory& mem = m.memory();
+    std::array<std::uint8_t, kPiece> chars;
+    for (std::uint32_t done = 0; done < t.length;) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPiece, t.length - done));
+        mem.read_block(t.segment, static_cast<std::uint16_t>(t.offset + done), std::span(chars.data(), n));
+        std::size_t k = 0;  // byte of the piece's cells, across spans
+        mem.modify(s.segment, at, 2u * n, [&](std::span<std::uint8_t> span) {
+            store_span<store>(span, chars.data(), k, attribute);
+            k += span.size();
+        });
+        at = static_cast<std::uint16_t>(at + 2 * n);
+        done += n;
+    }
+}
+
 // The one procedure of the three printers. The cell offset is formed as the
 // 8 x 8-bit product of the low byte of row - 1 and the column count's low
 // byte, plus the 16-bit column; the text runs on through consecutive cells.
@@ -31,25 +81,13 @@ void print(Machine& m, StringRef text, std::uint8_t row, std::uint16_t column, s
     Memory& mem = m.memory();
 
     if (fast) {
-        std::array<std::uint8_t, kPiece> chars;
-        for (std::uint32_t done = 0; done < t.length;) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPiece, t.length - done));
-            mem.read_block(t.segment, static_cast<std::uint16_t>(t.offset + done),
-                           std::span(chars.data(), n));
-            std::size_t k = 0;  // byte of the piece's cells, across spans
-            mem.modify(s.segment, at, 2u * n, [&](std::span<std::uint8_t> span) {
-                for (std::uint8_t& b : span) {
-                    const std::uint8_t c = chars[k >> 1];
-                    if ((k & 1) == 0) {
-                        if (store != Store::kCellsOverBlanks || c != kBlank) b = c;
-                    } else if (store == Store::kCells || (store == Store::kCellsOverBlanks && c != kBlank)) {
-                        b = attribute;
-                    }
-                    ++k;
-                }
-            });
-            at = static_cast<std::uint16_t>(at + 2 * n);
-            done += n;
+        switch (store) {
+            case Store::kCharacters:
+                return print_fast<Store::kCharacters>(m, t, s, at, attribute);
+            case Store::kCells:
+                return print_fast<Store::kCells>(m, t, s, at, attribute);
+            case Store::kCellsOverBlanks:
+                return print_fast<Store::kCellsOverBlanks>(m, t, s, at, attribute);
         }
         return;
     }

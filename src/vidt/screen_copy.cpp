@@ -75,6 +75,16 @@ void rectangle(Machine& m, Buffer b, IntegerRef r1, IntegerRef c1, IntegerRef r2
     const Page p = find_page(m, page, fast);
     auto row = static_cast<std::uint16_t>(p.start + (top - 1) * kFixedRowBytes + (left - 1) * 2);
     if (w == 0) return;
+    if (!p.wait) {
+        const auto row_bytes = static_cast<std::uint16_t>(2 * w);
+        if (d == Direction::kSave)
+            m.memory().copy_rows(b.segment, b.offset, row_bytes, p.screen.segment, row, kFixedRowBytes,
+                                 row_bytes, h);
+        else
+            m.memory().copy_rows(p.screen.segment, row, kFixedRowBytes, b.segment, b.offset, row_bytes,
+                                 row_bytes, h);
+        return;
+    }
     RetraceWait retrace(m, p.port, WaitCli::kBetweenHalves);
     for (unsigned y = 0; y < h; ++y) {
         copy_cells(m, p, retrace, row, b, w, d);

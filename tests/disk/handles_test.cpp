@@ -21,6 +21,7 @@ struct ModeCase {
 TEST_F(HandlesTest, OpenModeByteFollowsTheVersion) {
     const ModeCase cases[] = {
         {"5.00", 2, 4, 0x42}, {"3.30", 2, 4, 0x42}, {"2.11", 2, 4, 0x02},
+        {"3.00", 2, 4, 0x42}, {"3.00", 1, 1, 0x11}, {"2.11", 1, 1, 0x01},  // sharing from 3.00 on
         {"5.00", 0, 2, 0x20}, {"5.00", 0x0100, 0x0104, 0x40},  // only the low bytes count
         {"5.00", 0, 8, 0x80}, {"3.30", 1, 0x13, 0x31},          // share bits beyond 4 are kept to 8 bits
     };
@@ -42,7 +43,8 @@ TEST_F(HandlesTest, OpenModeByteFollowsTheVersion) {
 // COPYFILE and GLOAD open their files read-only, denying others write
 // access where DOS knows sharing modes.
 TEST_F(HandlesTest, CopyAndImageLoadOpenReadOnlyDenyingWriteFromDos3) {
-    const std::pair<const char*, std::uint8_t> cases[] = {{"2.11", 0x00}, {"3.30", 0x20}, {"5.00", 0x20}};
+    const std::pair<const char*, std::uint8_t> cases[] = {
+        {"2.11", 0x00}, {"3.00", 0x20}, {"3.30", 0x20}, {"5.00", 0x20}};
     for (auto [version, mode] : cases) {
         SCOPED_TRACE(version);
         reboot(disk_config(version));

@@ -48,12 +48,13 @@ public:
         return std::find(functions.begin(), functions.end(), fn) != functions.end();
     }
 
-    // A string of n blanks, made after every other string of the call, with
-    // a guard pattern in the bytes after its text.
+    // A string of n blanks with a guard pattern in the bytes after its text:
+    // the guard lies in the string's own block of string space (its text is
+    // made that much longer, and its length cut back), so it overwrites no
+    // other string.
     StringRef guarded(std::size_t n) {
-        StringRef s = str(std::string(n, ' '));
-        const auto [length, at] = descriptor(s);
-        m->memory().fill(kDs, static_cast<std::uint16_t>(at + length), kGuard, '#');
+        StringRef s = str(std::string(n, ' ') + std::string(kGuard, '#'));
+        m->memory().write16(kDs, s.offset, static_cast<std::uint16_t>(n));
         return s;
     }
     bool guard_intact(StringRef s) {

@@ -109,8 +109,10 @@ TEST_F(TourInTmux, ShowsTheMachinesScreenAndEndsOnAKey) {
     EXPECT_NE(live[1].find("keel: QuickBASIC library services"), std::string::npos);
     EXPECT_NE(pane().find("CRC1 (CRC-16/XMODEM) of 123456789 is 31C3h"), std::string::npos);
 
+    // Its last screen stays, under the display's own line, until a key.
     ASSERT_EQ(run(tmux("send-keys -t t x")).status, 0);
-    ASSERT_TRUE(wait_for_end()) << pane();
+    ASSERT_TRUE(wait_for("You pressed character 120")) << pane();
+    ASSERT_TRUE(leave_final_screen()) << pane();
     const std::string after = history();
     EXPECT_NE(after.find("exit=0"), std::string::npos) << after;
     EXPECT_NE(after.find("\nicanon"), std::string::npos) << "the terminal is back in cooked mode\n" << after;
@@ -122,7 +124,7 @@ TEST_F(TourInTmux, TheLeaveKeyEndsAtOnceAndRestoresTheTerminal) {
     ASSERT_EQ(run(tmux("send-keys -t t C-]")).status, 0);
     ASSERT_TRUE(wait_for_end()) << pane();
     const std::string after = history();
-    EXPECT_NE(after.find("exit="), std::string::npos) << after;
+    EXPECT_NE(after.find("exit=7"), std::string::npos) << after;  // the leave key's own status
     EXPECT_EQ(after.find("Press a key"), std::string::npos) << "the display's screen is gone\n" << after;
     EXPECT_NE(after.find("\nicanon"), std::string::npos) << after;
 }

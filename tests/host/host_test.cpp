@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "frame/library_data.hpp"
+#include "host/library.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace keel {
@@ -24,6 +25,31 @@ TEST_F(HostCalls, CallsByNameInAnyCase) {
     host->call("checksum", {A::string(str("abc")), A::integer(sum)});
     EXPECT_EQ(get(sum), 38);
     EXPECT_EQ(m->cpu().ds, ds().segment());
+}
+
+// Every routine is found by its name in either case, and no near miss (one
+// character more, one less, one changed at either end or in the middle)
+// finds it.
+TEST_F(HostCalls, FindsEachNameAndNoNearMiss) {
+    for (std::span<const Routine> table : all_routines())
+        for (const Routine& r : table) {
+            const std::string name(r.name);
+            EXPECT_EQ(host->find(name), find_routine(name)) << name;
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(host->find(lower), find_routine(name)) << lower;
+            std::vector<std::string> misses = {name + "X", name.substr(0, name.size() - 1), "_" + name,
+                                               name + std::string(20, 'Z')};
+            for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+                std::string changed = name;
+                changed[at] = '#';
+                misses.push_back(changed);
+            }
+            for (const std::string& miss : misses) {
+                const Routine* found = host->find(miss);
+                EXPECT_TRUE(!found || found->name != name) << miss;
+            }
+        }
 }
 
 TEST_F(HostCalls, RefusesWrongCallsNamingRoutineAndArgument) {
@@ -80,6 +106,45 @@ TEST_F(HostCalls, ARoutineThatBreaksTheFrameIsAFault) {
     EXPECT_THROW(host->call(bad, std::vector<Argument>{}), MachineFault);
 }
 
+// Each register the frame keeps, changed by a routine, is a fault; the
+// registers a routine may change are not.
+TEST_F(HostCalls, TheFrameCheckNamesEveryKeptRegisterAndNoOther) {
+    using Clobber = std::int16_t (*)(Machine&, const std::uint16_t*);
+    const struct {
+        const char* what;
+        Clobber clobber;
+        bool fault;
+    } cases[] = {
+        {"BP", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().bp ^= 1, 0; }, true},
+        {"SI", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().si ^= 1, 0; }, true},
+        {"DI", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().di ^= 0x8000, 0; }, true},
+        {"DS", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().ds ^= 1, 0; }, true},
+        {"SS", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().ss ^= 1, 0; }, true},
+        {"SP", [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().sp -= 2, 0; }, true},
+        {"DF",
+         [](Machine& mm, const std::uint16_t*) -> std::int16_t { return mm.cpu().set_flag(flag::kDirection, true), 0; },
+         true},
+        {"AX BX CX DX ES, carry",
+         [](Machine& mm, const std::uint16_t*) -> std::int16_t {
+             Registers& r = mm.cpu();
+             r.ax = r.bx = r.cx = r.dx = 0xFFFF;
+             r.es = 0x1234;
+             r.set_carry(true);
+             return 0;
+         },
+         false},
+    };
+    constexpr ArgKind none[] = {ArgKind::kInteger};
+    for (const auto& c : cases) {
+        reboot(config());
+        const Routine r{"CLOBBER", Module::MISC, std::span<const ArgKind>(none, 0), false, c.clobber};
+        if (c.fault)
+            EXPECT_THROW(host->call(r, std::vector<Argument>{}), MachineFault) << c.what;
+        else
+            EXPECT_NO_THROW(host->call(r, std::vector<Argument>{})) << c.what;
+    }
+}
+
 TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
     std::vector<StringRef> keep;
     for (int i = 0; i < 20; ++i) keep.push_back(str("keep " + std::to_string(i)));
@@ -90,7 +155,26 @@ TEST_F(HostCalls, StringSpaceIsReusedAfterCompaction) {
     EXPECT_EQ(text(churn), std::string(100 + 1999 % 50, static_cast<char>('a' + 1999 % 26)));
     ds().assign(churn, "");
     EXPECT_EQ(churn.descriptor(*m).length, 0);
-    EXPECT_THROW(ds().assign(churn, std::string(0x6000, 'x')), HostError);
+}
+
+// The string space is what the variables leave below the stack: one string
+// of 32767 bytes fits beside them, a second does not, and variables taken
+// afterwards get the space that freed strings leave once they are compacted.
+TEST_F(HostCalls, StringSpaceIsWhatTheVariablesLeave) {
+    const std::uint16_t before = ds().free_string_space();
+    EXPECT_EQ(before, DataSegment::kStringSpaceEnd - ds().variables_top());
+    StringRef big = str(std::string(0x7FFF, 'x'));
+    StringRef second = str("");
+    EXPECT_EQ(ds().free_string_space(), before - 2 * 4 - (4 + 0x8000));  // two descriptors, one block
+    EXPECT_THROW(ds().assign(second, std::string(0x7FFF, 'y')), HostError);
+    StringRef kept = str("kept");
+    ds().free_string(big);
+    for (int i = 0; i < 7; ++i) ds().allocate(0x1000);  // more than was free before the string went
+    EXPECT_EQ(text(kept), "kept");
+    EXPECT_THROW(ds().assign(second, std::string(0x7FFF, 'y')), HostError);
+    EXPECT_NO_THROW(ds().allocate(0x4000));
+    EXPECT_THROW(ds().allocate(0x4000), HostError);
+    EXPECT_EQ(text(kept), "kept");
 }
 
 // A block header overwritten (as a POKE or a routine writing past its
@@ -127,7 +211,7 @@ TEST_F(HostCalls, ArraysInTheSegmentAndInFarMemory) {
 TEST_F(HostCalls, VariablesStayOutOfLibraryData) {
     EXPECT_THROW(
         for (int i = 0; i < 100; ++i) ds().allocate(0x1000), HostError);
-    EXPECT_LE(ds().variables_top(), DataSegment::kVariablesEnd);
+    EXPECT_LE(ds().variables_top(), DataSegment::kStringSpaceEnd);
     EXPECT_EQ(m->memory().read8(ds().segment(), KEEL_LIBDATA(letter_weights)), 3);
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -45,6 +49,55 @@ TEST(Precedence, EachLevelBindsTighterThanTheNext) {
             EXPECT_EQ(r.err, "T.BAS:1: Overflow\n") << c.expression;
         }
     }
+}
+
+// A divisor of -1 is the one that can take \ out of range; MOD by it is 0.
+TEST(Precedence, IntegerDivisionAndModByMinusOne) {
+    const struct {
+        const char* program;
+        const char* printed;  // empty: Overflow
+    } cases[] = {
+        {"a% = -32768: PRINT a% MOD -1", " 0 "},
+        {"a% = -32768: PRINT a% \\ -1", ""},
+        {"a% = -32767: PRINT a% \\ -1", " 32767 "},
+        {"a& = -2147483647 - 1: PRINT a& MOD -1", " 0 "},
+        {"a& = -2147483647 - 1: PRINT a& \\ -1", ""},
+        {"a& = 7: PRINT a& \\ -2; -a& \\ 2; a& MOD -2; -a& MOD 2", "-3 -3  1 -1 "},
+    };
+    for (const auto& c : cases) {
+        testing::RunResult r = run_basic(c.program);
+        if (*c.printed) {
+            EXPECT_EQ(r.err, "") << c.program;
+            EXPECT_EQ(r.out, std::string(c.printed) + "\n") << c.program;
+        } else {
+            EXPECT_EQ(r.err, "T.BAS:1: Overflow\n") << c.program;
+        }
+    }
+}
+
+// \ and MOD by a constant agree with C++'s division (truncated, the
+// remainder taking the dividend's sign) for dividends at the edges of each
+// divisor and of the LONG range, and for random ones (fixed seed).
+TEST(Precedence, DivisionByAConstantMatchesTruncatedDivision) {
+    const std::int64_t divisors[] = {2, 3, 7, 10, 26, 255, 256, 1000, 32767, 65537, 2147483647};
+    std::mt19937 rng(99);
+    std::string program, expected;
+    auto number = [](std::int64_t v) { return (v < 0 ? "" : " ") + std::to_string(v) + " \n"; };
+    for (std::int64_t d : divisors) {
+        std::vector<std::int64_t> dividends = {0,      1,  -1,     d - 1,      d,           d + 1,
+                                               -d + 1, -d, -d - 1, 2147483647, -2147483647, -2147483647 - 1};
+        for (int k = 0; k < 8; ++k) dividends.push_back(static_cast<std::int32_t>(rng()));
+        for (std::int64_t a : dividends) {
+            if (a < INT32_MIN || a > INT32_MAX) continue;
+            const std::string d_text = std::to_string(d);
+            program += "a& = " + std::to_string(a + 1) + " - 1: PRINT a& \\ " + d_text + ": PRINT a& MOD " +
+                       d_text + "\n";
+            expected += number(a / d) + number(a % d);
+        }
+    }
+    testing::RunResult r = run_basic(program);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
 }
 
 TEST(Precedence, APrefixOperatorIsNoOperandOfATighterOne) {

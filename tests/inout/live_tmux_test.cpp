@@ -81,7 +81,7 @@ TEST_F(LiveKeys, AWaitingGetkeySleepsInTheHost) {
     send_keys("x");
     EXPECT_TRUE(wait_for("Got 120  45", 5)) << pane();
     send_keys("q");
-    EXPECT_TRUE(wait_for_end());
+    EXPECT_TRUE(leave_final_screen()) << pane();
 }
 
 TEST_F(LiveKeys, AClickInTheTerminalEndsAKeyOrClickWait) {
@@ -93,7 +93,7 @@ TEST_F(LiveKeys, AClickInTheTerminalEndsAKeyOrClickWait) {
     send_keys("-l " + quote("\x1b[<0;30;10m"));
     EXPECT_TRUE(wait_for("Clicked 1  0  10  30")) << pane();
     send_keys("q");
-    EXPECT_TRUE(wait_for_end());
+    EXPECT_TRUE(leave_final_screen()) << pane();
 }
 
 TEST_F(LiveKeys, ModifiedKeysGiveThePcsKeyWords) {
@@ -108,7 +108,7 @@ TEST_F(LiveKeys, ModifiedKeysGiveThePcsKeyWords) {
     send_keys("C-c");
     ASSERT_TRUE(wait_for("Key 3  46")) << pane();  // Ctrl+C: 2E03h, the program's key
     send_keys("q");
-    EXPECT_TRUE(wait_for_end());
+    EXPECT_TRUE(leave_final_screen()) << pane();
 }
 
 }  // namespace

@@ -46,6 +46,46 @@ TEST(Timer, MidnightRolloverSetsTheFlagOnce) {
     EXPECT_EQ(call_int(m, 0x1A, {0x0000}).al(), 0);  // reading clears it
 }
 
+// A timed wait that no handler but the BIOS's hears jumps to its end and
+// counts the ticks at once; one with a handler on int 1Ch goes tick by
+// tick. Both end with the same count and midnight flag, and the handler
+// saw as many ticks as the quiet machine counted.
+TEST(Timer, AQuietTimedWaitCountsTheSameTicksAsOneHeardTickByTick) {
+    MachineConfig late = testing::test_config();
+    late.clock.start = "1994-03-15 23:59:00";
+    Machine quiet(late), heard(late);
+    TickCount user;
+    heard.set_vector(0x1C, heard.install_native(layout::kLibraryCodeSegment, user, "user tick"));
+    const std::uint32_t start = quiet.memory().read32(0x40, KEEL_BDA(tick_count));
+    for (Machine* m : {&quiet, &heard}) {
+        m->sti();
+        const std::uint64_t until = m->clock().now() + Clock::kHz * 7200 + 12345;  // two hours, past midnight
+        while (m->clock().now() < until) m->idle_until(until);
+        EXPECT_EQ(m->clock().now(), until);
+    }
+    const std::uint32_t counted = quiet.memory().read32(0x40, KEEL_BDA(tick_count));
+    EXPECT_EQ(counted, heard.memory().read32(0x40, KEEL_BDA(tick_count)));
+    EXPECT_EQ(counted + 0x1800B0 - start, static_cast<std::uint32_t>(user.calls));
+    EXPECT_NEAR(user.calls, 7200 * 18.2065, 1);
+    EXPECT_EQ(call_int(quiet, 0x1A, {0x0000}).al(), 1);
+    EXPECT_EQ(call_int(heard, 0x1A, {0x0000}).al(), 1);
+}
+
+// The jump stops at a scheduled event: what the event does (a key, a frame)
+// happens at its own moment.
+TEST(Timer, AQuietWaitWakesAtTheFirstScheduledEvent) {
+    Machine m(testing::test_config());
+    m.sti();
+    const std::uint64_t event = m.clock().now() + Clock::kHz * 100;
+    std::uint64_t ran_at = 0;
+    m.schedule(event, [&ran_at](Machine& mm) { ran_at = mm.clock().now(); });
+    const std::uint32_t start = m.memory().read32(0x40, KEEL_BDA(tick_count));
+    m.idle_until(event + Clock::kHz * 1000);
+    EXPECT_EQ(ran_at, event);
+    EXPECT_EQ(m.clock().now(), event);
+    EXPECT_EQ(m.memory().read32(0x40, KEEL_BDA(tick_count)) - start, (event / Clock::kTickCycles));
+}
+
 // --- Real-time clock and CMOS -----------------------------------------------------
 
 TEST(Rtc, ReadsFollowTheMachineClockInBcd) {

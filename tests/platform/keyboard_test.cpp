@@ -136,6 +136,41 @@ TEST(Keyboard, CapsAndNumLockToggleOncePerPress) {
     EXPECT_EQ(bda8(m, KEEL_BDA(kbd_leds)) & 0x07, 0x06);     // num and caps LEDs
 }
 
+// Every key of the US layout's letter and symbol rows under Caps Lock and
+// Shift: Caps Lock changes the letters only, and Shift inverts it; digits
+// and symbols follow Shift alone.
+TEST(Keyboard, CapsLockAndShiftOverTheWholeLayout) {
+    const struct {
+        std::uint8_t scan;
+        char plain, shifted;
+    } keys[] = {
+        {0x02, '1', '!'},  {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+        {0x07, '6', '^'},  {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+        {0x0C, '-', '_'},  {0x0D, '=', '+'}, {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+        {0x13, 'r', 'R'},  {0x14, 't', 'T'}, {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+        {0x18, 'o', 'O'},  {0x19, 'p', 'P'}, {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+        {0x1F, 's', 'S'},  {0x20, 'd', 'D'}, {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+        {0x24, 'j', 'J'},  {0x25, 'k', 'K'}, {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+        {0x29, '`', '~'},  {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+        {0x2F, 'v', 'V'},  {0x30, 'b', 'B'}, {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+        {0x34, '.', '>'},  {0x35, '/', '?'}, {0x39, ' ', ' '},
+    };
+    for (bool caps : {false, true}) {
+        for (bool shift : {false, true}) {
+            Machine m(testing::test_config());
+            if (caps) tap(m, 0x3A);
+            if (shift) send(m, {0x2A});
+            for (const auto& k : keys) {
+                tap(m, k.scan);
+                const bool letter = k.plain >= 'a' && k.plain <= 'z';
+                const char want = (letter ? caps != shift : shift) ? k.shifted : k.plain;
+                EXPECT_EQ(call_int(m, 0x16, {0x0000}).ax, (k.scan << 8) | static_cast<std::uint8_t>(want))
+                    << "scan " << std::hex << int(k.scan) << " caps " << caps << " shift " << shift;
+            }
+        }
+    }
+}
+
 TEST(Keyboard, ShiftStatusFunctions) {
     Machine m(testing::test_config());
     send(m, {0x46, 0x2A, 0xE0, 0x1D, 0x38});  // scroll lock held, left shift, right ctrl, left alt

@@ -68,6 +68,52 @@ TEST(Memory, CopyOverlapsAsThroughABuffer) {
     EXPECT_EQ(mem.read8(0x1000, 0x0001), 2);
 }
 
+// Rows copied at once come out as the same rows copied one by one, whether
+// the blocks overlap upwards or downwards, follow one another or not, wrap
+// their segment or reach a device window.
+TEST(Memory, CopiedRowsMatchRowByRowCopies) {
+    struct Case {
+        std::uint16_t dst_seg, dst_off, dst_stride, src_seg, src_off, src_stride;
+        std::uint32_t row_bytes, rows;
+    };
+    const Case cases[] = {
+        {0x2000, 0x0000, 160, 0x3000, 0x0000, 80, 80, 25},    // apart, a screen row from a packed buffer
+        {0x2000, 0x0000, 40, 0x2000, 0x0002, 40, 40, 30},     // one block moving down over itself
+        {0x2000, 0x0002, 40, 0x2000, 0x0000, 40, 40, 30},     // one block moving up over itself
+        {0x2000, 0x0010, 160, 0x2000, 0x0000, 100, 100, 12},  // rows moving up, different strides
+        {0x2000, 0x0000, 100, 0x2000, 0x0010, 160, 100, 12},  // rows moving down, different strides
+        {0x2000, 0xFF00, 160, 0x3000, 0x0000, 160, 160, 4},   // the destination wraps its segment
+        {0x3000, 0x0000, 64, 0x2000, 0xFFC0, 64, 64, 3},      // the source wraps its segment
+        {0x2000, 0x0000, 16, 0xA000, 0x0000, 32, 16, 8},      // from a device window
+        {0x2000, 0x0000, 2, 0x3000, 0x0000, 2, 0, 5},         // empty rows
+    };
+    for (const Case& c : cases) {
+        Memory rows, one_by_one;
+        CountingDevice dev_a, dev_b;
+        rows.map_device(0xA0000, 0x10000, &dev_a);
+        one_by_one.map_device(0xA0000, 0x10000, &dev_b);
+        for (Memory* mem : {&rows, &one_by_one})
+            for (std::uint32_t i = 0; i < 0x10000; ++i)
+                for (std::uint16_t seg : {0x2000, 0x3000})
+                    mem->write8(seg, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 7 + seg));
+        rows.copy_rows(c.dst_seg, c.dst_off, c.dst_stride, c.src_seg, c.src_off, c.src_stride, c.row_bytes,
+                       c.rows);
+        std::uint16_t d = c.dst_off, s = c.src_off;
+        for (std::uint32_t r = 0; r < c.rows; ++r) {
+            one_by_one.copy(c.dst_seg, d, c.src_seg, s, c.row_bytes);
+            d = static_cast<std::uint16_t>(d + c.dst_stride);
+            s = static_cast<std::uint16_t>(s + c.src_stride);
+        }
+        for (std::uint16_t seg : {0x2000, 0x3000}) {
+            std::vector<std::uint8_t> a(0x10000), b(0x10000);
+            rows.read_block(seg, 0, a);
+            one_by_one.read_block(seg, 0, b);
+            EXPECT_EQ(a, b) << "destination " << c.dst_seg << ":" << c.dst_off << ", source " << c.src_seg
+                            << ":" << c.src_off;
+        }
+    }
+}
+
 TEST(Memory, RomIgnoresWritesAndEmptyBusReadsFF) {
     Memory mem;
     std::vector<std::uint8_t> rom(Memory::kPageSize, 0x90);

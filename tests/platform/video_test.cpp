@@ -212,6 +212,47 @@ TEST(VideoBios, PagesByAdapter) {
     EXPECT_EQ(call_int(m, 0x10, {0x0800, 0x0200}).ax, 0x1E41);
 }
 
+// 09h and 0Ah write a count of one character from the cursor of the page BH
+// names, on across row ends; 09h with the attribute in BL, 0Ah keeping each
+// cell's own; neither moves the cursor. The whole text segment is compared
+// with what is expected.
+TEST(VideoBios, WriteCharacterWithAndWithoutAttributeFromTheCursor) {
+    const struct {
+        Adapter adapter;
+        std::uint8_t function, page, row, column;
+        std::uint16_t count;
+    } cases[] = {
+        {Adapter::kVga, 0x0A, 0, 0, 0, 1},    {Adapter::kVga, 0x0A, 0, 3, 78, 5},  {Adapter::kVga, 0x0A, 2, 24, 70, 10},
+        {Adapter::kVga, 0x09, 1, 5, 79, 3},   {Adapter::kVga, 0x09, 0, 0, 0, 2000}, {Adapter::kMda, 0x0A, 0, 12, 40, 81},
+        {Adapter::kMda, 0x09, 0, 24, 79, 1},  {Adapter::kCga, 0x0A, 3, 1, 1, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.function) + " page " + std::to_string(c.page) + " count " + std::to_string(c.count));
+        Machine m(config_with(c.adapter));
+        const bool mono = c.adapter == Adapter::kMda;
+        const std::uint16_t seg = mono ? layout::kMonoTextSegment : kB800;
+        const std::uint32_t size = mono ? 0x1000 : 0x8000;
+        std::vector<std::uint8_t> expected(size);
+        std::mt19937 rng(c.count);
+        for (auto& b : expected) b = static_cast<std::uint8_t>(rng());
+        m.memory().write_block(seg, 0, expected);
+        const std::uint16_t page_size = bda16(m, KEEL_BDA(video_page_size));
+        call_int(m, 0x10, {0x0200, static_cast<std::uint16_t>(c.page << 8), 0,
+                           static_cast<std::uint16_t>(c.row << 8 | c.column)});
+        call_int(m, 0x10, {static_cast<std::uint16_t>(c.function << 8 | 'Q'), static_cast<std::uint16_t>(c.page << 8 | 0x5C),
+                           c.count});
+        const std::uint32_t first = c.page * page_size + (c.row * 80u + c.column) * 2;
+        for (std::uint32_t k = 0; k < c.count; ++k) {
+            expected[(first + 2 * k) % size] = 'Q';
+            if (c.function == 0x09) expected[(first + 2 * k + 1) % size] = 0x5C;
+        }
+        std::vector<std::uint8_t> seen(size);
+        m.memory().peek_block(seg, 0, seen);
+        EXPECT_TRUE(seen == expected);
+        EXPECT_EQ(call_int(m, 0x10, {0x0300, static_cast<std::uint16_t>(c.page << 8)}).dx, c.row << 8 | c.column);
+    }
+}
+
 TEST(VideoBios, TeletypeAtTheEdgesScrollsWithTheCursorAttribute) {
     Machine m(testing::test_config());
     Memory& mem = m.memory();

@@ -248,6 +248,11 @@ TEST(RunnerKeys, ExhaustedInputEndsTheRunWithStatus5) {
     EXPECT_EQ(slept.out, "-1 \n");
     // SLEEP ends early on a key, without taking it.
     EXPECT_EQ(run_basic("t = TIMER: SLEEP 10: PRINT TIMER - t < 1; INKEY$", "z").out, "-1 z\n");
+    // A long SLEEP jumps the clock, to its end or to a key that comes on
+    // a pause of the key script; the count of seconds is a LONG.
+    EXPECT_EQ(run_basic("SLEEP 1000000: PRINT TIMER; DATE$").out, " 1001.729 03-27-1994\n");
+    EXPECT_EQ(run_basic("t = TIMER: SLEEP 1000000: PRINT CINT(TIMER - t); INKEY$", "{WAIT 91}z").out, " 5 z\n");
+    EXPECT_EQ(run_basic("SLEEP 3E+9").err, "T.BAS:1: Overflow\n");
 }
 
 TEST(RunnerKeys, BadKeyNamesAreRefused) {

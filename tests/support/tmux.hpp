@@ -91,6 +91,18 @@ class TmuxTest : public ::testing::Test {
         }
         return false;
     }
+    // A live run that has ended keeps its last screen under the display's
+    // line on the pane's last row until a key: waits for the line, checks
+    // it is on the last row, presses a key and waits for the end.
+    bool leave_final_screen(int seconds = 30) const {
+        if (!wait_for("Press a key to leave", seconds)) return false;
+        const std::string shown = pane();
+        const std::size_t last_row = shown.rfind('\n', shown.size() >= 2 ? shown.size() - 2 : 0);
+        if (shown.find("Press a key to leave", last_row == std::string::npos ? 0 : last_row) == std::string::npos)
+            return false;
+        send_keys("Enter");
+        return wait_for_end(seconds);
+    }
     // Waits, for the real process in the pane, until the pane shows a text.
     bool wait_for(const std::string& needle, int seconds = 30) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

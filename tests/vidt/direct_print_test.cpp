@@ -20,7 +20,7 @@ class DirectPrint : public testing::VideoTest, public ::testing::WithParamInterf
     }
     void qprint(std::string_view text, int row, int column, int page, int fast) {
         host->call("QPRINT", {A::string(str(text)), i(row), A::value(static_cast<std::uint16_t>(column)),
-                             i(page), i(fast)});
+                              i(page), i(fast)});
     }
     void xqprint(const char* routine, std::string_view text, int row, int column, int attribute, int page,
                  int fast) {
@@ -68,6 +68,27 @@ TEST_P(DirectPrint, PrintersStoreOnlyTheirCells) {
     }
 }
 
+// A page size of 1555h puts page 3 at 3FFFh, so every cell of a text there
+// straddles the end of a byte pair, and the first one the end of a 16 KiB
+// page of storage: the fast path stores what the cell-by-cell path stores.
+TEST_P(DirectPrint, FastPathStoresCellsThatStraddleStoragePages) {
+    if (!colour()) GTEST_SKIP() << "pages are a colour adapter's";
+    m->memory().write16(kBda, KEEL_BDA(video_page_size), 0x1555);
+    for (const char* routine : {"QPRINT", "XQPRINT", "XQPRINTOVER"}) {
+        std::vector<std::uint8_t> by_path[2];
+        for (int fast : {0, 1}) {
+            // Both paths start from the same whole segment.
+            m->memory().fill(video_segment(), 0, 0x10000, 0x11);
+            if (std::string_view(routine) == "QPRINT")
+                qprint("Ab c D", 1, 1, 3, fast);
+            else
+                xqprint(routine, "Ab c D", 1, 1, 0x4E, 3, fast);
+            by_path[fast] = video_snapshot();
+        }
+        EXPECT_TRUE(by_path[0] == by_path[1]) << routine;
+    }
+}
+
 TEST_P(DirectPrint, EmptyTextChangesNothingAndReadsNoPort) {
     const std::vector<std::uint8_t> before = video_snapshot();
     qprint("", 1, 1, 0, 0);
@@ -75,6 +96,14 @@ TEST_P(DirectPrint, EmptyTextChangesNothingAndReadsNoPort) {
     xqprint("XQPRINTOVER", "", 1, 1, 0x1F, 0, 0);
     EXPECT_TRUE(video_snapshot() == before);
     EXPECT_TRUE(status.reads().empty());
+}
+
+// The page's start is page x page size in 16 bits, whatever the two words
+// hold: page FFFFh of FFFFh bytes starts at offset 1 on a colour adapter.
+TEST_P(DirectPrint, PageStartWrapsInSixteenBits) {
+    m->memory().write16(kBda, KEEL_BDA(video_page_size), 0xFFFF);
+    qprint("x", 1, 1, -1, 1);
+    EXPECT_EQ(m->memory().peek16(video_segment(), colour() ? 1 : 0) & 0xFF, 'x');
 }
 
 // With the fast flag 0 every cell store follows its own retrace wait, with
@@ -194,7 +223,7 @@ TEST_P(DirectPrint, BkspaceErasesBeforeTheCursor) {
     } cases[] = {{4, 9, 5, 9}, {4, 0, 4, 80}, {0, 0, 1, 1}, {24, 79, 25, 79}};
     for (const Case& c : cases) {
         m->memory().write16(kBda, KEEL_BDA(cursor_position),
-                           static_cast<std::uint16_t>(c.cursor_row << 8 | c.cursor_column));
+                            static_cast<std::uint16_t>(c.cursor_row << 8 | c.cursor_column));
         put_cell(c.row, c.column, 0x1741);
         IntegerRef row = integer(-1), column = integer(-1);
         host->call("BKSPACE", {A::integer(row), A::integer(column)});
@@ -260,7 +289,8 @@ TEST_P(ScreenDump, TheFrontEndShowsWhatTheRoutinesWrote) {
     for (int r = 0; r < rows; ++r) {
         std::string row;
         for (int c = 0; c < columns; ++c)
-            row += static_cast<char>(mem.peek8(linear(segment, static_cast<std::uint16_t>(start + 2 * (r * columns + c)))));
+            row += static_cast<char>(
+                mem.peek8(linear(segment, static_cast<std::uint16_t>(start + 2 * (r * columns + c)))));
         bios_rows.push_back(row);
     }
     ASSERT_EQ(bios_rows.size(), 25u);

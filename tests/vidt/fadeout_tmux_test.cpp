@@ -26,7 +26,7 @@ TEST_F(LiveFadeout, ShowsTheScreenBetweenItsSweeps) {
     const bool seen = wait_for("X X");
     EXPECT_TRUE(seen) << pane();
     send_keys("x");
-    const bool ended = wait_for_end();
+    const bool ended = leave_final_screen();
     std::filesystem::remove(program);
     ASSERT_TRUE(ended) << pane();
     EXPECT_NE(history().find("exit=0"), std::string::npos) << history();

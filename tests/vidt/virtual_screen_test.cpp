@@ -52,11 +52,12 @@ TEST_F(VirtualScreen, DclearFillsTheScreenAndDscrrestShowsIt) {
 TEST_F(VirtualScreen, DclearssFillsRowsTimesColumnsCells) {
     struct Case {
         int rows, columns;
-    } cases[] = {{43, 80}, {1, 1}, {0, 80}, {5, 7}};
+    } cases[] = {{43, 80}, {1, 1}, {0, 80}, {5, 7}, {-1, -1}, {256, 256}};  // the last two: 1 and 0 cells
     for (const Case& c : cases) {
         Bytes expected = segment_bytes();
-        for (std::size_t k = 0; k < static_cast<std::size_t>(c.rows * c.columns); ++k)
-            set_cell(expected, k, 0x7020);
+        const std::uint16_t cells =
+            static_cast<std::uint16_t>(std::uint32_t(c.rows & 0xFFFF) * (c.columns & 0xFFFF));
+        for (std::size_t k = 0; k < cells; ++k) set_cell(expected, k, 0x7020);
         host->call("DCLEARSS", {seg(), off(), i(0x70), i(c.rows), i(c.columns)});
         EXPECT_TRUE(segment_bytes() == expected) << c.rows << "x" << c.columns;
     }

@@ -4,6 +4,7 @@
 // and the statements that only move values: assignment, SWAP and MID$ =.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -41,6 +42,13 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
     if (plain) {
         conventional_ = mem.storage(0);
         conventional_top_ = top;
+    }
+    reciprocals_.assign(program.nodes.size(), 0);
+    for (std::size_t i = 0; i < program.nodes.size(); ++i) {
+        const Node& n = program.nodes[i];
+        if (n.op == Op::kNumber && n.number >= 2 && n.number <= 2147483647.0 &&
+            n.number == std::floor(n.number))
+            reciprocals_[i] = UINT64_MAX / static_cast<std::uint64_t>(n.number) + 1;
     }
 }
 
@@ -142,16 +150,23 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
                 // The addition, then the jump back and the loop's test
                 // (which pass their safe points with the next statement's).
                 const Node &counter = arg(s, 0), &limit = arg(s, 1), &step = arg(s, 2);
-                const FarAddress at = place(counter);
                 bool more;
                 if (counter.flags & Node::kExact) {
                     const std::int32_t st = ival(step);
-                    const std::int32_t v = check_integer(counter.ty, std::int64_t{read_integer(at, counter.ty)} + st);
-                    write_integer(at, counter.ty, v);
+                    const std::int32_t v = check_integer(counter.ty, std::int64_t{ival(counter)} + st);
+                    if (std::uint8_t* p = counter.op == Op::kVar ? host_of(counter) : nullptr) {
+                        if (counter.ty == Ty::kLng)
+                            store(p, static_cast<std::uint32_t>(v));
+                        else
+                            store(p, static_cast<std::uint16_t>(v));
+                    } else {
+                        write_integer(place(counter), counter.ty, v);
+                    }
                     m_.clock().charge(2 * kStatementCycles);
                     more = st >= 0 ? v <= ival(limit) : v >= ival(limit);
                 } else {
                     const double st = num(step);
+                    const FarAddress at = place(counter);
                     write_number(at, counter.ty, check(counter.ty, read_number(at, counter.ty) + st));
                     m_.clock().charge(2 * kStatementCycles);
                     const double v = read_number(at, counter.ty);
@@ -265,10 +280,30 @@ void Interpreter::swap(const Stmt& s) {
     const FarAddress pa = place(a), pb = place(b);
     std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
     if (da && db && a.size <= 8) {
-        std::uint8_t x[8];
-        std::memcpy(x, da, a.size);
-        std::memmove(da, db, a.size);
-        std::memcpy(db, x, a.size);
+        // Both values are read before either is written, the first place
+        // then the second (as a move and a copy would leave overlapping
+        // places); the common sizes are copied as whole words.
+        std::uint8_t x[8], y[8];
+        auto exchange = [&](std::size_t n) {
+            std::memcpy(x, da, n);
+            std::memcpy(y, db, n);
+            std::memcpy(da, y, n);
+            std::memcpy(db, x, n);
+        };
+        switch (a.size) {
+            case 2:
+                exchange(2);
+                break;
+            case 4:
+                exchange(4);
+                break;
+            case 8:
+                exchange(8);
+                break;
+            default:
+                exchange(a.size);
+                break;
+        }
         return;
     }
     Memory& mem = m_.memory();

@@ -177,6 +177,10 @@ class Interpreter {
         return ival_op(e);
     }
     std::int32_t ival_op(const Node& e);
+    std::uint64_t reciprocal(const Node& constant) const {
+        const auto at = static_cast<std::size_t>(&constant - nodes_);
+        return at < reciprocals_.size() ? reciprocals_[at] : 0;
+    }
     bool truth(const Node& e);
     int compare(const Node& e);
     std::string str(const Node& e);
@@ -284,6 +288,10 @@ class Interpreter {
 
     const Program& program_;
     const Node* nodes_;
+    // For each node that is a whole constant from 2 to 2^31 - 1, 2^64 over
+    // it rounded up (0 for every other node): \ and MOD by the constant
+    // become two multiplications.
+    std::vector<std::uint64_t> reciprocals_;
     Host& host_;
     Machine& m_;
     DataSegment& data_;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace keel::basic {
 namespace {
@@ -26,91 +27,105 @@ std::string upper(std::string_view s) {
     return u;
 }
 
+}  // namespace
+
+// Reads the source a piece at a time: each step makes the tokens of one
+// item of text (a word, a number, an operator, a comment, a line's end),
+// and the last step the final newline and the end.
 class Lexer {
 public:
     explicit Lexer(std::string_view s) : s_(s) {}
 
-    std::vector<Token> run() {
-        bool line_start = true;
-        while (i_ < s_.size()) {
-            char c = s_[i_];
-            if (c == '\n') {
-                push(Tok::kNewline, "\n");
-                ++i_;
-                ++line_;
-                line_start = true;
-                continue;
-            }
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++i_;
-                continue;
-            }
-            if (line_start && std::isdigit(static_cast<unsigned char>(c))) {
-                std::size_t j = i_;
-                while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-                push(Tok::kLineNumber, std::string(s_.substr(i_, j - i_)));
-                i_ = j;
-                line_start = false;
-                continue;
-            }
-            line_start = false;
-            if (c == '\'') {
-                comment(i_ + 1);
-                continue;
-            }
-            if (c == '?') {  // PRINT
-                push(Tok::kKeyword, "PRINT");
-                ++i_;
-                continue;
-            }
-            if (c == ':') {
-                push(Tok::kColon, ":");
-                ++i_;
-                continue;
-            }
-            if (c == '"') {
-                std::size_t j = i_ + 1;
-                while (j < s_.size() && s_[j] != '"' && s_[j] != '\n') ++j;
-                push(Tok::kString, std::string(s_.substr(i_ + 1, j - i_ - 1)));
-                i_ = (j < s_.size() && s_[j] == '"') ? j + 1 : j;
-                continue;
-            }
-            if (std::isdigit(static_cast<unsigned char>(c)) ||
-                (c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
-                number();
-                continue;
-            }
-            if (c == '&' && i_ + 1 < s_.size() && std::strchr("HhOo0123456789", s_[i_ + 1]) && s_[i_ + 1]) {
-                number();
-                continue;
-            }
-            if (std::isalpha(static_cast<unsigned char>(c))) {
-                name();
-                continue;
-            }
-            if ((c == '<' || c == '>') && i_ + 1 < s_.size()) {
-                char d = s_[i_ + 1];
-                if (d == '=' || (c == '<' && d == '>')) {
-                    push(Tok::kOp, std::string(s_.substr(i_, 2)));
-                    i_ += 2;
-                    continue;
-                }
-            }
-            if (std::strchr("+-*/\\^=<>(),;.#", c)) {
-                push(Tok::kOp, std::string(1, c));
-                ++i_;
-                continue;
-            }
-            throw SyntaxError(line_, "Syntax error");
+    // Appends the next tokens to out; false once the end has been made.
+    bool step(std::deque<Token>& out) {
+        if (done_) return false;
+        out_ = &out;
+        if (i_ < s_.size()) {
+            item();
+        } else {
+            push(Tok::kNewline, "\n");
+            push(Tok::kEnd, "");
+            done_ = true;
         }
-        push(Tok::kNewline, "\n");
-        push(Tok::kEnd, "");
-        return std::move(out_);
+        return true;
     }
 
 private:
+    // One item of text at i_.
+    void item() {
+        char c = s_[i_];
+        if (c == '\n') {
+            push(Tok::kNewline, "\n");
+            ++i_;
+            ++line_;
+            line_start_ = true;
+            return;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i_;
+            return;
+        }
+        if (line_start_ && std::isdigit(static_cast<unsigned char>(c))) {
+            std::size_t j = i_;
+            while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
+            push(Tok::kLineNumber, std::string(s_.substr(i_, j - i_)));
+            i_ = j;
+            line_start_ = false;
+            return;
+        }
+        line_start_ = false;
+        if (c == '\'') {
+            comment(i_ + 1);
+            return;
+        }
+        if (c == '?') {  // PRINT
+            push(Tok::kKeyword, "PRINT");
+            ++i_;
+            return;
+        }
+        if (c == ':') {
+            push(Tok::kColon, ":");
+            ++i_;
+            return;
+        }
+        if (c == '"') {
+            std::size_t j = i_ + 1;
+            while (j < s_.size() && s_[j] != '"' && s_[j] != '\n') ++j;
+            push(Tok::kString, std::string(s_.substr(i_ + 1, j - i_ - 1)));
+            i_ = (j < s_.size() && s_[j] == '"') ? j + 1 : j;
+            return;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) ||
+            (c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+            number();
+            return;
+        }
+        if (c == '&' && i_ + 1 < s_.size() && std::strchr("HhOo0123456789", s_[i_ + 1]) && s_[i_ + 1]) {
+            number();
+            return;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            name();
+            return;
+        }
+        if ((c == '<' || c == '>') && i_ + 1 < s_.size()) {
+            char d = s_[i_ + 1];
+            if (d == '=' || (c == '<' && d == '>')) {
+                push(Tok::kOp, std::string(s_.substr(i_, 2)));
+                i_ += 2;
+                return;
+            }
+        }
+        if (std::strchr("+-*/\\^=<>(),;.#", c)) {
+            push(Tok::kOp, std::string(1, c));
+            ++i_;
+            return;
+        }
+        throw SyntaxError(line_, "Syntax error");
+    }
+
     void push(Tok kind, std::string text, char suffix = 0) {
-        out_.push_back(Token{kind, std::move(text), suffix, line_});
+        out_->push_back(Token{kind, std::move(text), suffix, line_});
     }
 
     // A comment to the end of the line; a metacommand in it ('$DYNAMIC) is
@@ -148,7 +163,7 @@ private:
         const std::size_t written = n.radix || !n.suffix ? n.length : n.length - 1;
         Token t{Tok::kNumber, std::string(s_.substr(i_, written)), n.suffix, line_};
         t.number = n;
-        out_.push_back(std::move(t));
+        out_->push_back(std::move(t));
         i_ += n.length;
     }
 
@@ -174,15 +189,44 @@ private:
     std::string_view s_;
     std::size_t i_ = 0;
     int line_ = 1;
-    std::vector<Token> out_;
+    bool line_start_ = true;
+    bool done_ = false;
+    std::deque<Token>* out_ = nullptr;
 };
 
-}  // namespace
+TokenStream::TokenStream(std::string_view source) : source_(source), lexer_(std::make_unique<Lexer>(source)) {}
+TokenStream::~TokenStream() = default;
+
+Token& TokenStream::operator[](std::size_t i) {
+    while (i >= base_ + window_.size() && lexer_->step(window_)) {
+    }
+    return i < base_ + window_.size() ? window_[i - base_] : window_.back();
+}
+
+void TokenStream::release_before(std::size_t i) {
+    // The end stays: a position past it reads the end.
+    while (base_ < i && window_.size() > 1) {
+        window_.pop_front();
+        ++base_;
+    }
+}
+
+void TokenStream::rewind() {
+    window_.clear();
+    base_ = 0;
+    lexer_ = std::make_unique<Lexer>(source_);
+}
 
 bool is_keyword(std::string_view upper_name) {
     return std::find(std::begin(kKeywords), std::end(kKeywords), upper_name) != std::end(kKeywords);
 }
 
-std::vector<Token> tokenize(std::string_view source) { return Lexer(source).run(); }
+std::vector<Token> tokenize(std::string_view source) {
+    Lexer lexer(source);
+    std::deque<Token> tokens;
+    while (lexer.step(tokens)) {
+    }
+    return {std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end())};
+}
 
 }  // namespace keel::basic

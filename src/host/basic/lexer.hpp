@@ -4,6 +4,8 @@
 // parser sees A%, a% and A % as the same name.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +48,36 @@ struct Token {
 };
 
 std::vector<Token> tokenize(std::string_view source);
+
+class Lexer;
+
+// The tokens of a source as a parser reads them: each is made when the
+// parser first reaches it, and those it has passed can be let go, so that
+// a long program never has all its tokens at once. References to tokens
+// stay valid until they are let go.
+class TokenStream {
+public:
+    explicit TokenStream(std::string_view source);  // the text outlives the stream
+    ~TokenStream();
+    TokenStream(const TokenStream&) = delete;
+    TokenStream& operator=(const TokenStream&) = delete;
+
+    // Token i, counted from the source's start; past the end, the end.
+    // A token let go may not be asked for again.
+    Token& operator[](std::size_t i);
+    // The tokens before i are needed no more.
+    void release_before(std::size_t i);
+    // Back to the first token, reading the source again.
+    void rewind();
+    // The tokens made and not let go.
+    std::size_t held() const { return window_.size(); }
+
+private:
+    std::string_view source_;
+    std::unique_ptr<Lexer> lexer_;
+    std::deque<Token> window_;
+    std::size_t base_ = 0;  // the number of window_[0]
+};
 bool is_keyword(std::string_view upper_name);
 
 }  // namespace keel::basic

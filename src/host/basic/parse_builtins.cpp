@@ -33,6 +33,7 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TIMER", Builtin::kTimer, 0, 0},    {"DATE$", Builtin::kDate, 0, 0},      {"TIME$", Builtin::kTime, 0, 0},
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
+    {"FRE", Builtin::kFre, 1, 1},
 };
 
 }  // namespace
@@ -153,6 +154,7 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
             result = Ty::kStr;
             break;
         case Builtin::kTimer: result = Ty::kSng; break;
+        case Builtin::kFre: result = Ty::kLng; break;  // of a string or a number
         default: break;
     }
     e->type = scalar_type(result);

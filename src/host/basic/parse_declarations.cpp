@@ -154,9 +154,16 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
         return true;
     }
     ConstValue a, b;
+    // An operand of a logical operator is rounded to a LONG; one out of its
+    // range is an overflow, as it is when the program runs.
+    const auto i = [&](double v) {
+        const double r = std::nearbyint(v);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw SyntaxError(e.line, "Overflow");
+        return static_cast<std::int32_t>(r);
+    };
     if (e.op == Op::kNeg || e.op == Op::kNot) {
         if (!fold(*e.args[0], a)) return false;
-        double v = e.op == Op::kNeg ? -a.number : static_cast<double>(~static_cast<std::int32_t>(a.number));
+        double v = e.op == Op::kNeg ? -a.number : static_cast<double>(~i(a.number));
         out = ConstValue{Op::kNumber, e.type, v, ""};
         return true;
     }
@@ -166,11 +173,6 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
         return true;
     }
     const double x = a.number, y = b.number;
-    const auto i = [&](double v) {
-        const double r = std::nearbyint(v);
-        if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw SyntaxError(e.line, "Overflow");
-        return static_cast<std::int32_t>(r);
-    };
     double v;
     switch (e.op) {
         case Op::kAdd: v = x + y; break;
@@ -334,7 +336,11 @@ void Parser::procedure() {
     }
     if (accept_kw("STATIC")) proc().is_static = true;
     const char* kind = is_function ? "FUNCTION" : "SUB";
+    // The body's statements let their tokens go as the module's do: what
+    // this statement needs of its own it has copied.
+    releasing_nesting_ = nesting_ + 1;
     parse_block({{"END", kind}}, p_line);
+    releasing_nesting_ = 1;
     stmt_line_ = line();
     next(), next();
     emit(St::kExitProc);

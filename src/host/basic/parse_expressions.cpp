@@ -187,6 +187,8 @@ ExprP Parser::operand(int limit) {
     const std::optional<Found> found = find_operator(peek(), true);
     if (!found || found->level > limit) return parse_primary();
     next();
+    // -32768 is an INTEGER, though 32768 alone is a LONG; 32768& stays one.
+    const bool bare_number = peek().kind == Tok::kNumber && !peek().number.suffix && !peek().number.radix;
     ExprP x;
     {
         Nest nest(*this);
@@ -201,8 +203,8 @@ ExprP Parser::operand(int limit) {
         e->args.push_back(std::move(x));
         return e;
     }
-    // -32768 is an INTEGER, though 32768 alone is a LONG.
-    if (x->op == Op::kNumber && x->type.ty == Ty::kLng && x->number == 32768) return number(-32768, Ty::kInt);
+    if (bare_number && x->op == Op::kNumber && !x->parenthesized && x->type.ty == Ty::kLng && x->number == 32768)
+        return number(-32768, Ty::kInt);
     return negation(std::move(x));
 }
 

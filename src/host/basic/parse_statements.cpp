@@ -23,6 +23,9 @@ bool Parser::at_stop(const Stop& stop) const {
 void Parser::parse_block(const Stop& stop, int opened) {
     Nest nest(*this);
     for (;;) {
+        // At the module's own level and in a procedure's body no statement
+        // holds a token: those before the last are let go.
+        if (nesting_ == releasing_nesting_ && pos_ > 1) toks_.release_before(pos_ - 1);
         const Token& t = peek();
         if (t.kind == Tok::kEnd) {
             if (!stop.empty()) throw SyntaxError(opened ? opened : line(), block_missing(stop));

@@ -45,7 +45,7 @@ char type_suffix(Ty ty) {
 namespace parsing {
 
 Parser::Parser(std::string_view source, const std::string& file, std::span<const Routine> extra)
-    : toks_(tokenize(source)), extra_(extra) {
+    : toks_(source), extra_(extra) {
     prog_.file = file;
     for (Ty& t : deftype_) t = Ty::kSng;
 }
@@ -83,7 +83,8 @@ void Parser::prescan() {
     prog_.procs.resize(1);
     Ty saved[26];
     std::copy(std::begin(deftype_), std::end(deftype_), saved);
-    for (std::size_t i = 0; i + 1 < toks_.size(); ++i) {
+    for (std::size_t i = 0; toks_[i].kind != Tok::kEnd; ++i) {
+        if (i > 1) toks_.release_before(i - 1);
         const Token& t = toks_[i];
         // DEFtype statements before a FUNCTION decide its type.
         if (t.kind == Tok::kKeyword && t.text.size() == 6 && t.text.rfind("DEF", 0) == 0 && t.text != "DEFSEG") {
@@ -111,6 +112,7 @@ void Parser::prescan() {
         if (p.is_function && !n.suffix) p.result = named_type(n.text, 0);
     }
     std::copy(std::begin(saved), std::end(saved), deftype_);
+    toks_.rewind();
     pos_ = 0;
 }
 

@@ -133,13 +133,10 @@ private:
     void finish_restores();
 
     // ---- tokens ----
-    const Token& peek(int k = 0) const {
-        std::size_t i = std::min(pos_ + k, toks_.size() - 1);
-        return toks_[i];
-    }
+    const Token& peek(int k = 0) const { return toks_[pos_ + static_cast<std::size_t>(k)]; }
     const Token& next() {
         const Token& t = toks_[pos_];
-        if (pos_ + 1 < toks_.size()) ++pos_;
+        if (t.kind != Tok::kEnd) ++pos_;
         return t;
     }
     int line() const { return peek().line; }
@@ -320,7 +317,10 @@ private:
     void read_statement();
     void restore_statement();
 
-    std::vector<Token> toks_;
+    // Read as parsing goes; let go behind each statement of the module's
+    // level and of a procedure's body (what a statement keeps of its tokens,
+    // it keeps while it is parsed).
+    mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
     Program prog_;
@@ -338,6 +338,9 @@ private:
     bool dynamic_ = false;
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
+    // The nesting of the blocks whose statements hold no token when the
+    // next begins: the module's own, and a SUB's or FUNCTION's body.
+    int releasing_nesting_ = 1;
     int stmt_line_ = 0;
     Stmt pending_;
     int pending_proc_ = -1;  // none

@@ -104,7 +104,12 @@ double Interpreter::builtin_number(const Node& e) {
             const std::size_t at = s.find(t, static_cast<std::size_t>(start - 1));
             return at == std::string::npos ? 0 : static_cast<double>(at + 1);
         }
-        case Builtin::kVal: return val(str(arg(0)));
+        case Builtin::kVal: {
+            // A number beyond DOUBLE's range is an overflow, not infinity.
+            const double v = val(str(arg(0)));
+            if (!std::isfinite(v)) fail(ErrorCode::kOverflow);
+            return v;
+        }
         case Builtin::kCvi:
         case Builtin::kCvl: {
             const std::string s = str(arg(0));
@@ -141,6 +146,21 @@ double Interpreter::builtin_number(const Node& e) {
         case Builtin::kTimer: {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
+        }
+        case Builtin::kFre: {
+            // A string: the free string space once the strings are
+            // compacted. -1: the largest array that far memory still holds;
+            // -2: the stack the program has left; any other number: the free
+            // string space as it stands.
+            constexpr std::int32_t kLargestArray = -1, kStack = -2;
+            if (arg(0).ty == Ty::kStr) {
+                (void)str(arg(0));
+                return data_.compacted_free_space();
+            }
+            const std::int32_t which = integer(arg(0), Ty::kLng);
+            if (which == kLargestArray) return data_.largest_far_block();
+            if (which == kStack) return DataSegment::kStackTop - DataSegment::kStackBottom;
+            return data_.free_string_space();
         }
         default: fail("Type mismatch");
     }

@@ -56,9 +56,31 @@ std::int32_t Interpreter::ival_op(const Node& e) {
         case Op::kMul: return check_integer(e.work, std::int64_t{ival(arg(e, 0))} * ival(arg(e, 1)));
         case Op::kIDiv:
         case Op::kMod: {
-            const std::int32_t a = integer(arg(e, 0), e.work), b = integer(arg(e, 1), e.work);
+            const Node &x = arg(e, 0), &y = arg(e, 1);
+            // Exact operands of a LONG division need no range check.
+            const bool exact = e.work == Ty::kLng && (x.flags & y.flags & Node::kExact);
+            const std::int32_t a = exact ? ival(x) : integer(x, e.work),
+                               b = exact ? ival(y) : integer(y, e.work);
             if (b == 0) fail("Division by zero");
-            return check_integer(e.work, e.op == Op::kMod ? std::int64_t{a} % b : std::int64_t{a} / b);
+            if (const std::uint64_t r = y.op == Op::kNumber ? reciprocal(y) : 0) {
+                // By a constant from 2 up: |a| times 2^64 / b rounded up
+                // gives the quotient in its high word and, multiplied by b
+                // again, the remainder (exact for every 32-bit |a|); the
+                // signs are C++'s, the dividend's.
+                const std::uint32_t n =
+                    a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
+                const std::uint64_t low = r * n;
+                const auto magnitude =
+                    e.op == Op::kMod
+                        ? static_cast<std::uint32_t>(
+                              (static_cast<unsigned __int128>(low) * static_cast<std::uint32_t>(b)) >> 64)
+                        : static_cast<std::uint32_t>((static_cast<unsigned __int128>(r) * n) >> 64);
+                return a < 0 ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+            }
+            // In 32 bits, which divide faster: only a divisor of -1 can take
+            // the quotient out of range (-32768 \ -1, and its LONG twin).
+            if (b == -1) return check_integer(e.work, e.op == Op::kMod ? 0 : -std::int64_t{a});
+            return e.op == Op::kMod ? a % b : a / b;
         }
         case Op::kEq:
         case Op::kNe:
@@ -74,8 +96,13 @@ std::int32_t Interpreter::ival_op(const Node& e) {
         case Op::kImp: return ~integer(arg(e, 0), e.work) | integer(arg(e, 1), e.work);
         case Op::kNot: return ~integer(arg(e, 0), e.work);
         case Op::kBuiltin:
-            if (static_cast<Builtin>(e.index) == Builtin::kLen && arg(e, 0).ty == Ty::kStr && arg(e, 0).is_place())
-                return StringRef{place(arg(e, 0)).offset}.descriptor(m_).length;
+            if (static_cast<Builtin>(e.index) == Builtin::kLen && arg(e, 0).ty == Ty::kStr &&
+                arg(e, 0).is_place()) {
+                // The length word of the descriptor, in the data segment.
+                const std::uint16_t at = place(arg(e, 0)).offset;
+                if (const std::uint8_t* d = direct(FarAddress{at, ds()}, 2)) return d[0] | d[1] << 8;
+                return m_.memory().read16(ds(), at);
+            }
             return static_cast<std::int32_t>(builtin_number(e));
         default: return static_cast<std::int32_t>(real(e));
     }

@@ -91,7 +91,9 @@ void Interpreter::read(const Stmt& s) {
 
 void Interpreter::sleep(const Stmt& s) {
     const std::uint64_t start = m_.clock().now();
-    const double seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : num(arg(s, 0));
+    // The count of seconds is a LONG: rounded, and beyond its range an
+    // overflow.
+    const std::int32_t seconds = s.count == 0 || arg(s, 0).omitted() ? 0 : integer(arg(s, 0), Ty::kLng);
     auto key_waiting = [&] {
         return bios::bda16(m_, KEEL_BDA(kbd_head)) != bios::bda16(m_, KEEL_BDA(kbd_tail));
     };
@@ -99,8 +101,11 @@ void Interpreter::sleep(const Stmt& s) {
         while (!key_waiting()) m_.wait_for_input();
         return;
     }
-    const std::uint64_t until = start + Clock::from_seconds(seconds);
-    while (!key_waiting() && m_.clock().now() < until) m_.idle();
+    // To the timer tick at the end or after it, as a wait counted in ticks
+    // ends: TIMER has moved on by the whole time slept.
+    const std::uint64_t end = start + Clock::from_seconds(seconds);
+    const std::uint64_t until = (end + Clock::kTickCycles - 1) / Clock::kTickCycles * Clock::kTickCycles;
+    while (!key_waiting() && m_.clock().now() < until) m_.idle_until(until);
 }
 
 }  // namespace keel::basic

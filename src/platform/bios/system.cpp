@@ -81,7 +81,7 @@ void wait(Machine& m, Registers& r) {
     set_bda8(m, KEEL_BDA(wait_active), static_cast<std::uint8_t>(bda8(m, KEEL_BDA(wait_active)) | kWaitActive));
     m.schedule(until, [](Machine&) {});  // wakes the idle machine at the moment itself
     m.sti();
-    while (m.clock().now() < until) m.idle();
+    while (m.clock().now() < until) m.idle_until(until);
     set_bda8(m, KEEL_BDA(wait_active),
              static_cast<std::uint8_t>(bda8(m, KEEL_BDA(wait_active)) & ~kWaitActive));
     r.set_carry(false);

@@ -139,6 +139,15 @@ std::uint64_t room_to_end(const OpenFile& f) {
     return kMaxDosFileSize - f.position;
 }
 
+// Writes that other opens of f's host file still hold reach the host, so
+// that what goes through f meets them in order.
+void settle(Machine& m, const OpenFile& f) {
+    for (OpenFile& o : m.dos().files)
+        if (&o != &f && o.refs > 0 && o.kind == StreamKind::kFile && o.file && o.dev == f.dev &&
+            o.ino == f.ino)
+            o.file->flush();
+}
+
 bool open_for_reading(Machine& m, std::uint64_t dev, std::uint64_t ino) {
     for (const OpenFile& o : m.dos().files)
         if (o.refs > 0 && o.kind == StreamKind::kFile && o.dev == dev && o.ino == ino &&
@@ -299,6 +308,7 @@ void fn_3c_create(Machine& m, Registers& r) {
             // data from under it: a copy onto its own source, under another
             // name that links to it, is refused.
             if (open_for_reading(m, f.dev, f.ino)) return fail(m, r, error::kAccessDenied);
+            settle(m, f);
             if (!f.file->truncate(0)) return fail(m, r, error::kAccessDenied);
             note_used(d, -static_cast<std::int64_t>(entry->host.size));
         }
@@ -428,6 +438,9 @@ void close_handle(Machine& m, Registers& r, bool meet_drive) {
         if (!f) return fail(m, r, error::kInvalidHandle);  // the handler closed it
     }
     jft_set(m, r.bx, kFreeHandle);
+    // Writes the file still holds reach the host now; one the host refused
+    // is reported by the close.
+    if (f->kind == StreamKind::kFile && f->file && f->file->flush() < 0 && !e) e = error::kAccessDenied;
     if (--f->refs > 0 && f->kind == StreamKind::kFile && f->written && !e) {
         finish_writes(m, *f);
         f->file->sync();
@@ -475,6 +488,7 @@ void fn_3f_read(Machine& m, Registers& r) {
             r.ax = r.cx;
             return succeed(r);
         }
+        settle(m, *f);
         const std::uint32_t count =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(r.cx, room_to_end(*f)));
         long got = count ? read_into_memory(m, *f->file, f->position, r.ds, r.dx, count) : 0;
@@ -516,6 +530,7 @@ void fn_40_write(Machine& m, Registers& r) {
     }
     Drive* d = drive_at(m, f->drive);
     f->written = true;
+    settle(m, *f);
     // The file's size matters where the drive's bytes are counted.
     std::uint64_t size = 0;
     if (d && (d->spec.capacity || d->used)) {
@@ -563,6 +578,7 @@ void fn_42_seek(Machine& m, Registers& r) {
     }
     if (r.al() == 1) base = f->position;
     if (r.al() == 2) {
+        settle(m, *f);
         auto size = f->file->size();
         if (!size) return fail(m, r, error::kAccessDenied);
         base = static_cast<std::uint32_t>(std::min(*size, kMaxDosFileSize));
@@ -655,6 +671,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             std::uint8_t ready = 0xFF;
             if (r.al() == 0x06) {
                 if (f->kind == StreamKind::kFile) {
+                    settle(m, *f);
                     auto size = f->file->size();
                     ready = size && f->position < *size ? 0xFF : 0;
                 } else if (f->kind == StreamKind::kDevice && f->device == Device::kCon) {

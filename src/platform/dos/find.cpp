@@ -21,6 +21,7 @@
 // directory as it is then.
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos/critical.hpp"
 #include "platform/dos/files.hpp"
@@ -54,6 +55,37 @@ Fcb11 label_fcb(const std::string& label) {
     return f;
 }
 
+// Sorts entries from first on by name. A name of at most 12 bytes, none of
+// them 0, orders as its bytes padded with zeros to 16 and read as two
+// big-endian numbers, which compare faster than the texts.
+void sort_by_name(std::vector<SearchEntry>& entries, std::size_t first) {
+    struct Keyed {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(entries.size() - first);
+    for (std::size_t i = first; i < entries.size(); ++i) {
+        std::uint8_t bytes[16] = {};
+        const std::string& name = entries[i].name;
+        std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+        std::uint64_t high = 0, low = 0;
+        for (int b = 0; b < 8; ++b) {
+            high = high << 8 | bytes[b];
+            low = low << 8 | bytes[8 + b];
+        }
+        keys.push_back({high, low, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    std::vector<SearchEntry> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t i = 0; i < first; ++i) sorted.push_back(std::move(entries[i]));
+    for (const Keyed& k : keys) sorted.push_back(std::move(entries[k.index]));
+    entries = std::move(sorted);
+}
+
 // Every entry a search of the directory may see, in its stable order: the
 // label in the root, "." and ".." in a subdirectory, then the directory's
 // entries by name.
@@ -71,14 +103,19 @@ std::vector<SearchEntry> snapshot(Drive& d, const Resolved& p) {
         std::int64_t mtime = 0;
         if (d.folder)
             if (auto h = d.folder->stat(p.host_dir)) mtime = h->mtime;
-        for (const char* dot : {".", ".."}) out.push_back({Kind::kDot, dot, to_fcb(dot), attr::kDirectory, mtime, 0});
+        for (const char* dot : {".", ".."})
+            out.push_back({Kind::kDot, dot, to_fcb(dot), attr::kDirectory, mtime, 0});
     }
-    std::vector<DosEntry> view = dos_view(d, p.host_dir);
-    out.reserve(out.size() + view.size());
-    for (DosEntry& e : view) {
-        Fcb11 fcb = to_fcb(e.dos);
-        out.push_back({Kind::kEntry, std::move(e.dos), fcb, e.attributes, e.host.mtime, e.host.size});
-    }
+    const std::size_t first = out.size();
+    std::size_t expected = 0;
+    dos_listing(
+        d, p.host_dir,
+        [&](const std::string& dos, HostEntry& h) {
+            if (out.size() == first) out.reserve(first + expected);
+            out.push_back({Kind::kEntry, dos, to_fcb(dos), dos_attributes(h), h.mtime, h.size});
+        },
+        &expected);
+    sort_by_name(out, first);
     if (out.size() > kMaxWalkEntries) out.resize(kMaxWalkEntries);
     return out;
 }
@@ -107,8 +144,9 @@ std::uint32_t linear(FarAddress a) {
 // Keeps a walk's snapshot, dropping the least recently used beyond the cache.
 SearchWalk& keep_walk(DosState& s, SearchWalk walk) {
     if (s.search_walks.size() >= kWalkCache) {
-        auto oldest = std::min_element(s.search_walks.begin(), s.search_walks.end(),
-                                       [](const SearchWalk& a, const SearchWalk& b) { return a.used < b.used; });
+        auto oldest =
+            std::min_element(s.search_walks.begin(), s.search_walks.end(),
+                             [](const SearchWalk& a, const SearchWalk& b) { return a.used < b.used; });
         s.search_walks.erase(oldest);
     }
     walk.used = ++s.walk_clock;
@@ -123,10 +161,21 @@ SearchWalk* walk_of(DosState& s, std::uint32_t serial) {
     return nullptr;
 }
 
+std::int64_t local_time(LocalOffsets& cache, std::int64_t epoch) {
+    const std::int64_t block =
+        epoch >= 0 ? epoch / LocalOffsets::kBlock : -((-epoch + 899) / LocalOffsets::kBlock);
+    LocalOffsets::Slot& slot = cache.slots[static_cast<std::size_t>(block) % cache.slots.size()];
+    if (slot.block != block) {
+        const std::int64_t start = block * LocalOffsets::kBlock;
+        slot = {block, epoch_to_local(start) - start};
+    }
+    return epoch + slot.offset;
+}
+
 void write_found(Machine& m, FarAddress dta, const SearchEntry& f) {
     Memory& mem = m.memory();
     std::uint16_t date = 0, time = 0;
-    time_to_packed(epoch_to_local(f.mtime), date, time);
+    time_to_packed(local_time(m.dos().local_offsets, f.mtime), date, time);
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kAttribute), f.attributes);
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kTime), time);
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDate), date);
@@ -179,7 +228,8 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     // The walk this block held is over.
     std::erase_if(s.search_walks, [&](const SearchWalk& w) { return w.block == linear(dta); });
     if (++s.next_walk == 0) ++s.next_walk;
-    SearchWalk& walk = keep_walk(s, SearchWalk{s.next_walk, linear(dta), 0, snapshot(*drive_at(m, p.drive), p)});
+    SearchWalk& walk =
+        keep_walk(s, SearchWalk{s.next_walk, linear(dta), 0, snapshot(*drive_at(m, p.drive), p)});
     Memory& mem = m.memory();
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive),
                static_cast<std::uint8_t>(p.drive + 1));
@@ -206,7 +256,8 @@ void fn_4f_find_next(Machine& m, Registers& r) {
         pattern[i] =
             static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
     const std::uint8_t search = mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr));
-    const std::uint16_t position = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kPosition));
+    const std::uint16_t position =
+        mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kPosition));
     const std::uint32_t serial = mem.read32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk));
     SearchWalk* walk = walk_of(s, serial);
     if (walk) {

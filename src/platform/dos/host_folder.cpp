@@ -9,7 +9,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -71,31 +73,71 @@ std::pair<std::string, std::string> split_leaf(const std::string& rel) {
     return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
+// A host file. Opened with buffered writes, it gathers small writes that
+// follow each other into one block of up to kWriteBlock bytes and hands the block
+// to the host in one call: before any other use of the file through it, and
+// when it closes. The host room for a block is reserved (fallocate) before
+// a write goes into it, so a full host disk still shows at the write that
+// meets it, as a short count; where the host cannot reserve, every write
+// goes straight to the host.
 class PosixFile final : public HostFile {
   public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    PosixFile(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
+    ~PosixFile() override {
+        flush();
+        give_back();
+    }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
     long read_at(std::uint64_t position, std::span<std::uint8_t> out) override {
+        if (long e = flush()) return e;
         ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(position));
         return n < 0 ? -errno : static_cast<long>(n);
     }
     long write_at(std::uint64_t position, std::span<const std::uint8_t> in) override {
+        if (buffered_ && !in.empty() && in.size() < kSmallWrite) {
+            if (!pending_.empty() && position == pending_at_ + pending_.size() &&
+                pending_.size() + in.size() <= kWriteBlock && reserve(position + in.size())) {
+                pending_.insert(pending_.end(), in.begin(), in.end());
+                return static_cast<long>(in.size());
+            }
+            if (long e = flush()) return e;
+            if (start_block(position) && reserve(position + in.size())) {
+                pending_.assign(in.begin(), in.end());
+                return static_cast<long>(in.size());
+            }
+        } else if (long e = flush()) {
+            return e;
+        }
         ssize_t n = ::pwrite(fd_.get(), in.data(), in.size(), static_cast<off_t>(position));
         return n < 0 ? -errno : static_cast<long>(n);
     }
     std::optional<std::uint64_t> size() override {
+        // While a block waits, the host's size is the one it had when the
+        // block began.
+        if (!pending_.empty()) return std::max(base_size_, pending_at_ + pending_.size());
         struct stat st {};
         if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
         return static_cast<std::uint64_t>(st.st_size);
     }
     bool truncate(std::uint64_t length) override {
+        if (flush()) return false;
         return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
     }
-    bool sync() override { return ::fsync(fd_.get()) == 0; }
+    bool sync() override {
+        if (flush()) return false;
+        give_back();
+        return ::fsync(fd_.get()) == 0;
+    }
     std::int64_t mtime() override {
+        flush();
         struct stat st {};
         return ::fstat(fd_.get(), &st) == 0 ? st.st_mtime : 0;
     }
     bool set_mtime(std::int64_t seconds) override {
+        if (flush()) return false;
+        give_back();  // a truncation would move the time on again
         timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -108,9 +150,131 @@ class PosixFile final : public HostFile {
         if (::fstat(fd_.get(), &st) != 0) return {0, 0};
         return {st.st_dev, st.st_ino};
     }
+    long flush() override {
+        if (pending_.empty()) return 0;
+        std::size_t done = 0;
+        while (done < pending_.size()) {
+            ssize_t n = ::pwrite(fd_.get(), pending_.data() + done, pending_.size() - done,
+                                 static_cast<off_t>(pending_at_ + done));
+            if (n <= 0) {
+                const long e = n < 0 ? -errno : -EIO;
+                pending_.clear();
+                return e;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+        reserved_past_ = std::max(reserved_past_, reserved_end_);
+        reserved_end_ = 0;
+        return 0;
+    }
 
   private:
+    static constexpr std::size_t kWriteBlock = 256 * 1024;
+    // Writes of this size and more gain nothing from gathering: they go
+    // to the host as they come.
+    static constexpr std::size_t kSmallWrite = 8 * 1024;
+    static constexpr std::uint64_t kReserveStep = 64 * 1024;
+
+    // Room reserved past the end of the file and not written is given
+    // back: a truncation to its own size frees what lies past the end
+    // (punching a hole there frees nothing on some file systems).
+    void give_back() {
+        struct stat st {};
+        if (reserved_past_ && ::fstat(fd_.get(), &st) == 0 &&
+            reserved_past_ > static_cast<std::uint64_t>(st.st_size))
+            ::ftruncate(fd_.get(), st.st_size);
+        reserved_past_ = 0;
+    }
+
+    bool start_block(std::uint64_t position) {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return false;
+        base_size_ = static_cast<std::uint64_t>(st.st_size);
+        pending_at_ = position;
+        reserved_end_ = position;
+        if (pending_.capacity() < kWriteBlock) pending_.reserve(kWriteBlock);
+        return true;
+    }
+    // Host room for the block up to end, reserved a step at a time.
+    bool reserve(std::uint64_t end) {
+        if (end <= reserved_end_) return true;
+        const std::uint64_t to = std::max(end, reserved_end_ + kReserveStep);
+        if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_end_),
+                        static_cast<off_t>(to - reserved_end_)) != 0) {
+            if (errno == EOPNOTSUPP || errno == ENOSYS) buffered_ = false;
+            return false;
+        }
+        reserved_end_ = to;
+        return true;
+    }
+
     Fd fd_;
+    bool buffered_;
+    std::vector<std::uint8_t> pending_;
+    std::uint64_t pending_at_ = 0;
+    std::uint64_t base_size_ = 0;      // the host's size when the block began
+    std::uint64_t reserved_end_ = 0;   // host room reserved up to here
+    std::uint64_t reserved_past_ = 0;  // the furthest room reserved since it was given back
+};
+
+// The DOS attributes read from files, each with the file's change time
+// when it was read: one flat table, probed from the file's hash, so that
+// a listing pays one look into memory an entry.
+class KeptAttributes {
+  public:
+    std::optional<std::uint8_t> find(std::uint64_t dev, std::uint64_t ino, std::int64_t changed) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& s = slots_[locate(dev, ino)];
+        if (!s.used || s.changed != changed) return std::nullopt;
+        return s.attributes;
+    }
+    void put(std::uint64_t dev, std::uint64_t ino, std::int64_t changed, std::uint8_t attributes) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot& s = slots_[locate(dev, ino)];
+        if (!s.used) ++used_;
+        s = Slot{dev, ino, changed, attributes, true};
+    }
+    // The next look at the file reads its attributes again.
+    void forget(std::uint64_t dev, std::uint64_t ino) {
+        if (slots_.empty()) return;
+        Slot& s = slots_[locate(dev, ino)];
+        if (s.used) s.changed = kNever;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t changed = 0;
+        std::uint8_t attributes = 0;
+        bool used = false;
+    };
+    static constexpr std::int64_t kNever = INT64_MIN;
+    static constexpr std::size_t kFirstSize = 1024, kMostSlots = 1u << 18;
+
+    // The slot that holds the file, or the free one where it would go.
+    std::size_t locate(std::uint64_t dev, std::uint64_t ino) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((ino * 0x9E3779B97F4A7C15ull ^ dev) >> 17) & mask;
+        while (slots_[i].used && (slots_[i].ino != ino || slots_[i].dev != dev)) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        // Beyond its largest size the table starts again empty.
+        const std::size_t size = old.empty() || old.size() >= kMostSlots ? kFirstSize : old.size() * 2;
+        slots_.assign(size, Slot{});
+        used_ = 0;
+        if (size == kFirstSize) return;
+        for (const Slot& s : old)
+            if (s.used) {
+                slots_[locate(s.dev, s.ino)] = s;
+                ++used_;
+            }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 class LinuxFolder final : public HostFolder {
@@ -124,15 +288,15 @@ class LinuxFolder final : public HostFolder {
         if (n > 0) root_path_.assign(buf, static_cast<std::size_t>(n));
     }
 
-    std::optional<std::vector<HostEntry>> list(const std::string& rel) override {
+    bool visit(const std::string& rel, const std::function<void(HostEntry&)>& take) override {
         Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
-        if (!dir.ok()) return std::nullopt;
+        if (!dir.ok()) return false;
         int listing = ::dup(dir.get());
-        if (listing < 0) return std::nullopt;
+        if (listing < 0) return false;
         DIR* d = ::fdopendir(listing);
         if (!d) {
             ::close(listing);
-            return std::nullopt;
+            return false;
         }
         // One pass: each entry is looked at from the directory already open
         // beneath the folder, without following a final link; a link goes
@@ -141,25 +305,44 @@ class LinuxFolder final : public HostFolder {
         // place.
         std::string here = proc_path(dir.get()) + "/";
         const std::size_t prefix = here.size();
-        std::vector<HostEntry> out;
+        HostEntry entry;
+        // The attributes of the directory's last listing, in the order it
+        // was read: an unchanged directory reads in the same order, so each
+        // entry finds its own next in line, with no look-up.
+        std::vector<Listed>& order = orders_[rel];
+        std::size_t at = 0;
         while (dirent* e = ::readdir(d)) {
             const char* name = e->d_name;
             if (dot_or_dotdot(name) || special(e->d_type)) continue;
             struct stat st {};
             if (::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISLNK(st.st_mode)) {
-                if (auto entry = describe(rel.empty() ? std::string(name) : rel + "/" + name))
-                    out.push_back(std::move(*entry));
+                if (auto linked = describe(rel.empty() ? std::string(name) : rel + "/" + name)) take(*linked);
             } else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                 // lgetxattr: should the name become a link meanwhile, its
                 // target is not read.
-                here.resize(prefix);
-                here += name;
-                out.push_back(entry_of(name, st, ::lgetxattr, here));
+                const std::int64_t changed = nanoseconds(st.st_ctim);
+                const bool known = at < order.size() && order[at].ino == st.st_ino &&
+                                   order[at].dev == st.st_dev && order[at].changed == changed;
+                if (known) {
+                    fill_entry(entry, name, st, order[at].attributes);
+                } else {
+                    here.resize(prefix);
+                    here += name;
+                    fill_entry(entry, name, st, ::lgetxattr, here);
+                    const Listed listed{st.st_dev, st.st_ino, changed, entry.attributes};
+                    if (at < order.size())
+                        order[at] = listed;
+                    else
+                        order.push_back(listed);
+                }
+                ++at;
+                take(entry);
             }
         }
         ::closedir(d);
-        return out;
+        order.resize(at);
+        return true;
     }
 
     std::optional<std::vector<std::string>> names(const std::string& rel) override {
@@ -213,7 +396,7 @@ class LinuxFolder final : public HostFolder {
             return nullptr;
         }
         error = 0;
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd, true);
     }
 
     int make_directory(const std::string& rel) override {
@@ -263,13 +446,14 @@ class LinuxFolder final : public HostFolder {
         if (::setxattr(proc_path(f.get()).c_str(), kAttributeName, text, static_cast<std::size_t>(n), 0) ==
             0) {
             table_.erase(key(st));
-            seen_.erase(key(st));
+            seen_.forget(st.st_dev, st.st_ino);
             return 0;
         }
         // A host file system without extended attributes: the drive keeps
         // them in its own table for as long as the machine runs.
         table_[key(st)] = value & kKeptAttributes;
-        seen_.erase(key(st));
+        seen_.forget(st.st_dev, st.st_ino);
+        orders_.clear();  // kept with no change time to tell
         return 0;
     }
 
@@ -295,14 +479,34 @@ class LinuxFolder final : public HostFolder {
     static bool shared(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-    // Each directory and file counted once, however many links reach it.
+    // Each directory and file counted once, however many links reach it;
+    // sizes only, so no attribute is read.
     std::uint64_t used_in(const std::string& rel, std::set<Key>& seen) {
+        Fd dir = beneath(rel, O_RDONLY | O_DIRECTORY);
+        if (!dir.ok()) return 0;
+        DIR* d = ::fdopendir(dir.get());
+        if (!d) return 0;
+        const int at = dir.release();
         std::uint64_t total = 0;
-        if (auto entries = list(rel))
-            for (const HostEntry& e : *entries) {
-                if (!seen.insert(Key{static_cast<dev_t>(e.dev), static_cast<ino_t>(e.ino)}).second) continue;
-                total += e.directory ? used_in(rel.empty() ? e.name : rel + "/" + e.name, seen) : e.size;
+        std::vector<std::string> subdirectories;
+        while (dirent* e = ::readdir(d)) {
+            if (dot_or_dotdot(e->d_name) || special(e->d_type)) continue;
+            const std::string name = e->d_name;
+            struct stat st {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string path = rel.empty() ? name : rel + "/" + name;
+            if (S_ISLNK(st.st_mode)) {
+                Fd target = beneath(path, O_PATH);
+                if (!target.ok() || ::fstat(target.get(), &st) != 0) continue;
             }
+            if (!seen.insert(key(st)).second) continue;
+            if (S_ISDIR(st.st_mode))
+                subdirectories.push_back(path);
+            else if (S_ISREG(st.st_mode))
+                total += static_cast<std::uint64_t>(st.st_size);
+        }
+        ::closedir(d);
+        for (const std::string& sub : subdirectories) total += used_in(sub, seen);
         return total;
     }
 
@@ -358,6 +562,14 @@ class LinuxFolder final : public HostFolder {
     HostEntry entry_of(const std::string& name, const struct stat& st, GetXattr get,
                        const std::string& xattr_path) {
         HostEntry e;
+        fill_entry(e, name.c_str(), st, get, xattr_path);
+        return e;
+    }
+    void fill_entry(HostEntry& e, const char* name, const struct stat& st, GetXattr get,
+                    const std::string& xattr_path) {
+        fill_entry(e, name, st, attributes_of(st, get, xattr_path));
+    }
+    void fill_entry(HostEntry& e, const char* name, const struct stat& st, std::uint8_t attributes) {
         e.name = name;
         e.directory = S_ISDIR(st.st_mode);
         e.size = e.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -366,14 +578,12 @@ class LinuxFolder final : public HostFolder {
         e.dev = st.st_dev;
         e.ino = st.st_ino;
         e.links = st.st_nlink;
-        e.attributes = attributes_of(st, get, xattr_path);
-        return e;
+        e.attributes = attributes;
     }
 
     std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
         const std::int64_t changed = nanoseconds(st.st_ctim);
-        if (auto it = seen_.find(key(st)); it != seen_.end() && it->second.ctime_ns == changed)
-            return it->second.attributes;
+        if (auto kept = seen_.find(st.st_dev, st.st_ino, changed)) return *kept;
         std::uint8_t attributes = S_ISDIR(st.st_mode) ? 0 : kArchive;
         bool found = false;
         if (!no_xattrs_.count(st.st_dev)) {
@@ -390,32 +600,31 @@ class LinuxFolder final : public HostFolder {
             auto it = table_.find(key(st));
             if (it != table_.end()) attributes = it->second;
         }
-        if (seen_.size() >= kMostKept) seen_.clear();
-        seen_[key(st)] = Kept{changed, attributes};
+        seen_.put(st.st_dev, st.st_ino, changed, attributes);
         return attributes;
     }
-
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ull ^
-                                              static_cast<std::uint64_t>(k.first));
-        }
-    };
-    struct Kept {
-        std::int64_t ctime_ns = 0;
-        std::uint8_t attributes = 0;
-    };
-    static constexpr std::size_t kMostKept = 1u << 17;
 
     Fd root_;
     std::string root_path_;
     bool have_openat2_ = true;
     std::map<Key, std::uint8_t> table_;
-    std::unordered_map<Key, Kept, KeyHash> seen_;  // attributes read, by file
-    std::set<dev_t> no_xattrs_;                    // file systems without extended attributes
+    KeptAttributes seen_;
+    struct Listed {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t changed = 0;
+        std::uint8_t attributes = 0;
+    };
+    std::unordered_map<std::string, std::vector<Listed>> orders_;  // by directory
+    std::set<dev_t> no_xattrs_;                                    // file systems without extended attributes
 };
 
 }  // namespace
+
+std::optional<std::vector<HostEntry>> HostFolder::list(const std::string& rel) {
+    std::vector<HostEntry> out;
+    if (!visit(rel, [&](HostEntry& e) { out.push_back(std::move(e)); })) return std::nullopt;
+    return out;
+}
 
 std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
     return std::make_unique<LinuxFolder>(path);
@@ -424,7 +633,7 @@ std::unique_ptr<HostFolder> open_host_folder(const std::string& path) {
 std::unique_ptr<HostFile> create_host_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    return std::make_unique<PosixFile>(fd);
+    return std::make_unique<PosixFile>(fd, false);
 }
 
 }  // namespace keel::dos

@@ -9,6 +9,7 @@
 // real temporary folders.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,11 @@ class HostFile {
     virtual bool set_mtime(std::int64_t seconds) = 0;
     // The host's identity of the file, equal for every open of it.
     virtual std::pair<std::uint64_t, std::uint64_t> identity() = 0;
+    // Hands writes the file still holds to the host: 0, or -errno when the
+    // host refused them. Every other call through the file does it first,
+    // and so does closing it; a read through another open of the same host
+    // file must be preceded by this one's flush.
+    virtual long flush() = 0;
 };
 
 // A host file outside every drive that the user named (standard output
@@ -54,7 +60,10 @@ class HostFolder {
     virtual ~HostFolder() = default;
     // The regular files and directories of a directory, in no set order;
     // nullopt when rel is not a directory beneath the folder.
-    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel) = 0;
+    virtual std::optional<std::vector<HostEntry>> list(const std::string& rel);
+    // The same entries, each handed to take as it is read; false when rel
+    // is not a directory beneath the folder.
+    virtual bool visit(const std::string& rel, const std::function<void(HostEntry&)>& take) = 0;
     virtual std::optional<HostEntry> stat(const std::string& rel) = 0;
     // Every name a directory holds (but "." and ".."), whatever its kind, in
     // no set order, from one pass over the directory; nullopt when rel is

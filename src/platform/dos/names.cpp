@@ -12,6 +12,7 @@ constexpr std::string_view kInvalid = "\"*+,./:;<=>?[\\]| ";
 constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kExtLength = 3;
 constexpr int kAliasBase = 6;
+constexpr std::size_t kDeviceNameLength = 6;  // CLOCK$ the longest
 
 }  // namespace
 
@@ -33,9 +34,20 @@ std::string_view device_name(Device d) {
     return kDeviceNames[static_cast<std::size_t>(d)];
 }
 
+namespace {
+
+constexpr std::array<bool, 256> valid_name_chars() {
+    std::array<bool, 256> valid{};
+    for (int c = 0x20; c < 0x100; ++c) valid[static_cast<std::size_t>(c)] = c != 0x7F;
+    for (char c : kInvalid) valid[static_cast<std::uint8_t>(c)] = false;
+    return valid;
+}
+constexpr std::array<bool, 256> kValidNameChars = valid_name_chars();
+
+}  // namespace
+
 bool valid_name_char(std::uint8_t c) {
-    if (c < 0x20 || c == 0x7F) return false;
-    return std::memchr(kInvalid.data(), c, kInvalid.size()) == nullptr;
+    return kValidNameChars[c];
 }
 
 std::uint8_t upper_name_char(std::uint8_t c) {
@@ -151,7 +163,7 @@ std::optional<std::string> dos_name_of_host(std::string_view host) {
     // Code page 437 names that DOS created come back as they were; UTF-8
     // names from the host get a short alias.
     if (is_utf8_text(host)) return std::nullopt;
-    if (device_from_name(out)) return std::nullopt;
+    if (base.size() <= kDeviceNameLength && device_from_name(out)) return std::nullopt;
     return out;
 }
 

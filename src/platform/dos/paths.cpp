@@ -6,6 +6,7 @@
 #include "platform/dos/paths.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/dos/critical.hpp"
@@ -77,7 +78,8 @@ void remove_name(DirectoryNames& v, const std::string& host) {
         return;
     }
     const std::string name = it->second;
-    if (v.aliases.erase(name)) v.retired.insert(name);
+    v.aliases.erase(name);
+    v.retired.insert(name);
     v.host_of.erase(name);
     v.dos_of.erase(it);
     // The first shadowed host name takes the name it was waiting for.
@@ -107,6 +109,9 @@ void deal(DirectoryNames& v, std::vector<std::string> names) {
         v.retired.insert(it->first);
         it = v.aliases.erase(it);
     }
+    // A name that named a file now gone is never dealt as an alias again.
+    for (const auto& [name, host] : v.host_of)
+        if (!present.count(host)) v.retired.insert(name);
     v.host_of.clear();
     v.dos_of.clear();
     v.shadowed.clear();
@@ -156,16 +161,15 @@ void after_change(Drive& d, const std::string& host_dir, F change) {
     it->second.stamp = *stamp;
 }
 
+}  // namespace
+
 DosEntry dos_entry(std::string dos, HostEntry h) {
     DosEntry e;
     e.dos = std::move(dos);
-    e.attributes = static_cast<std::uint8_t>(h.attributes | (h.read_only ? attr::kReadOnly : 0) |
-                                             (h.directory ? attr::kDirectory : 0));
+    e.attributes = dos_attributes(h);
     e.host = std::move(h);
     return e;
 }
-
-}  // namespace
 
 void name_added(Drive& d, const std::string& host_dir, const std::string& host_name) {
     after_change(d, host_dir, [&](DirectoryNames& v) { add_name(v, host_name); });
@@ -175,26 +179,38 @@ void name_removed(Drive& d, const std::string& host_dir, const std::string& host
     after_change(d, host_dir, [&](DirectoryNames& v) { remove_name(v, host_name); });
 }
 
-std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir) {
-    std::vector<DosEntry> out;
+bool dos_listing(Drive& d, const std::string& host_dir,
+                 const std::function<void(const std::string& dos, HostEntry& host)>& take,
+                 std::size_t* expected) {
     DirectoryNames* v = current_names(d, host_dir);
-    if (!v) return out;
-    auto listed = d.folder->list(host_dir);
-    if (!listed) return out;
-    out.reserve(listed->size());
+    if (!v) return false;
+    if (expected) *expected = v->dos_of.size();
     bool reread = false;
-    for (HostEntry& h : *listed) {
+    return d.folder->visit(host_dir, [&](HostEntry& h) {
+        // While no valid 8.3 name waits for its name, each is its own DOS
+        // name, with no look-up.
+        if (v->shadowed.empty())
+            if (auto own = dos_name_of_host(h.name); own && v->aliases.count(*own) == 0) return take(*own, h);
         auto it = v->dos_of.find(h.name);
         if (it == v->dos_of.end() && !reread) {
             // Made since the names were read.
             reread = true;
-            v = current_names(d, host_dir);
-            if (!v) return {};
+            if (DirectoryNames* now = current_names(d, host_dir)) v = now;
             it = v->dos_of.find(h.name);
         }
-        if (it == v->dos_of.end()) continue;
-        out.push_back(dos_entry(it->second, std::move(h)));
-    }
+        if (it != v->dos_of.end()) take(it->second, h);
+    });
+}
+
+std::uint8_t dos_attributes(const HostEntry& h) {
+    return static_cast<std::uint8_t>(h.attributes | (h.read_only ? attr::kReadOnly : 0) |
+                                     (h.directory ? attr::kDirectory : 0));
+}
+
+std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir) {
+    std::vector<DosEntry> out;
+    dos_listing(d, host_dir,
+                [&](const std::string& dos, HostEntry& h) { out.push_back(dos_entry(dos, std::move(h))); });
     std::sort(out.begin(), out.end(), [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
     return out;
 }

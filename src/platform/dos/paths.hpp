@@ -3,6 +3,7 @@
 // directories, and the DOS view of the host folders behind the drives
 // (paths.cpp).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,16 @@ struct DosEntry {
 };
 // The DOS view of a host directory: each entry once, sorted by DOS name.
 std::vector<DosEntry> dos_view(Drive& d, const std::string& host_dir);
+// The same entries in no set order, each handed to take with its DOS name,
+// from one pass over the directory; false when it is not there. expected,
+// when given, is set before the first to the number of entries to expect.
+bool dos_listing(Drive& d, const std::string& host_dir,
+                 const std::function<void(const std::string& dos, HostEntry& host)>& take,
+                 std::size_t* expected = nullptr);
+// DOS's attribute byte of a host entry: its kept bits with read-only and
+// directory.
+std::uint8_t dos_attributes(const HostEntry& h);
+DosEntry dos_entry(std::string dos, HostEntry h);
 std::optional<DosEntry> find_entry(Drive& d, const std::string& host_dir, std::string_view dos_name);
 // What DOS itself changed in a directory, so that its names stay current
 // without reading the directory again: a host name made there, or gone.

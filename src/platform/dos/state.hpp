@@ -3,6 +3,7 @@
 // services read and change; programs see it through int 21h.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,8 +28,8 @@ constexpr std::uint8_t kFreeHandle = 0xFF;
 // The DOS names of one host directory: each host name's DOS name, its own
 // 8.3 name or a short alias, as read from the directory when it stood at
 // stamp. An alias once dealt keeps naming the same host name for the life
-// of the machine; the alias of a name that has gone is retired and never
-// dealt again. A host name that is a valid 8.3 name never gets an alias:
+// of the machine; the DOS name of a host name that has gone is retired and
+// never dealt again as an alias. A host name that is a valid 8.3 name never gets an alias:
 // while another holds its DOS name (a name that differs only in case, or an
 // alias), it is shadowed, and it takes the name when that one goes.
 struct DirectoryNames {
@@ -112,6 +113,17 @@ struct ExtendedError {
     std::uint8_t locus = 0;
 };
 
+// The local time offsets of recent quarter hours (UTC), which listings ask
+// for once an entry: every time zone changes its offset on a quarter hour.
+struct LocalOffsets {
+    static constexpr std::int64_t kBlock = 900;
+    struct Slot {
+        std::int64_t block = INT64_MIN;
+        std::int64_t offset = 0;
+    };
+    std::array<Slot, 64> slots{};
+};
+
 struct DosState {
     Version version;
     std::array<Drive, kDriveCount> drives;
@@ -134,6 +146,7 @@ struct DosState {
     std::vector<SearchWalk> search_walks;  // the snapshots of recent walks (find.cpp bounds them)
     std::uint32_t next_walk = 0;
     std::uint64_t walk_clock = 0;
+    LocalOffsets local_offsets;
     std::optional<std::uint8_t> exit_code;
     std::uint8_t exit_type = 0;  // 0 normal, 2 critical-error abort
     FarAddress device_header[12]{};

@@ -59,6 +59,12 @@ TEST_F(AliasTest, FilesTheHostAddsOrRemovesLeaveOtherAliasesAlone) {
     EXPECT_EQ(content("LONGFI~3.TXT"), "longfilename03.txt");
     EXPECT_EQ(content("LONGFI~4.TXT"), "zero");
     EXPECT_EQ(content("LONGFI~1.TXT"), "error 2");
+    // Nor is a real 8.3 name that a file had before the host removed it.
+    c.write("LONGFI~7.TXT", "real");
+    EXPECT_EQ(content("LONGFI~7.TXT"), "real");
+    fs::remove(c / "LONGFI~7.TXT");
+    for (int i = 5; i <= 7; ++i) c.write("longfilename9" + std::to_string(i) + ".txt", "later");
+    EXPECT_EQ(content("LONGFI~7.TXT"), "error 2");
     // A DOS rename onto an 8.3 name, and a DOS create, keep them too.
     EXPECT_EQ(err(call_int(0x21, {.ax = 0x5600, .dx = text("LONGFI~4.TXT"), .di = text("ZERO.TXT")})), 0);
     close(create("NEW.TXT"));

@@ -128,6 +128,34 @@ TEST_F(CriticalTest, WriteProtected) {
     EXPECT_EQ(d_dir.read("OLD.TXT"), "old");
 }
 
+// DOS 2 tells the handler no answers; from 3.00 on AH's bits 3-5 say which
+// it accepts: fail and retry always, ignore only for file data.
+TEST_F(CriticalTest, TheAnswersAllowedFollowTheDosVersion) {
+    const struct {
+        const char* version;
+        std::uint8_t directory, data;  // AH & 38h
+    } cases[] = {{"2.11", 0x00, 0x00}, {"3.00", 0x18, 0x38}, {"3.10", 0x18, 0x38}, {"3.30", 0x18, 0x38},
+                 {"6.22", 0x18, 0x38}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.version);
+        MachineConfig cfg = config();
+        cfg.dos.version = k.version;
+        cfg.drives[3] = "path=" + d_dir.path().string() + ";write_protected=true";
+        reboot(cfg);
+        m->set_vector(0x24, m->install_native(layout::kLibraryCodeSegment, handler, "test int 24h"));
+        handler.answer({{3}});
+        (void)dos_name(0x3C00, "D:\\NEW.TXT");  // the directory: a write
+        ASSERT_EQ(handler.calls.size(), 1u);
+        EXPECT_EQ(handler.calls[0].ah() & 0x3F, 0x05 | k.directory);
+        const std::uint16_t h = open("D:\\OLD.TXT");
+        handler.answer({{3}});
+        (void)call_int(0x21, {0x4000, h, 3, text("new")});  // file data: a write
+        ASSERT_EQ(handler.calls.size(), 1u);
+        EXPECT_EQ(handler.calls[0].ah() & 0x3F, 0x07 | k.data);
+        close(h);
+    }
+}
+
 TEST_F(CriticalTest, PrinterFaults) {
     struct Case {
         std::optional<dos::Fault> fault;

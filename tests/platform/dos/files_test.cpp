@@ -428,6 +428,33 @@ TEST_F(FilesTest, CommitReachesTheHost) {
     close(h);
 }
 
+// Writes a handle holds back reach the host before anything else can see
+// the file: a read or size through another handle, a create that empties
+// it, closing or committing the handle.
+TEST_F(FilesTest, WritesHeldByAHandleAreSeenEverywhereInOrder) {
+    std::uint16_t a = create("W.DAT");
+    write(a, "hello ");
+    std::uint16_t b = open("W.DAT", 2);
+    EXPECT_EQ(read(b, 100), "hello ");
+    write(a, "world");
+    Registers r = call_int(0x21, {0x4202, b, 0, 0});
+    EXPECT_EQ(r.ax, 11);
+    // Writes through both handles land in the order they were made.
+    call_int(0x21, {0x4200, b, 0, 0});
+    write(b, "J");
+    call_int(0x21, {0x4200, a, 0, 4});
+    write(a, "!");
+    close(b);
+    call_int(0x21, {0x4202, a, 0, 0});
+    for (int i = 0; i < 10; ++i) write(a, std::string(30000, 'x'));  // more than one block
+    close(a);
+    EXPECT_EQ(c.read("W.DAT"), "Jell! world" + std::string(300000, 'x'));
+    // No room reserved for a block (64 KiB at a time) stays with the file.
+    struct stat st {};
+    ASSERT_EQ(::stat((c / "W.DAT").c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, 300011u + 32768);
+}
+
 TEST_F(FilesTest, StampsAndAttributesSurviveANewMachine) {
     std::uint16_t h = create("K.TXT", 0x02);  // hidden
     write(h, "k");
@@ -462,6 +489,15 @@ TEST_F(FilesTest, AttributeConventionOfTheHostFile) {
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x06);
     ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "6", 1, 0);
     EXPECT_EQ(dos_name(0x4300, "X.TXT").cx, 0x20);  // not "0x...": ignored
+    // A listing sees what the host sets between two listings.
+    auto listed = [&] {
+        Registers r = dos_name(0x4E00, "X.TXT", 0x06);
+        return r.carry() ? -1 : m->memory().read8(layout::kPspSegment, 0x80 + 21);
+    };
+    EXPECT_EQ(listed(), 0x20);
+    ::setxattr((c / "X.TXT").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+    EXPECT_EQ(listed(), 0x02);
+    EXPECT_EQ(err(dos_name(0x4E00, "X.TXT", 0)), 18);  // hidden now
 }
 
 TEST_F(FilesTest, NewFilesAreStampedWithTheMachineClock) {
