@@ -182,7 +182,17 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
     static const std::vector<const Routine*> routines = every_routine();
     Bytes in(input);
     empty_folder(base_.path());
-    Machine m(fuzzed_config(in, keys_, base_.path().string()));
+    // A configuration the machine refuses (a port base over another
+    // device's ports) is a bad option to the user: the defaults here.
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = std::make_unique<Machine>(fuzzed_config(in, keys_, base_.path().string()));
+    } catch (const std::runtime_error&) {
+        MachineConfig defaults;
+        defaults.drives[2] = base_.path().string();
+        machine = std::make_unique<Machine>(defaults);
+    }
+    Machine& m = *machine;
     QuietDiagnostics quiet;
     m.set_diagnostics(&quiet);
     NoInput no_input;

@@ -1,4 +1,4 @@
-// Bounds on a run: --statement-limit and --time-limit end it with status 7
+// Bounds on a run: --statement-limit and --time-limit end it with status 8
 // and a message naming the limit and the line; Ctrl+C (SIGINT) ends a
 // headless run with status 130; and what a program asks of the host stays
 // within the PC it runs on, ending in QuickBASIC's errors.
