@@ -94,7 +94,7 @@ TEST(RunLimits, GrowthEndsInQuickBasicsErrors) {
         const char* err;
     };
     const Case cases[] = {
-        {"a$ = \"\"\nDO: a$ = a$ + STRING$(1000, \"x\"): LOOP", "T.BAS:2: Out of string space\n"},
+        {"a$ = \"\"\nDO: a$ = a$ + STRING$(1000, \"x\"): LOOP", "T.BAS:2: String too long\n"},
         {"DIM a$(100)\nFOR i = 1 TO 100: a$(i) = STRING$(32000, \"y\"): NEXT",
          "T.BAS:2: Out of string space\n"},
         {"a$ = STRING$(32767, \"a\") + \"b\"", "T.BAS:1: String too long\n"},

@@ -304,6 +304,19 @@ class SandboxProperty : public DosTest {
         for (const auto& e : c.made) s += "\n  made " + e.first.string();
         return s;
     }
+    // Every file under the temporary folder that holds these bytes.
+    std::string where(const std::string& bytes) {
+        std::string found;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(outer.path(), ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            if (!fs::is_regular_file(it->symlink_status())) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            if (std::string(std::istreambuf_iterator<char>(in), {}) == bytes)
+                found += "\n  found in " + it->path().string();
+        }
+        return found;
+    }
     void note_moved(const Change& c) {
         for (const auto& e : c.gone) moved.insert(e.second.id);
     }
@@ -382,6 +395,8 @@ class SandboxProperty : public DosTest {
                                        static_cast<std::uint8_t>(tag[i]));
                 Registers w = call_int(0x21, {0x4000, r.ax, static_cast<std::uint16_t>(tag.size()), kBuffer});
                 ASSERT_FALSE(w.carry()) << "a file just created cannot be written: " << name;
+                // What DOS buffers reaches the host at a commit.
+                ASSERT_FALSE(call_int(0x21, {0x6800, r.ax}).carry()) << "commit of " << name;
                 std::optional<Inode> id;
                 for (const auto& [path, e] : entries()) {
                     if (e.directory || !fs::is_regular_file(fs::symlink_status(path))) continue;
@@ -391,7 +406,8 @@ class SandboxProperty : public DosTest {
                         files[e.id] = HostFile{path, tag};
                     }
                 }
-                ASSERT_TRUE(id) << "created " << name << " but no host file holds what was written";
+                ASSERT_TRUE(id) << "created " << name << " but no host file holds what was written" << trace
+                                << where(tag);
                 open_files.push_back({r.ax, id, static_cast<std::uint32_t>(tag.size())});
                 break;
             }
