@@ -115,6 +115,11 @@ class SandboxProperty : public DosTest {
         std::string bytes;
     };
     std::map<Inode, HostFile> files;  // what each regular file in the folder holds
+    std::vector<fs::path> made;       // the regular files made, in order (inodes differ from run to run)
+    // Files that two handles had open at once: each handle's writes may
+    // reach the host in another order than the program made them, so the
+    // test does not model their bytes.
+    std::set<Inode> shared_files;
 
     std::string random_name() {
         static constexpr const char* kFamilies[] = {
@@ -153,6 +158,7 @@ class SandboxProperty : public DosTest {
             std::ofstream(p, std::ios::binary) << bytes;
             if (chance(15)) ::chmod(p.c_str(), 0444);
             if (auto id = inode_of(p)) files[*id] = HostFile{p, bytes};
+            made.push_back(p);
         } else if (kind < 58 && depth < 2) {
             fs::create_directory(p);
             for (int i = pick(5); i > 0; --i) make_entry(p, depth + 1);
@@ -174,9 +180,7 @@ class SandboxProperty : public DosTest {
                     target = p.filename().string();
                     break;  // itself
                 default:
-                    if (!files.empty())
-                        target = fs::relative(std::next(files.begin(), pick(files.size()))->second.path, dir)
-                                     .string();
+                    if (!made.empty()) target = fs::relative(made[pick(made.size())], dir).string();
                     break;
             }
             ::symlink(target.c_str(), p.c_str());
@@ -200,6 +204,8 @@ class SandboxProperty : public DosTest {
     void make_tree() {
         fuzz::empty_folder(drive);
         files.clear();
+        made.clear();
+        shared_files.clear();
         for (int i = 4 + pick(12); i > 0; --i) make_entry(drive, 0);
         reboot(config());
     }
@@ -381,6 +387,7 @@ class SandboxProperty : public DosTest {
                     std::optional<Inode> file;
                     if (auto it = names.find(name); it != names.end() && !moved.count(it->second))
                         file = it->second;
+                    note_open(file);
                     open_files.push_back({r.ax, file});
                 }
                 break;
@@ -408,6 +415,7 @@ class SandboxProperty : public DosTest {
                 }
                 ASSERT_TRUE(id) << "created " << name << " but no host file holds what was written" << trace
                                 << where(tag);
+                note_open(id);
                 open_files.push_back({r.ax, id, static_cast<std::uint32_t>(tag.size())});
                 break;
             }
@@ -443,7 +451,7 @@ class SandboxProperty : public DosTest {
                 Registers r =
                     call_int(0x21, {0x3F00, f.handle, static_cast<std::uint16_t>(pick(120)), kBuffer});
                 if (r.carry()) break;
-                if (f.file && files.count(*f.file)) {
+                if (f.file && files.count(*f.file) && !shared_files.count(*f.file)) {
                     const std::string& model = files[*f.file].bytes;
                     std::string got;
                     for (std::uint16_t i = 0; i < r.ax; ++i)
@@ -542,6 +550,12 @@ class SandboxProperty : public DosTest {
         }
     }
 
+    void note_open(const std::optional<Inode>& file) {
+        if (!file) return;
+        for (const Open& o : open_files)
+            if (o.file == file) shared_files.insert(*file);
+    }
+
     void close_all() {
         for (const Open& f : open_files) call_int(0x21, {0x3E00, f.handle});
         open_files.clear();
@@ -572,12 +586,12 @@ TEST_F(SandboxProperty, RandomOperationsStayInsideTheFolderAndDoWhatTheySay) {
         // Every host file holds what DOS said it wrote, and every name the
         // program saw whose file it did not move names that file still.
         for (const auto& [id, f] : files) {
-            if (inode_of(f.path) != id) continue;
+            if (inode_of(f.path) != id || shared_files.count(id)) continue;
             std::ifstream in(f.path, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.bytes) << f.path;
         }
         for (const auto& [name, id] : names) {
-            if (!moved.count(id) && inode_of(files[id].path) == id) {
+            if (!moved.count(id) && !shared_files.count(id) && inode_of(files[id].path) == id) {
                 EXPECT_EQ(opens_to(name), id) << name << " names another host file now" << trace;
             }
         }
