@@ -21,9 +21,11 @@
 #include "platform/devices/parallel.hpp"
 #include "platform/devices/serial.hpp"
 #include "platform/devices/video.hpp"
+#include "platform/dos/codes.hpp"
 #include "platform/drivers/drivers.hpp"
 #include "platform/layout.hpp"
 #include "run/machine_video.hpp"
+#include "run/sources.hpp"
 
 namespace keel {
 namespace {
@@ -49,9 +51,7 @@ int terminate(Machine& m, std::uint8_t code) {
 }
 
 // "FILE:LINE: ", or "FILE: " before the program's first line has run.
-std::string location(const RunOptions& o, int line) {
-    return o.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
-}
+std::string location(const basic::Program& p, int line) { return p.where(line) + ": "; }
 
 // The machine's diagnostics go where the run's messages go, at once: in a
 // live run standard error is the display's log.
@@ -205,20 +205,6 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-// The host folder a drive setting names: the folder itself, or the path=
-// key of the "key=value;..." form.
-std::filesystem::path drive_folder(const std::string& setting) {
-    if (setting.find('=') == std::string::npos) return setting;
-    std::size_t at = 0;
-    while (at < setting.size()) {
-        const std::size_t end = std::min(setting.find(';', at), setting.size());
-        const std::string item = setting.substr(at, end - at);
-        if (item.rfind("path=", 0) == 0) return item.substr(5);
-        at = end + 1;
-    }
-    return ".";
-}
-
 std::string dos_upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -262,9 +248,12 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     basic::Program program;
     std::vector<basic::KeyEvent> keys;
     try {
-        program = basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines);
+        HostSources sources(options.config);
+        program =
+            basic::parse(basic::source_to_cp437(options.source), options.file, options.extra_routines, &sources);
     } catch (const basic::SyntaxError& e) {
-        err << location(options, e.line()) << e.what() << "\n";
+        err << (e.file().empty() ? options.file : e.file()) << (e.line() > 0 ? ":" + std::to_string(e.line()) : "")
+            << ": " << e.what() << "\n";
         return exit_status::kSyntaxError;
     }
     try {
@@ -292,8 +281,8 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     for (int com = 0; com < 4; ++com)
         if (options.config.serial.device[com] == kPseudoTerminalDevice)
             err << "keel run: COM" << com + 1 << " is " << m.serial_ports().line_name(com) << "\n" << std::flush;
-    Host host(m);
-    if (options.prepare) options.prepare(m, host);
+    auto host = std::make_unique<Host>(m);
+    if (options.prepare) options.prepare(m, *host);
     const basic::KeySink sink = options.key_sink ? options.key_sink : basic::KeySink(devices::keyboard_send);
     basic::KeyQueue queue(std::move(keys), sink);
     const MachineVideo video(m.video());
@@ -324,8 +313,52 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         console = std::make_unique<basic::StreamConsole>(out);
     else
         console = std::make_unique<basic::ScreenConsole>(m);
-    basic::Interpreter interpreter(program, host, *console);
-    interpreter.set_limits(basic::RunLimits{options.statement_limit, check});
+    // CHAIN and RUN name programs of the running program's folder: a plain
+    // DOS name (".BAS" where it has no extension), found regardless of case.
+    std::string program_file = options.file;
+    auto finder = [&program_file](const std::string& name) -> std::optional<std::string> {
+        if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..")
+            throw basic::RuntimeError(0, basic::ErrorCode::kBadFileName);
+        const std::string dos = name.find('.') == std::string::npos ? name + ".BAS" : name;
+        const std::filesystem::path folder =
+            program_file == "-e" ? std::filesystem::path(".") : std::filesystem::path(program_file).parent_path();
+        const std::optional<std::filesystem::path> found = HostSources::find(folder, dos);
+        if (!found) return std::nullopt;
+        return found->string();
+    };
+    // The run time's critical-error handler, for the whole run.
+    basic::CriticalErrorHandler critical;
+    m.set_vector(dos::kCriticalErrorVector,
+                 m.install_native(layout::kHostCodeSegment, critical, "BASIC: int 24h critical error"));
+    auto interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
+    interpreter->set_program_finder(finder);
+    interpreter->set_device_errors(&critical.last);
+    interpreter->set_limits(basic::RunLimits{options.statement_limit, check});
+    // The program CHAIN or RUN names, loaded on a fresh data segment with
+    // the values COMMON passes; a syntax error in it ends the run.
+    auto next_program = [&]() -> bool {
+        const std::optional<basic::NextProgram> next = interpreter->next_program();
+        if (!next) return false;
+        std::vector<basic::CommonValue> values;
+        if (next->chain) values = interpreter->common_values();
+        interpreter.reset();
+        host.reset();
+        if (!next->file.empty()) {
+            program_file = next->file;
+            std::ifstream in(next->file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            HostSources sources(options.config);
+            program = basic::parse(basic::source_to_cp437(text.str()), next->file, options.extra_routines, &sources);
+        }
+        host = std::make_unique<Host>(m);
+        interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
+        interpreter->set_program_finder(finder);
+        interpreter->set_device_errors(&critical.last);
+        interpreter->set_limits(basic::RunLimits{options.statement_limit, check});
+        interpreter->receive(std::move(values), next->start);
+        return true;
+    };
 
     // Messages wait until the live display has given the terminal back.
     std::string message;
@@ -338,15 +371,22 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
         try {
             queue.pump(m);
-            status = terminate(m, static_cast<std::uint8_t>(interpreter.run()));
+            int code = interpreter->run();
+            while (next_program()) code = interpreter->run();
+            status = terminate(m, static_cast<std::uint8_t>(code));
             ended = true;
+        } catch (const basic::SyntaxError& e) {
+            out.flush();
+            message = (e.file().empty() ? program_file : e.file()) +
+                      (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " + e.what();
+            status = terminate(m, exit_status::kSyntaxError);
         } catch (const basic::RuntimeError& e) {
             out.flush();
-            message = location(options, e.line()) + e.what();
+            message = location(program, e.line()) + e.what();
             status = terminate(m, exit_status::kRuntimeError);
         } catch (const basic::InputExhausted& e) {
             out.flush();
-            message = location(options, interpreter.line()) + e.what();
+            message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
             status = terminate(m, exit_status::kInputExhausted);
         } catch (const ProgramExit& e) {
             status = e.code();
@@ -356,24 +396,24 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (live && ended) live->hold_final_screen(m, kHoldPrompt);
     } catch (const basic::RunStopped& e) {
         out.flush();
-        message = location(options, interpreter.line()) + e.what();
+        message = location(options, interpreter->line()) + e.what();
         status = e.reason() == basic::RunStopped::Reason::kLimit ? exit_status::kLimitReached
                                                                  : exit_status::kInterrupted;
     } catch (const MachineRestart&) {
-        message = location(options, interpreter.line()) + "the program restarted the machine";
+        message = location(program, (interpreter ? interpreter->line() : 0)) + "the program restarted the machine";
         status = exit_status::kMachineRestart;
     } catch (const front::DisplayLeft&) {
         // The user left with the leave key: the run ends at once, quietly,
         // with a status of its own.
         status = exit_status::kLeft;
     } catch (const MachineFault& e) {
-        message = location(options, interpreter.line()) + e.what();
+        message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
         status = exit_status::kMachineFault;
     } catch (const basic::RuntimeError& e) {
-        message = location(options, e.line()) + e.what();
+        message = location(program, e.line()) + e.what();
         status = exit_status::kRuntimeError;
     } catch (const basic::InputExhausted& e) {
-        message = location(options, interpreter.line()) + e.what();
+        message = location(program, (interpreter ? interpreter->line() : 0)) + e.what();
         status = exit_status::kInputExhausted;
     } catch (const front::WindowUnavailable& e) {
         message = std::string("keel run: ") + e.what();
@@ -384,6 +424,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         status = exit_status::kMachineFault;
     }
     m.set_input_source(nullptr);
+    const bool live_used = live != nullptr;
     live.reset();
     out.flush();
     if (!message.empty()) err << message << "\n";
@@ -402,7 +443,16 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         err << "keel run: " << e.what() << "\n";
         if (status == 0) status = 1;
     }
-    if (options.dump != ScreenDump::kNone) out << dump_screen(m, options.dump == ScreenDump::kCells);
+    if (options.dump != ScreenDump::kNone) {
+        out << dump_screen(m, options.dump == ScreenDump::kCells);
+    } else if (!live_used && options.print == PrintTarget::kScreen) {
+        // A run without a display and without --print or --dump-screen:
+        // the final screen's text, its blank rows at the bottom left out, so
+        // that what the program showed is not lost.
+        std::string text = dump_screen(m, false);
+        while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+        if (text != "\n") out << text;
+    }
     return status;
 }
 

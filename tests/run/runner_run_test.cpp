@@ -84,7 +84,7 @@ TEST(RunnerErrors, DeepNestingIsRefusedNotOverflowed) {
 }
 
 TEST(RunnerErrors, AnErrorInAProcedureNamesItsOwnLine) {
-    RunResult r = run_basic("DECLARE FUNCTION f% ()\nPRINT f%\nFUNCTION f%\ninput$ = INKEY$\nSLEEP\nEND FUNCTION");
+    RunResult r = run_basic("DECLARE FUNCTION f% ()\nPRINT f%\nFUNCTION f%\nk$ = INKEY$\nSLEEP\nEND FUNCTION");
     EXPECT_EQ(r.err, "T.BAS:5: waiting for a key, but no input is left\n");
     EXPECT_EQ(run_basic("s 1\nSUB s (a)\nb$ = STRING$(30000, \"x\") + STRING$(3000, \"y\")\nEND SUB").err,
               "T.BAS:3: String too long\n");
@@ -422,6 +422,16 @@ TEST(RunnerScreen, TheScreenshotShowsTheCgaColourSelectRegister) {
                                             0xAA, 0x00, 0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_EQ(std::vector<std::uint8_t>(p.rgb.begin(), p.rgb.begin() + 12), want);
     std::filesystem::remove(path);
+}
+
+// Headless, PRINT on the screen and no dump asked for: the final screen's
+// text is printed, without its blank rows at the foot.
+TEST(RunnerHeadless, PrintsTheFinalScreen) {
+    RunOptions o = runner_options("CLS: PRINT \"hi\": LOCATE 3, 5: PRINT \"there\"");
+    o.print = PrintTarget::kScreen;
+    EXPECT_EQ(run_with(o).out, "hi\n\n    there\n");
+    o.source = "x = 1";
+    EXPECT_EQ(run_with(o).out, "");
 }
 
 }  // namespace

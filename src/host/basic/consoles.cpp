@@ -25,31 +25,117 @@ void StreamConsole::write(std::string_view text, std::uint8_t) {
     }
 }
 
-void ScreenConsole::write(std::string_view text, std::uint8_t attribute) {
-    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
-    for (char ch : text) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        Registers r;
-        r.ds = m_.cpu().ds;
-        if (c != 7 && c != 8 && c != 10 && c != 13) {
-            r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | c);
-            r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
-            r.cx = 1;
-            m_.interrupt(int10::kVector, r);
-        }
-        r.ax = static_cast<std::uint16_t>(int10::kTeletype << 8 | c);
-        r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
-        m_.interrupt(int10::kVector, r);
-    }
-}
-
-int ScreenConsole::column() {
+ScreenConsole::Place ScreenConsole::where() {
     Registers r;
     r.ds = m_.cpu().ds;
     r.ax = int10::kGetCursor << 8;
     r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
     m_.interrupt(int10::kVector, r);
-    return r.dl() + 1;
+    return Place{r.dh(), r.dl()};
+}
+
+void ScreenConsole::go(Place p) {
+    Registers r;
+    r.ds = m_.cpu().ds;
+    r.ax = int10::kSetCursor << 8;
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    r.dx = static_cast<std::uint16_t>(p.row << 8 | p.column);
+    m_.interrupt(int10::kVector, r);
+}
+
+int ScreenConsole::rows() {
+    const int n = bios::bda8(m_, KEEL_BDA(video_rows));
+    return n ? n + 1 : 25;
+}
+
+// A wrap still waits where the last character went, unless something else
+// has moved the cursor since.
+bool ScreenConsole::pending() {
+    if (!wrap_pending_) return false;
+    const Place p = where();
+    if (p.row != wrap_at_.row || p.column != wrap_at_.column ||
+        bios::bda8(m_, KEEL_BDA(active_page)) != wrap_page_)
+        wrap_pending_ = false;
+    return wrap_pending_;
+}
+
+void ScreenConsole::new_line(std::uint8_t attribute) {
+    wrap_pending_ = false;
+    Place p = where();
+    const int last = std::min(bottom_ ? bottom_ : rows(), rows()) - 1;
+    if (p.row >= last) {
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = int10::kScrollUp << 8 | 1;
+        r.bx = static_cast<std::uint16_t>(attribute << 8);
+        r.cx = static_cast<std::uint16_t>((top_ - 1) << 8);
+        r.dx = static_cast<std::uint16_t>(last << 8 | (width() - 1));
+        m_.interrupt(int10::kVector, r);
+        p.row = last;
+    } else {
+        ++p.row;
+    }
+    go(Place{p.row, 0});
+}
+
+void ScreenConsole::put(std::uint8_t c, std::uint8_t attribute) {
+    if (pending()) new_line(attribute);
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
+    Registers r;
+    r.ds = m_.cpu().ds;
+    r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | c);
+    r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
+    r.cx = 1;
+    m_.interrupt(int10::kVector, r);
+    const Place p = where();
+    if (p.column + 1 >= width()) {
+        wrap_pending_ = true;
+        wrap_at_ = p;
+        wrap_page_ = page;
+    } else {
+        go(Place{p.row, p.column + 1});
+    }
+}
+
+void ScreenConsole::write(std::string_view text, std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        switch (c) {
+            case '\r':
+                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                new_line(attribute);
+                break;
+            case '\n':
+                new_line(attribute);
+                break;
+            case '\a': {
+                Registers r;
+                r.ds = m_.cpu().ds;
+                r.ax = static_cast<std::uint16_t>(int10::kTeletype << 8 | c);
+                m_.interrupt(int10::kVector, r);
+                break;
+            }
+            case '\b': {
+                wrap_pending_ = false;
+                const Place p = where();
+                if (p.column > 0) go(Place{p.row, p.column - 1});
+                break;
+            }
+            case '\t': {
+                const int to = ((column() - 1) / 8 + 1) * 8;
+                do put(' ', attribute);
+                while (!wrap_pending_ && column() <= to);
+                break;
+            }
+            default:
+                put(c, attribute);
+        }
+    }
+}
+
+int ScreenConsole::column() {
+    if (pending()) return width() + 1;
+    return where().column + 1;
 }
 
 int ScreenConsole::width() {

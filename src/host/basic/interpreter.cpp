@@ -94,10 +94,13 @@ int Interpreter::run() {
         globals_ = g.addr.data();
         globals_host_ = g.host.data();
         enter(&g);
-        execute(program_.procs[0], g);
+        run_module(g);
         return 0;
     } catch (const EndProgram& e) {
         return e.code;
+    } catch (const NextProgram& next) {
+        next_ = next;
+        return 0;
     } catch (const HostError& e) {
         throw RuntimeError(line_, e.what());
     }
@@ -121,6 +124,50 @@ void Interpreter::checkpoint() {
     next_check_ = next;
 }
 
+// The module's code, where an error the program traps goes to its handler
+// and RESUME comes back; the loop pays nothing for it until an error.
+void Interpreter::run_module(Frame& frame) {
+    take_common();
+    int pc = start_;
+    for (;;) {
+        try {
+            execute(program_.procs[0], frame, pc);
+            return;
+        } catch (const RuntimeError& e) {
+            if (!trap(e, pc - 1)) throw;
+        } catch (const HostError& e) {
+            const RuntimeError error(line_, e.what());
+            if (!trap(error, pc - 1)) throw error;
+        }
+        pc = handler_;
+    }
+}
+
+bool Interpreter::trap(const RuntimeError& e, int failed) {
+    if (handler_ < 0 || in_handler_ || e.code() == ErrorCode::kNone) return false;
+    in_handler_ = true;
+    err_ = e.code();
+    err_place_ = e.line();
+    resume_pc_ = failed;
+    // ERL: the line number of the line, or of the nearest numbered line
+    // above it in its file.
+    erl_ = 0;
+    for (const LineNumber& n : program_.line_numbers)
+        if (file_of(n.place) == file_of(e.line()) && line_of(n.place) <= line_of(e.line())) erl_ = n.number;
+    return true;
+}
+
+void Interpreter::on_jump(const Stmt& s, Frame& frame, int& pc) {
+    const std::int32_t n = to_integer(num(arg(s, 0)), Ty::kLng);
+    if (n < 0 || n > 255) fail(ErrorCode::kIllegalFunctionCall);
+    if (n == 0 || n > s.fn) return;
+    if (s.flag) {
+        if (frame.gosubs.size() > 10000) fail("Out of stack space");
+        frame.gosubs.push_back(pc);
+    }
+    pc = program_.jump_table[static_cast<std::size_t>(s.target + n - 1)];
+}
+
 void Interpreter::fail(const std::string& what) const { throw RuntimeError(line_, what); }
 void Interpreter::fail(ErrorCode code) const { throw RuntimeError(line_, code); }
 
@@ -133,12 +180,12 @@ Registers Interpreter::bios_registers() const {
 // ---- statements ----
 
 // Each St the parser emits has its case here; a new statement adds one.
-void Interpreter::execute(const Procedure& proc, Frame& frame) {
+void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     const Stmt* code = proc.code.data();
-    int pc = 0;
     for (;;) {
         const Stmt& s = code[pc++];
         line_ = s.line;
+        if (trace_) trace(s);
         charge();
         switch (s.op) {
             case St::kAssign: assign(arg(s, 0), arg(s, 1)); break;
@@ -187,6 +234,9 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
                 frame.gosubs.pop_back();
                 break;
             case St::kEnd:
+                // The end of the module's code within the handler.
+                if (s.flag && in_handler_) fail(ErrorCode::kNoResume);
+                throw EndProgram{0};
             case St::kStop: throw EndProgram{0};
             case St::kExitProc: return;
             case St::kCallSub: call_procedure(s.index, args(s), s.count, nullptr); break;
@@ -218,11 +268,45 @@ void Interpreter::execute(const Procedure& proc, Frame& frame) {
                 break;
             }
             case St::kMidAssign: mid_assign(s); break;
+            case St::kOnError:
+                if (s.target >= 0) {
+                    handler_ = s.target;
+                } else if (in_handler_) {
+                    // ON ERROR GOTO 0 in the handler: the error stops the program.
+                    throw RuntimeError(err_place_, err_);
+                } else {
+                    handler_ = -1;
+                }
+                break;
+            case St::kResume:
+                if (!in_handler_) fail(ErrorCode::kResumeWithoutError);
+                in_handler_ = false;
+                err_ = ErrorCode::kNone;
+                erl_ = 0;
+                pc = s.fn == 0 ? resume_pc_ : s.fn == 1 ? resume_pc_ + 1 : s.target;
+                break;
+            case St::kError: {
+                const std::int32_t n = integer(arg(s, 0), Ty::kLng);
+                if (n < 1 || n > 255) fail(ErrorCode::kIllegalFunctionCall);
+                fail(static_cast<ErrorCode>(n));
+            }
+            case St::kOnJump: on_jump(s, frame, pc); break;
+            case St::kEnviron: set_environment(s); break;
+            case St::kSetClock: set_date_or_time(s); break;
+            case St::kWait: wait_port(s); break;
+            case St::kClear: clear_variables(frame); break;
+            case St::kKey: key_statement(s); break;
+            case St::kChain: chain(s); break;
+            case St::kTrace:
+                trace_ = s.flag;
+                traced_ = -1;
+                break;
             case St::kCls:
             case St::kLocate:
             case St::kColor:
             case St::kScreen:
-            case St::kWidth: screen_statement(s); break;
+            case St::kWidth:
+            case St::kViewPrint: screen_statement(s); break;
             case St::kNop: break;
         }
     }

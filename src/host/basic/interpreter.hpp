@@ -10,14 +10,17 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/basic/device_errors.hpp"
 #include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/source.hpp"
 #include "host/host.hpp"
 
 namespace keel::basic {
@@ -48,8 +51,13 @@ class RuntimeError : public std::runtime_error {
   public:
     RuntimeError(int line, ErrorCode code)
         : std::runtime_error(std::string(error_message(code))), line_(line), code_(code) {}
+    // A message that begins with QuickBASIC's text ("Subprogram not defined:
+    // NAME") carries its number too.
     RuntimeError(int line, const std::string& what)
-        : std::runtime_error(what), line_(line), code_(error_code_of(what).value_or(ErrorCode::kNone)) {}
+        : std::runtime_error(what),
+          line_(line),
+          code_(error_code_of(what)
+                    .value_or(error_code_of(what.substr(0, what.find(": "))).value_or(ErrorCode::kNone))) {}
     int line() const { return line_; }
     ErrorCode code() const { return code_; }
 
@@ -89,6 +97,12 @@ class Console {
     // The column the next character goes to, from 1.
     virtual int column() = 0;
     virtual int width() = 0;
+    // The rows PRINT scrolls (VIEW PRINT), from 1; bottom 0 for the
+    // screen's last.
+    virtual void set_view(int top, int bottom) { (void)top, (void)bottom; }
+    // The cursor was put somewhere (LOCATE, CLS, a mode set): a line that
+    // filled its last column no longer waits to wrap.
+    virtual void cursor_moved() {}
 };
 
 // PRINT to standard output as UTF-8.
@@ -104,22 +118,67 @@ class StreamConsole : public Console {
     int column_ = 1;
 };
 
-// PRINT to the screen through the video BIOS (int 10h): each character with
-// the COLOR attribute (function 09h), then the teletype (function 0Eh) moves
-// the cursor, wraps and scrolls.
+// PRINT to the screen through the video BIOS (int 10h), with QuickBASIC's
+// own cursor rules: each character with the COLOR attribute (function 09h)
+// at the cursor, which moves on (function 02h); a character in the last
+// column leaves the cursor there until the next one wraps it, so that a
+// line of exactly the width is followed by no blank line and one that
+// fills the bottom row does not scroll; a new line at the bottom of the
+// view scrolls the view's rows alone (function 06h).
 class ScreenConsole : public Console {
   public:
     explicit ScreenConsole(Machine& m) : m_(m) {}
     void write(std::string_view text, std::uint8_t attribute) override;
     int column() override;
     int width() override;
+    void set_view(int top, int bottom) override {
+        top_ = top;
+        bottom_ = bottom;
+    }
+    void cursor_moved() override { wrap_pending_ = false; }
 
   private:
+    struct Place {
+        int row, column;  // from 0
+    };
+    Place where();
+    void go(Place p);
+    int rows();
+    void put(std::uint8_t c, std::uint8_t attribute);
+    void new_line(std::uint8_t attribute);
+    bool pending();
+
     Machine& m_;
+    int top_ = 1, bottom_ = 0;
+    bool wrap_pending_ = false;
+    Place wrap_at_{0, 0};
+    std::uint8_t wrap_page_ = 0;
+};
+
+// A program that CHAIN or RUN names: run once this one has ended.
+struct NextProgram {
+    std::string file;  // the host's path of it; empty for this program again (RUN)
+    bool chain = false;  // CHAIN: COMMON's values go on to it
+    int start = 0;       // RUN label: the module statement to start from
+};
+
+// A COMMON variable's value on its way to the next program: a scalar's
+// bytes (a STRING's text), or an array's shape and its elements.
+struct CommonValue {
+    Type type;
+    bool is_array = false;
+    int dims = 0;
+    std::int32_t lo[2] = {0, 0}, extent[2] = {0, 0};
+    std::vector<std::string> items;
 };
 
 class Interpreter {
   public:
+    // Finds a program that CHAIN or RUN names (the name as the program
+    // gives it): its host path, or nothing; a name that may not be used
+    // throws RuntimeError.
+    using ProgramFinder = std::function<std::optional<std::string>(const std::string& name)>;
+
     // Time one statement costs under virtual time (about 0.43 ms, the pace
     // of compiled BASIC on an early PC).
     static constexpr std::uint64_t kStatementCycles = 512;
@@ -135,13 +194,41 @@ class Interpreter {
     // Statements run so far.
     std::uint64_t statements() const { return statements_; }
 
+    // CHAIN and RUN: the program to run next, once run() has returned.
+    void set_program_finder(ProgramFinder finder) { finder_ = std::move(finder); }
+    const std::optional<NextProgram>& next_program() const { return next_; }
+    // The values of COMMON's variables, in their order; and those the
+    // program gets from the one that chained to it, with the module
+    // statement to start from (set before run()).
+    std::vector<CommonValue> common_values();
+    void receive(std::vector<CommonValue> values, int start) {
+        incoming_ = std::move(values);
+        start_ = start;
+    }
+
+    // Where the run time's critical-error handler records the last device
+    // error, for ERDEV and ERDEV$ (the handler outlives the interpreter).
+    void set_device_errors(const DeviceError* errors) { device_error_ = errors ? errors : &no_device_error_; }
+
     struct ArrayInfo;
     struct Frame;
     struct Storage;
 
   private:
-    // interpreter.cpp: the loop over statements, and assignment.
-    void execute(const Procedure& proc, Frame& frame);
+    // interpreter.cpp: the loop over statements, and assignment. pc: the
+    // next statement, kept where an error trapped at module level finds it.
+    void execute(const Procedure& proc, Frame& frame, int& pc);
+    void run_module(Frame& frame);
+    // An error the program's ON ERROR handler takes: true when it does, the
+    // handler then entered (the failing module statement: failed).
+    bool trap(const RuntimeError& e, int failed);
+    void on_jump(const Stmt& s, Frame& frame, int& pc);
+    // TRON: each new line run, to the machine's diagnostics.
+    void trace(const Stmt& s) {
+        if (s.line == traced_) return;
+        traced_ = s.line;
+        m_.diagnose("TRON " + program_.where(s.line));
+    }
     void assign(const Node& place, const Node& value);
     void swap(const Stmt& s);
     void mid_assign(const Stmt& s);
@@ -270,6 +357,19 @@ class Interpreter {
 
     // run_screen.cpp
     void screen_statement(const Stmt& s);
+    // The cursor of the active page: row and column from 1.
+    std::pair<int, int> cursor();
+    int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+    static constexpr int kOtherAdapter = 0, kEgaAdapter = 1, kVgaAdapter = 2;
+    int adapter();
+    void reset_view();
+
+    // run_system.cpp: DOS's environment and command line, the clock, ports.
+    std::string command_line();
+    std::string environment_entry(const Node& which);
+    void set_environment(const Stmt& s);
+    void set_date_or_time(const Stmt& s);
+    void wait_port(const Stmt& s);
 
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
@@ -317,6 +417,33 @@ class Interpreter {
     std::uint8_t attribute_ = 0x07;
     std::uint32_t rnd_seed_ = 0x50000;
     double rnd_last_ = 0;
+    // Error trapping: the handler's statement in the module's code (-1 for
+    // none), whether it is running, and the error it handles.
+    int handler_ = -1;
+    bool in_handler_ = false;
+    int resume_pc_ = 0;  // the module statement that failed (or called what failed)
+    ErrorCode err_ = ErrorCode::kNone;
+    int err_place_ = 0;
+    std::int32_t erl_ = 0;
+    DeviceError no_device_error_;
+    const DeviceError* device_error_ = &no_device_error_;
+    int view_top_ = 1, view_bottom_ = 0;  // VIEW PRINT's rows (bottom 0: the screen's last)
+    ProgramFinder finder_;
+    std::optional<NextProgram> next_;
+    std::vector<CommonValue> incoming_;
+    int start_ = 0;
+    void clear_variables(Frame& frame);
+    // KEY: the soft keys' texts (F1-F10, then F11 and F12), what is left of
+    // one that INKEY$ is giving out, and whether their line shows.
+    void key_statement(const Stmt& s);
+    void show_keys(bool on);
+    std::string soft_keys_[12];
+    std::string expansion_;
+    bool keys_shown_ = false;
+    void chain(const Stmt& s);
+    void take_common();
+    bool trace_ = false;
+    int traced_ = -1;
 };
 
 }  // namespace keel::basic

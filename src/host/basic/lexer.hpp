@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/basic/numeric_text.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic {
 
@@ -19,10 +20,18 @@ namespace keel::basic {
 class SyntaxError : public std::runtime_error {
 public:
     SyntaxError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    // The source place (source.hpp), until parse() names its file.
     int line() const { return line_; }
+    // The file the error is in: empty for the program's own.
+    const std::string& file() const { return file_; }
+    void locate(std::string file, int line) {
+        file_ = std::move(file);
+        line_ = line;
+    }
 
 private:
     int line_;
+    std::string file_;
 };
 
 enum class Tok : std::uint8_t {
@@ -34,7 +43,7 @@ enum class Tok : std::uint8_t {
     kNumber,    // text: the literal as written (decimal ones without their suffix); suffix: type character or 0
     kString,    // text: the bytes between the quotes
     kLineNumber,// text: the digits of a line number at the start of a line
-    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE"
+    kMeta,      // text: a metacommand from a comment, "$DYNAMIC", "$STATIC", "$INCLUDE" (its file name the kString after it)
     kOp,        // text: + - * / \ ^ = < > <= >= <> ( ) , ; . #
 };
 
@@ -54,10 +63,17 @@ class Lexer;
 // The tokens of a source as a parser reads them: each is made when the
 // parser first reaches it, and those it has passed can be let go, so that
 // a long program never has all its tokens at once. References to tokens
-// stay valid until they are let go.
+// stay valid until they are let go. An $INCLUDE metacommand is replaced by
+// the tokens of the file it names, read through the reader (none: an
+// $INCLUDE is an error); files holds the name of each file read, by the
+// file index of its tokens' places, the program's own first.
 class TokenStream {
 public:
-    explicit TokenStream(std::string_view source);  // the text outlives the stream
+    static constexpr int kMaxIncludeDepth = 16;
+    // The text and files outlive the stream.
+    TokenStream(std::string_view source, std::vector<std::string>& files, SourceReader* reader);
+    // A source that includes nothing.
+    explicit TokenStream(std::string_view source) : TokenStream(source, own_files_, nullptr) {}
     ~TokenStream();
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
@@ -73,11 +89,15 @@ public:
     std::size_t held() const { return window_.size(); }
 
 private:
+    struct Source;
+    bool step();
+    std::vector<std::string> own_files_;
     std::string_view source_;
-    std::unique_ptr<Lexer> lexer_;
+    std::vector<std::string>& files_;
+    SourceReader* reader_;
+    std::vector<Source> sources_;
     std::deque<Token> window_;
     std::size_t base_ = 0;  // the number of window_[0]
 };
-bool is_keyword(std::string_view upper_name);
 
 }  // namespace keel::basic

@@ -33,7 +33,11 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TIMER", Builtin::kTimer, 0, 0},    {"DATE$", Builtin::kDate, 0, 0},      {"TIME$", Builtin::kTime, 0, 0},
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
-    {"FRE", Builtin::kFre, 1, 1},
+    {"ERR", Builtin::kErr, 0, 0},        {"ERL", Builtin::kErl, 0, 0},         {"ERDEV", Builtin::kErdev, 0, 0},
+    {"ERDEV$", Builtin::kErdevText, 0, 0},
+    {"CSRLIN", Builtin::kCsrlin, 0, 0},  {"POS", Builtin::kPos, 1, 1},         {"SCREEN", Builtin::kScreen, 2, 3},
+    {"FRE", Builtin::kFre, 1, 1},        {"COMMAND$", Builtin::kCommand, 0, 0},
+    {"ENVIRON$", Builtin::kEnviron, 1, 1},
 };
 
 }  // namespace
@@ -154,7 +158,18 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
             result = Ty::kStr;
             break;
         case Builtin::kTimer: result = Ty::kSng; break;
+        case Builtin::kErl: result = Ty::kLng; break;
+        case Builtin::kErdevText: result = Ty::kStr; break;
+        case Builtin::kPos: num(0); break;
+        case Builtin::kScreen:
+            num(0), num(1);
+            if (n == 3) num(2);
+            break;
         case Builtin::kFre: result = Ty::kLng; break;  // of a string or a number
+        case Builtin::kCommand:
+        case Builtin::kEnviron:
+            result = Ty::kStr;
+            break;
         default: break;
     }
     e->type = scalar_type(result);

@@ -287,6 +287,8 @@ void Parser::end_statement() {
         return;
     }
     const std::string what = peek().text;
+    if (peek().kind == Tok::kNumber)
+        fail("Expected: end of statement: END takes no exit code (CALL SETERROR sets the one the program ends with)");
     if (what == "SUB" || what == "FUNCTION") fail(what + " without a definition");
     fail("END " + what + " without " + what);
 }
@@ -304,7 +306,12 @@ void Parser::exit_statement() {
         }
         fail("EXIT " + t.text + " not within " + t.text);
     }
-    if ((t.text == "SUB" || t.text == "FUNCTION") && cur_ != 0 && proc().is_function == (t.text == "FUNCTION")) {
+    if (t.text == "DEF" && cur_ != 0 && proc().is_def_fn) {
+        emit(St::kExitProc);
+        return;
+    }
+    if ((t.text == "SUB" || t.text == "FUNCTION") && cur_ != 0 && !proc().is_def_fn &&
+        proc().is_function == (t.text == "FUNCTION")) {
         emit(St::kExitProc);
         return;
     }

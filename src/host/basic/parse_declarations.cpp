@@ -19,6 +19,8 @@ std::vector<Bound> Parser::parse_bounds() {
             x.lo = std::move(x.hi);
             x.hi = parse_expr();
             need_numeric(*x.hi);
+        } else if (prog_.option_base) {
+            x.lo = number(prog_.option_base, Ty::kInt);
         }
         b.push_back(std::move(x));
     } while (accept_op(","));
@@ -112,6 +114,34 @@ void Parser::shared_statement() {
     } while (accept_op(","));
 }
 
+// COMMON [SHARED] [/block/] name[()] [AS type], ...: module variables in
+// the order CHAIN hands them to the next program; SHARED shares them with
+// every procedure too. Arrays are dimensioned by a DIM of their own.
+void Parser::common_statement() {
+    next();
+    if (cur_ != 0) fail("COMMON only at module level");
+    const bool shared = accept_kw("SHARED");
+    if (accept_op("/")) {
+        next();
+        expect_op("/");
+    }
+    do {
+        const Token n = next();
+        if (n.kind != Tok::kName) fail("Expected: name");
+        bool array = false;
+        if (accept_op("(")) {
+            if (peek().kind == Tok::kNumber) next();  // QuickBASIC's old count of dimensions
+            expect_op(")");
+            array = true;
+        }
+        std::optional<Type> as;
+        if (accept_kw("AS")) as = parse_as_type();
+        const Sym s = declare(n.text, n.suffix, as, array, 0, true, module_);
+        if (shared) (array ? shared_arrays_ : shared_).insert(s.slot.index);
+        prog_.common.push_back(Common{s.type, s.slot.index, array});
+    } while (accept_op(","));
+}
+
 void Parser::erase_statement() {
     next();
     do {
@@ -202,8 +232,9 @@ bool Parser::fold(const Expr& e, ConstValue& out) {
 
 void Parser::type_statement() {
     next();
+    // A record's name may be a reserved word (TYPE Point), as its fields' may.
     const Token n = next();
-    if (n.kind != Tok::kName) fail("Expected: name");
+    if (n.kind != Tok::kName && n.kind != Tok::kKeyword) fail("Expected: name");
     RecordType r;
     r.name = n.text;
     for (;;) {
@@ -267,6 +298,17 @@ void Parser::declare_statement() {
         expect_op(")");
     }
     if (find_proc(n.text)) return;
+    if (machine_routine(n.text)) {
+        if (is_function) fail(n.text + " is a SUB");
+        std::vector<Type> types;
+        std::vector<bool> arrays;
+        for (const P& p : params) {
+            types.push_back(p.as ? *p.as : named_type(p.name, p.suffix));
+            arrays.push_back(p.array);
+        }
+        if (has_list) check_machine_declaration(n.text, types, arrays);
+        return;
+    }
     const Routine* r = find_library(n.text);
     if (!r) return;  // defined elsewhere: known when called
     if (r->is_function != is_function)
@@ -346,6 +388,60 @@ void Parser::procedure() {
     emit(St::kExitProc);
     resolve_gotos(local, idx);
     cur_ = saved;
+    scope_ = &module_;
+}
+
+// DEF FNname[(params)] = expression, or the lines to END DEF, in the
+// module's code: a function of the module whose arguments come by value
+// and whose other names are the module's variables.
+void Parser::def_fn() {
+    if (cur_ != 0) fail("DEF FN not allowed in a SUB or FUNCTION");
+    const Token n = next();
+    if (n.text.size() < 3) fail("Expected: FNname");
+    if (find_proc(n.text)) fail("Duplicate definition");
+    const int idx = proc_index(n.text);
+    Procedure& p = prog_.procs[idx];
+    p.defined = true;
+    p.is_function = true;
+    p.is_def_fn = true;
+    p.line = n.line;
+    p.result = named_type(n.text, n.suffix);
+    Names local;
+    std::vector<Loop> outer_loops;
+    std::swap(outer_loops, loops_);
+    cur_ = idx;
+    scope_ = &local;
+    in_def_fn_ = true;
+    prog_.procs[idx].result_slot = new_scalar(p.result, false).slot;
+    if (accept_op("(")) {
+        do {
+            const Token pn = next();
+            if (pn.kind != Tok::kName) fail("Expected: parameter");
+            std::optional<Type> as;
+            if (accept_kw("AS")) as = parse_as_type();
+            Sym s = declare(pn.text, pn.suffix, as, false, 0, false, local);
+            proc().params.push_back(Param{s.type, false, s.slot});
+        } while (accept_op(","));
+        expect_op(")");
+    }
+    if (accept_op("=")) {
+        ExprP v = parse_expr();
+        ExprP target = node(Op::kVar, proc().result);
+        target->slot = proc().result_slot;
+        check_assignable(*target, *v);
+        Stmt& s = emit(St::kAssign);
+        s.args.push_back(std::move(target));
+        s.args.push_back(std::move(v));
+    } else {
+        parse_block({{"END", "DEF"}}, n.line);
+        stmt_line_ = line();
+        next(), next();
+    }
+    emit(St::kExitProc);
+    resolve_gotos(local, idx);
+    in_def_fn_ = false;
+    std::swap(outer_loops, loops_);
+    cur_ = 0;
     scope_ = &module_;
 }
 

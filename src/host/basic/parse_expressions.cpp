@@ -253,6 +253,15 @@ ExprP Parser::parse_primary() {
         return e;
     }
     if (t.kind == Tok::kName) return parse_name_expr(false);
+    if (t.kind == Tok::kKeyword) {
+        // A statement's word that is a function too: SCREEN(row, col).
+        if (const BuiltinInfo* b = find_builtin(t.text, 0)) {
+            next();
+            return parse_builtin(*b);
+        }
+        if (const ReservedWord* r = find_reserved(t.text); r && !r->implemented)
+            throw SyntaxError(t.line, "Feature not supported: " + t.text);
+    }
     fail("Expected: expression");
 }
 

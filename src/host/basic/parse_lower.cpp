@@ -136,9 +136,12 @@ std::size_t Program::bytes() const {
                     nodes.capacity() * sizeof(Node) + print_items.capacity() + routines.capacity() * sizeof(void*) +
                     data.capacity() * sizeof(DataItem) + globals.capacity() * sizeof(Type) +
                     records.capacity() * sizeof(RecordType) + global_arrays.capacity() * sizeof(ArrayDecl) +
-                    procs.capacity() * sizeof(Procedure);
+                    procs.capacity() * sizeof(Procedure) + files.capacity() * sizeof(std::string) +
+                    line_numbers.capacity() * sizeof(LineNumber) + jump_table.capacity() * sizeof(std::int32_t) +
+                    common.capacity() * sizeof(Common);
     for (const DataItem& d : data) n += d.text.capacity() > 15 ? d.text.capacity() : 0;
     for (const std::string& s : unknown_subs) n += s.capacity() > 15 ? s.capacity() : 0;
+    for (const std::string& s : files) n += s.capacity() > 15 ? s.capacity() : 0;
     for (const RecordType& r : records) n += r.fields.capacity() * sizeof(Field);
     for (const Procedure& p : procs)
         n += p.code.capacity() * sizeof(Stmt) + p.params.capacity() * sizeof(Param) + p.locals.capacity() * sizeof(Type) +

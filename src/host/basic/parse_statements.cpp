@@ -36,7 +36,9 @@ void Parser::parse_block(const Stop& stop, int opened) {
             continue;
         }
         if (t.kind == Tok::kLineNumber) {
-            define_label(next().text);
+            const Token& n = next();
+            if (n.text.size() < 10) prog_.line_numbers.push_back(LineNumber{n.line, std::stoi(n.text)});
+            define_label(n.text);
             continue;
         }
         if (t.kind == Tok::kName && peek(1).kind == Tok::kColon && !t.suffix &&
@@ -98,6 +100,10 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"SYSTEM", [](Parser& p) { p.next(), p.emit(St::kEnd); }},
         {"STOP", [](Parser& p) { p.next(), p.emit(St::kStop); }},
         {"EXIT", [](Parser& p) { p.exit_statement(); }},
+        // Error trapping and ON ... GOTO: parse_errors.cpp.
+        {"ON", [](Parser& p) { p.on_statement(); }},
+        {"RESUME", [](Parser& p) { p.resume_statement(); }},
+        {"ERROR", [](Parser& p) { p.error_statement(); }},
         // The ends of blocks, met where no block is open.
         {"NEXT", [](Parser& p) { p.fail("NEXT without FOR"); }},
         {"LOOP", [](Parser& p) { p.fail("LOOP without DO"); }},
@@ -111,6 +117,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"STATIC", [](Parser& p) { p.static_statement(); }},
         {"SHARED", [](Parser& p) { p.shared_statement(); }},
         {"ERASE", [](Parser& p) { p.erase_statement(); }},
+        {"COMMON", [](Parser& p) { p.common_statement(); }},
         {"CONST", [](Parser& p) { p.const_statement(); }},
         {"TYPE", [](Parser& p) { p.type_statement(); }},
         {"DECLARE", [](Parser& p) { p.declare_statement(); }},
@@ -133,11 +140,23 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
         {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
         {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"VIEW", [](Parser& p) { p.view_statement(); }},
         {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
         {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},
         {"POKE", [](Parser& p) { p.simple(St::kPoke, 2, 2); }},
         {"OUT", [](Parser& p) { p.simple(St::kOut, 2, 2); }},
         {"DEF", [](Parser& p) { p.def_seg(); }},
+        // DOS, the machine and the run: parse_system.cpp.
+        {"ENVIRON", [](Parser& p) { p.environ_statement(); }},
+        {"SHELL", [](Parser& p) { p.shell_statement(); }},
+        {"OPTION", [](Parser& p) { p.option_statement(); }},
+        {"WAIT", [](Parser& p) { p.simple(St::kWait, 2, 3); }},
+        {"TRON", [](Parser& p) { p.next(), p.emit(St::kTrace).flag = true; }},
+        {"CLEAR", [](Parser& p) { p.clear_statement(); }},
+        {"KEY", [](Parser& p) { p.key_statement(); }},
+        {"CHAIN", [](Parser& p) { p.chain_statement(false); }},
+        {"RUN", [](Parser& p) { p.chain_statement(true); }},
+        {"TROFF", [](Parser& p) { p.next(), p.emit(St::kTrace); }},
     };
     for (const StatementForm& f : kStatements)
         if (f.keyword == keyword) return &f;
@@ -150,16 +169,16 @@ void Parser::parse_statement() {
     const Token& t = peek();
     if (t.kind == Tok::kKeyword) {
         const StatementForm* form = find_statement(t.text);
-        if (!form) fail("Syntax error");
+        if (!form) not_supported(t);
         return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
+        if ((t.text == "DATE" || t.text == "TIME") && t.suffix == '$' && is_op("=", 1)) return clock_statement();
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {
             const Procedure* p = find_proc(t.text);
-            if ((p && !p->is_function) || declared_library_.count(t.text) || t.text == "INTERRUPT" ||
-                t.text == "INTERRUPTX")
+            if ((p && !p->is_function) || declared_library_.count(t.text) || machine_routine(t.text))
                 return call_statement(false);
         }
         if (!t.suffix && is_op("(", 1) && t.text.find('.') == std::string::npos) {
@@ -169,6 +188,14 @@ void Parser::parse_statement() {
         return assignment();
     }
     fail("Syntax error");
+}
+
+// A reserved word that begins no statement the runner has, or that the
+// runner does not carry out at all.
+void Parser::not_supported(const Token& t) const {
+    const ReservedWord* r = find_reserved(t.text);
+    if (r && !r->implemented) throw SyntaxError(t.line, "Feature not supported: " + t.text);
+    throw SyntaxError(t.line, "Syntax error: " + t.text + " does not begin a statement");
 }
 
 // place = expression
@@ -184,7 +211,12 @@ void Parser::assignment() {
         target = parse_name_expr(true);
     }
     if (!target->is_place()) fail("Syntax error");
-    expect_op("=");
+    if (!is_op("=")) {
+        if (t.kind == Tok::kName && !t.suffix && target->op == Op::kVar)
+            throw SyntaxError(t.line, "Unknown statement or SUB: " + t.text);
+        fail("Expected: =");
+    }
+    next();
     ExprP value = parse_expr();
     check_assignable(*target, *value);
     Stmt& s = emit(St::kAssign);
@@ -217,18 +249,7 @@ void Parser::call_statement(bool with_call) {
         do args.push_back(parse_argument());
         while (accept_op(","));
     }
-    if (name.text == "INTERRUPT" || name.text == "INTERRUPTX") {
-        const bool x = name.text == "INTERRUPTX";
-        if (args.size() != 3) fail("Argument-count mismatch");
-        need_numeric(*args[0]);
-        for (int i = 1; i < 3; ++i)
-            if (args[i]->type.ty != Ty::kRec || !args[i]->is_place() || args[i]->type.size < (x ? 20 : 16))
-                fail("Parameter type mismatch");
-        Stmt& s = emit(St::kCallInterrupt);
-        s.fn = x;
-        s.args = std::move(args);
-        return;
-    }
+    if (machine_routine(name.text)) return machine_call(name, std::move(args));
     if (const Procedure* p = find_proc(name.text); p && !p->is_function) {
         Stmt& s = emit(St::kCallSub);
         s.proc = proc_by_name_.at(name.text);
@@ -286,13 +307,29 @@ void Parser::mid_statement() {
 
 void Parser::def_seg() {
     next();
-    if (!accept_kw("SEG")) fail("Syntax error");
+    if (peek().kind == Tok::kName && peek().text.rfind("FN", 0) == 0) return def_fn();
+    if (!accept_kw("SEG")) fail("Expected: SEG or FNname");
     emit(St::kDefSeg);
     if (accept_op("=")) {
         ExprP v = parse_expr();
         need_numeric(*v);
         pending().args.push_back(std::move(v));
     }
+}
+
+// VIEW PRINT [top TO bottom]; VIEW alone is the graphics viewport.
+void Parser::view_statement() {
+    next();
+    if (!accept_kw("PRINT")) fail("Feature not supported: VIEW (graphics viewport)");
+    Stmt& s = emit(St::kViewPrint);
+    if (at_statement_end()) return;
+    ExprP top = parse_expr();
+    need_numeric(*top);
+    expect_kw("TO");
+    ExprP bottom = parse_expr();
+    need_numeric(*bottom);
+    s.args.push_back(std::move(top));
+    s.args.push_back(std::move(bottom));
 }
 
 // A statement of numeric arguments, some of which may be left out.

@@ -46,7 +46,7 @@ Type Parser::parse_as_type() {
             return scalar_type(Ty::kStr);
         }
     }
-    if (t.kind == Tok::kName) {
+    if (t.kind == Tok::kName || t.kind == Tok::kKeyword) {
         for (std::size_t i = 0; i < prog_.records.size(); ++i)
             if (prog_.records[i].name == t.text)
                 return Type{Ty::kRec, prog_.records[i].size, static_cast<std::int16_t>(i)};
@@ -91,6 +91,16 @@ std::optional<Sym> Parser::lookup(Names& s, const std::string& name, char suffix
 // a procedure unless the module shares it.
 Sym Parser::variable(const std::string& name, char suffix, bool array, int dims) {
     if (auto s = lookup(*scope_, name, suffix, array)) return *s;
+    reserved_name(name, suffix);
+    if (name.rfind("FN", 0) == 0) fail("Function not defined: " + name);
+    if (in_def_fn_) {
+        // A DEF FN's names other than its parameters are the module's.
+        if (auto s = lookup(module_, name, suffix, array)) return *s;
+        Type t = named_type(name, suffix);
+        Sym s = array ? new_array(name, t, dims, true) : new_scalar(t, true);
+        (array ? module_.arrays : module_.scalars)[key(name, t)] = s;
+        return s;
+    }
     if (cur_ != 0) {
         if (auto s = lookup(module_, name, suffix, array)) {
             if ((array ? shared_arrays_ : shared_).count(s->slot.index)) return *s;
@@ -108,6 +118,7 @@ Sym Parser::declare(const std::string& name, char suffix, std::optional<Type> as
                     Names& scope) {
     Type t = as ? *as : named_type(name, suffix);
     if (as && suffix) fail("Duplicate definition");
+    reserved_name(name, suffix);
     if (auto existing = lookup(scope, name, suffix, array)) {
         if (existing->type == t) return *existing;
         fail("Duplicate definition");
@@ -118,6 +129,15 @@ Sym Parser::declare(const std::string& name, char suffix, std::optional<Type> as
     else
         (array ? scope.arrays : scope.scalars)[key(name, t)] = s;
     return s;
+}
+
+// A reserved word is never a variable: PRINT CSRLIN is the cursor's row.
+void Parser::reserved_name(const std::string& name, char suffix) const {
+    const std::string word = suffix ? name + suffix : name;
+    if (const ReservedWord* r = find_reserved(word)) {
+        if (!r->implemented) fail("Feature not supported: " + word);
+        fail("Expected: variable: " + word + " is a reserved word");
+    }
 }
 
 bool Parser::is_record_variable(const std::string& name) {

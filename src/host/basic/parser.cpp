@@ -44,8 +44,9 @@ char type_suffix(Ty ty) {
 
 namespace parsing {
 
-Parser::Parser(std::string_view source, const std::string& file, std::span<const Routine> extra)
-    : toks_(source), extra_(extra) {
+Parser::Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
+               SourceReader* reader)
+    : files_{file}, toks_(source, files_, reader), extra_(extra), reader_(reader) {
     prog_.file = file;
     for (Ty& t : deftype_) t = Ty::kSng;
 }
@@ -60,13 +61,19 @@ Program Parser::run() {
     scope_ = &module_;
     parse_block({});
     if (peek().kind != Tok::kEnd) fail("Syntax error");
-    emit(St::kEnd);
+    emit(St::kEnd).flag = true;
     flush();
     resolve_gotos(module_, 0);
+    for (auto& [p, at, label, ln] : error_gotos_) {
+        auto it = module_.labels.find(label);
+        if (it == module_.labels.end()) throw SyntaxError(ln, "Label not defined: " + label);
+        set_target(p, at, it->second);
+    }
     for (std::size_t i = 1; i < prog_.procs.size(); ++i) {
         const Procedure& p = prog_.procs[i];
         if (!p.defined && p.line) throw SyntaxError(p.line, "Subprogram not defined: " + p.name);
     }
+    prog_.files = files_;
     return std::move(prog_);
 }
 
@@ -101,8 +108,9 @@ void Parser::prescan() {
                         (toks_[i - 1].kind == Tok::kKeyword && toks_[i - 1].text == "DECLARE");
         if (!at_start || toks_[i + 1].kind != Tok::kName) continue;
         const Token& n = toks_[i + 1];
-        // DECLARE of a library routine names no procedure of the program.
-        if (i > 0 && toks_[i - 1].kind == Tok::kKeyword && toks_[i - 1].text == "DECLARE" && find_library(n.text))
+        // DECLARE of a library or machine routine names no procedure of the program.
+        if (i > 0 && toks_[i - 1].kind == Tok::kKeyword && toks_[i - 1].text == "DECLARE" &&
+            (find_library(n.text) || machine_routine(n.text)))
             continue;
         int idx = proc_index(n.text);
         Procedure& p = prog_.procs[idx];
@@ -144,6 +152,11 @@ void Parser::resolve_gotos(Names& s, int proc_idx) {
         if (it == s.labels.end()) throw SyntaxError(ln, "Label not defined: " + label);
         set_target(proc_idx, at, it->second);
     }
+    for (auto& [at, label, ln] : s.table_gotos) {
+        auto it = s.labels.find(label);
+        if (it == s.labels.end()) throw SyntaxError(ln, "Label not defined: " + label);
+        prog_.jump_table[static_cast<std::size_t>(at)] = it->second;
+    }
 }
 
 void Parser::finish_restores() {
@@ -156,9 +169,24 @@ void Parser::finish_restores() {
 
 }  // namespace parsing
 
-Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra) {
-    parsing::Parser p(source, file, extra);
-    return p.take();
+Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra,
+              SourceReader* reader) {
+    parsing::Parser p(source, file, extra, reader);
+    try {
+        return p.take();
+    } catch (SyntaxError& e) {
+        const std::vector<std::string>& files = p.files();
+        const auto f = static_cast<std::size_t>(file_of(e.line()));
+        e.locate(f > 0 && f < files.size() ? files[f] : "", line_of(e.line()));
+        throw;
+    }
+}
+
+std::string Program::where(int place) const {
+    const auto f = static_cast<std::size_t>(file_of(place));
+    std::string name = f < files.size() ? files[f] : file;
+    if (line_of(place) > 0) name += ":" + std::to_string(line_of(place));
+    return name;
 }
 
 }  // namespace keel::basic

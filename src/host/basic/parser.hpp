@@ -9,11 +9,15 @@
 
 #include "host/basic/lexer.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic {
 
-// Routines outside the library's tables (tests) are found in extra too.
-Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra = {});
+// Routines outside the library's tables (tests) are found in extra too;
+// reader gives the files $INCLUDE names (none: an $INCLUDE is an error). A
+// SyntaxError names the file and the line within it.
+Program parse(std::string_view source, const std::string& file, std::span<const Routine> extra = {},
+              SourceReader* reader = nullptr);
 
 // The type a suffix character names (% & ! # $).
 Ty suffix_type(char suffix);

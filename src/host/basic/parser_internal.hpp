@@ -9,6 +9,8 @@
 //   parse_control.cpp      IF, FOR, DO, WHILE, SELECT CASE, GOTO, END, EXIT
 //   parse_declarations.cpp DIM, CONST, TYPE, DECLARE, SUB and FUNCTION, DEFtype
 //   parse_io.cpp           PRINT, DATA, READ, RESTORE
+//   parse_errors.cpp       ON ERROR, RESUME, ERROR
+//   parse_system.cpp       ENVIRON, SHELL, OPTION BASE, DATE$ =, TIME$ =
 //   parse_lower.cpp        a finished statement's tree lowered into the
 //                          program's flat arrays (program.hpp)
 // (numeric_text.cpp reads the text of numeric constants for the lexer.)
@@ -29,6 +31,8 @@
 #include "host/basic/lexer.hpp"
 #include "host/basic/parser.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/reserved_words.hpp"
+#include "host/basic/source.hpp"
 
 namespace keel::basic::parsing {
 
@@ -84,7 +88,8 @@ struct Names {
     std::map<std::string, Sym> arrays;    // same two ways
     std::map<std::string, Sym> declared_arrays;
     std::map<std::string, int> labels;
-    std::vector<std::tuple<int, std::string, int>> gotos;  // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> gotos;        // statement, label, line
+    std::vector<std::tuple<int, std::string, int>> table_gotos;  // entry of Program::jump_table, label, line
 };
 
 struct Loop {
@@ -119,8 +124,12 @@ struct StatementForm {
 
 class Parser {
 public:
-    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra);
+    Parser(std::string_view source, const std::string& file, std::span<const Routine> extra,
+           SourceReader* reader);
     Program take();
+    // The files of the source, the program's first (while parsing, and
+    // after a SyntaxError).
+    const std::vector<std::string>& files() const { return files_; }
 
 private:
     // ---- parser.cpp ----
@@ -232,6 +241,7 @@ private:
                 Names& scope);
     Sym hidden(Type t) { return new_scalar(t, cur_ == 0); }
     bool is_record_variable(const std::string& name);
+    void reserved_name(const std::string& name, char suffix) const;
 
     // ---- parse_expressions.cpp ----
     // An operator of the precedence table and its level there.
@@ -273,12 +283,14 @@ private:
     void define_label(const std::string& label);
     static const StatementForm* find_statement(std::string_view keyword);
     void parse_statement();
+    [[noreturn]] void not_supported(const Token& t) const;
     void assignment();
     void check_assignable(const Expr& target, const Expr& value) const;
     void call_statement(bool with_call);
     void swap_statement();
     void mid_statement();
     void def_seg();
+    void view_statement();
     void simple(St op, int min_args, int max_args);
 
     // ---- parse_control.cpp ----
@@ -303,13 +315,35 @@ private:
     void static_statement();
     void shared_statement();
     void erase_statement();
+    void common_statement();
     void const_statement();
     std::optional<ConstValue> find_const(const std::string& name, char suffix) const;
     bool fold(const Expr& e, ConstValue& out);
     void type_statement();
     void declare_statement();
     void procedure();
+    void def_fn();
     void deftype();
+
+    // ---- parse_errors.cpp ----
+    void on_statement();
+    void resume_statement();
+    void error_statement();
+    // The routines the machine provides to every program, as QB.LIB does:
+    // CALL INTERRUPT(X), INT86OLD, INT86XOLD, ABSOLUTE.
+    static bool machine_routine(const std::string& name);
+    void check_machine_declaration(const std::string& name, const std::vector<Type>& params,
+                                   const std::vector<bool>& arrays);
+    void machine_call(const Token& name, std::vector<ExprP> args);
+
+    // ---- parse_system.cpp ----
+    void environ_statement();
+    void shell_statement();
+    void option_statement();
+    void clock_statement();
+    void clear_statement();
+    void key_statement();
+    void chain_statement(bool run);
 
     // ---- parse_io.cpp ----
     void print();
@@ -317,9 +351,11 @@ private:
     void read_statement();
     void restore_statement();
 
-    // Read as parsing goes; let go behind each statement of the module's
-    // level and of a procedure's body (what a statement keeps of its tokens,
-    // it keeps while it is parsed).
+    // The files read, the program's own first (the token stream adds its
+    // includes), and the tokens: read as parsing goes; let go behind each
+    // statement of the module's level and of a procedure's body (what a
+    // statement keeps of its tokens, it keeps while it is parsed).
+    std::vector<std::string> files_;
     mutable TokenStream toks_;
     std::span<const Routine> extra_;
     std::size_t pos_ = 0;
@@ -334,8 +370,13 @@ private:
     std::map<std::string, ConstValue> consts_;
     std::map<std::string, int> data_labels_;
     std::vector<std::tuple<int, int, std::string, int>> pending_restores_;
+    // ON ERROR GOTO anywhere names a label of the module's code.
+    std::vector<std::tuple<int, int, std::string, int>> error_gotos_;
+    SourceReader* reader_ = nullptr;
     std::vector<Loop> loops_;
     bool dynamic_ = false;
+    bool option_set_ = false;
+    bool in_def_fn_ = false;  // names not its parameters are the module's
     bool next_pending_ = false;  // NEXT i, j: the outer loop's NEXT is next
     int nesting_ = 0;
     // The nesting of the blocks whose statements hold no token when the

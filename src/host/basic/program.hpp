@@ -145,11 +145,11 @@ enum class St : std::uint8_t {
     kJumpIfFalse,   // args[0], target
     kNext,          // NEXT of FOR: args counter, limit, step; target: the loop's body
     kGosub, kReturn,
-    kEnd,           // END, SYSTEM: code 0
+    kEnd,           // END, SYSTEM: code 0; flag: the end of the module's code, not a statement
     kStop,
     kCallSub,       // index: procedure; args
     kCallLibrary,   // index: routine in Program::routines (flag), or name in Program::unknown_subs; args
-    kCallInterrupt, // fn: 0 INTERRUPT, 1 INTERRUPTX; args: number, in, out
+    kCallInterrupt, // fn: 0 INTERRUPT, 1 INTERRUPTX, 2 INT86OLD, 3 INT86XOLD; args: number, in, out
     kDim,           // slot, bounds (pairs), flag: dynamic; fn: REDIM
     kErase,
     kSwap,
@@ -158,8 +158,19 @@ enum class St : std::uint8_t {
     kSleep,
     kDefSeg, kPoke, kOut,
     kMidAssign,     // place, start, [length], value
-    kCls, kLocate, kColor, kScreen, kWidth,
+    kCls, kLocate, kColor, kScreen, kWidth, kViewPrint,
     kExitProc,
+    kOnError,       // target: the handler, or -1 (ON ERROR GOTO 0)
+    kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target
+    kError,         // args: the error number
+    kOnJump,        // ON n GOTO/GOSUB (flag): args[0] n; fn labels, from target in Program::jump_table
+    kEnviron,       // args: the string
+    kSetClock,      // DATE$ = (fn 0), TIME$ = (fn 1); args: the text
+    kWait,          // args: port, and, [xor]
+    kTrace,         // TRON (flag), TROFF
+    kClear,         // CLEAR: every variable of the module empty, every array erased
+    kKey,           // KEY ON (fn 0), OFF (1), LIST (2); KEY n, text (3): args n, text
+    kChain,         // CHAIN (fn 0) or RUN (fn 1) args[0] the file; RUN of none (fn 2): again, from target
     kNop,
 };
 
@@ -200,6 +211,8 @@ struct Procedure {
     bool is_function = false;
     bool is_static = false;
     bool defined = false;
+    bool is_def_fn = false;      // DEF FN: arguments by value, the module's variables
+
     Type result;                 // FUNCTION
     Slot result_slot;
     std::vector<Param> params;
@@ -214,8 +227,23 @@ struct DataItem {
     bool quoted;
 };
 
+// A variable of COMMON: a module scalar or array slot.
+struct Common {
+    Type type;
+    std::uint16_t slot;
+    bool is_array;
+};
+
+// A line number written at the start of a line, and the source place of
+// its line (ERL).
+struct LineNumber {
+    std::int32_t place;
+    std::int32_t number;
+};
+
 struct Program {
     std::string file;
+    std::vector<std::string> files;  // by the file index of a source place: the program's, then its includes
     std::vector<RecordType> records;
     std::vector<Type> globals;       // module-level scalar slots
     std::vector<ArrayDecl> global_arrays;
@@ -226,10 +254,16 @@ struct Program {
     std::string texts;                      // the texts of string literals
     std::vector<PrintItem> print_items;
     std::vector<const Routine*> routines;   // the library routines called
+    std::vector<LineNumber> line_numbers;   // in the order of the source
+    std::vector<std::int32_t> jump_table;   // the statements ON ... GOTO and ON ... GOSUB go to
+    int option_base = 0;                    // the lower bound of an array's subscripts where none is given
+    std::vector<Common> common;             // COMMON's variables, in their order: what CHAIN passes on
 
     std::span<const Node> args(const Stmt& s) const { return {nodes.data() + s.first, s.count}; }
     std::span<const Node> args(const Node& e) const { return {nodes.data() + e.first, e.count}; }
     std::string_view text(const Node& e) const { return std::string_view(texts).substr(e.text.at, e.text.length); }
+    // "FILE:LINE" of a source place ("FILE" for none).
+    std::string where(int place) const;
     // Bytes the program's representation holds on the heap and in itself.
     std::size_t bytes() const;
 };
@@ -240,6 +274,8 @@ enum class Builtin : std::uint8_t {
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
     kSin, kCos, kTan, kAtn, kLog, kExp, kFre,
+    kErr, kErl, kErdev, kErdevText,
+    kCsrlin, kPos, kScreen, kCommand, kEnviron,
 };
 
 }  // namespace keel::basic

@@ -33,6 +33,12 @@ std::string in_base(std::uint32_t v, int base) {
 }  // namespace
 
 std::string Interpreter::keyboard_read() {
+    // The rest of a soft key's text comes first.
+    if (!expansion_.empty()) {
+        std::string c(1, expansion_[0]);
+        expansion_.erase(0, 1);
+        return c;
+    }
     // A look for a key without waiting, whatever the BIOS tells the source.
     m_.input_polled();
     Registers r = bios_registers();
@@ -42,7 +48,17 @@ std::string Interpreter::keyboard_read() {
     r = bios_registers();
     r.ax = bios::int16::kRead << 8;
     m_.interrupt(bios::int16::kVector, r);
-    if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) return std::string{'\0', static_cast<char>(r.ah())};
+    if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) {
+        // F1-F10, F11, F12 give the text KEY n assigned them, if any.
+        constexpr std::uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
+        const std::uint8_t scan = r.ah();
+        const int k = scan >= kF1 && scan <= kF10 ? scan - kF1 : scan == kF11 ? 10 : scan == kF12 ? 11 : -1;
+        if (k >= 0 && !soft_keys_[k].empty()) {
+            expansion_ = soft_keys_[k].substr(1);
+            return soft_keys_[k].substr(0, 1);
+        }
+        return std::string{'\0', static_cast<char>(r.ah())};
+    }
     return std::string(1, static_cast<char>(r.al()));
 }
 
@@ -147,6 +163,14 @@ double Interpreter::builtin_number(const Node& e) {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
+        case Builtin::kErr: return static_cast<int>(err_);
+        case Builtin::kErl: return erl_;
+        case Builtin::kErdev: return device_error_->code;
+        case Builtin::kCsrlin: return cursor().first;
+        case Builtin::kPos: return std::min(console_.column(), console_.width());
+        case Builtin::kScreen:
+            return screen_cell(integer(arg(0), Ty::kLng), integer(arg(1), Ty::kLng),
+                               e.count > 2 && integer(arg(2), Ty::kLng) != 0);
         case Builtin::kFre: {
             // A string: the free string space once the strings are
             // compacted. -1: the largest array that far memory still holds;
@@ -261,6 +285,9 @@ std::string Interpreter::builtin_text(const Node& e) {
             return s;
         }
         case Builtin::kInkey: return keyboard_read();
+        case Builtin::kErdevText: return device_error_->name;
+        case Builtin::kCommand: return command_line();
+        case Builtin::kEnviron: return environment_entry(arg(0));
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;

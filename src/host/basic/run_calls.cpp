@@ -32,7 +32,7 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
             continue;
         }
         if (a.op == Op::kWholeArray) fail("Parameter type mismatch");
-        if (a.is_place()) {
+        if (a.is_place() && !p.is_def_fn) {
             if (!(a.type() == prm.type)) fail("Parameter type mismatch");
             bound[i] = place(a);
             continue;
@@ -80,52 +80,66 @@ double Interpreter::call_procedure(int index, const Node* args, std::size_t coun
     const int caller_line = line_;
     enter(f);
     ++depth_;
-    struct Restore {
+    // Leaving the procedure, by its end or by an error that a handler in
+    // the module's code may trap: the caller's frame back, the STATIC
+    // frame's own variables back in place of the parameters, and the
+    // storage of a fresh frame and of the temporaries given back.
+    struct Leave {
         Interpreter& in;
+        const Procedure& p;
+        Frame* f;
         Frame* caller;
         int line;
-        ~Restore() {
+        std::uint16_t mark;
+        std::vector<FarAddress>& saved_addr;
+        std::vector<ArrayInfo*>& saved_arrays;
+        std::vector<StringRef>& temp_strings;
+        ~Leave() {
             in.enter(caller);
             --in.depth_;
             // An error keeps the line where it happened.
             if (std::uncaught_exceptions() == 0) in.line_ = line;
-        }
-    } restore{*this, caller, caller_line};
-    f->gosubs.clear();
-    execute(p, *f);
-
-    double value = 0;
-    if (p.is_function) {
-        const FarAddress r = f->addr[p.result_slot.index];
-        if (p.result.string()) {
-            if (text_result) *text_result = read_text(r, p.result);
-        } else {
-            value = read_number(r, p.result.ty);
-        }
-    }
-    if (p.is_static) {
-        for (std::size_t i = 0; i < p.params.size(); ++i) {
-            if (p.params[i].is_array)
-                f->arrays[p.params[i].slot.index] = saved_arrays[p.params[i].slot.index];
-            else
-                f->addr[p.params[i].slot.index] = saved_addr[p.params[i].slot.index];
-        }
-        index_frame(*f, p.locals);
-    } else {
-        std::vector<bool> is_param(p.locals.size(), false);
-        for (const Param& prm : p.params)
-            if (!prm.is_array) is_param[prm.slot.index] = true;
-        for (std::size_t j = 0; j < p.locals.size(); ++j)
-            if (p.locals[j].ty == Ty::kStr && !is_param[j]) data_.free_string(StringRef{f->addr[j].offset});
-        for (std::size_t j = 0; j < p.arrays.size(); ++j)
-            if (!p.arrays[j].is_param) {
-                ArrayInfo& a = *f->own[j];
-                a.dynamic = true;
-                erase(a);
+            if (p.is_static) {
+                for (const Param& prm : p.params) {
+                    if (prm.is_array)
+                        f->arrays[prm.slot.index] = saved_arrays[prm.slot.index];
+                    else
+                        f->addr[prm.slot.index] = saved_addr[prm.slot.index];
+                }
+                in.index_frame(*f, p.locals);
+            } else {
+                std::vector<bool> is_param(p.locals.size(), false);
+                for (const Param& prm : p.params)
+                    if (!prm.is_array) is_param[prm.slot.index] = true;
+                for (std::size_t j = 0; j < p.locals.size(); ++j)
+                    if (p.locals[j].ty == Ty::kStr && !is_param[j])
+                        in.data_.free_string(StringRef{f->addr[j].offset});
+                for (std::size_t j = 0; j < p.arrays.size(); ++j)
+                    if (!p.arrays[j].is_param) {
+                        ArrayInfo& a = *f->own[j];
+                        a.dynamic = true;
+                        in.erase(a);
+                    }
             }
+            for (StringRef s : temp_strings) in.data_.free_string(s);
+            in.data_.release_to(mark);
+        }
+    };
+    double value = 0;
+    {
+        Leave leave{*this, p, f, caller, caller_line, mark, saved_addr, saved_arrays, temp_strings};
+        f->gosubs.clear();
+        int pc = 0;
+        execute(p, *f, pc);
+        if (p.is_function) {
+            const FarAddress r = f->addr[p.result_slot.index];
+            if (p.result.string()) {
+                if (text_result) *text_result = read_text(r, p.result);
+            } else {
+                value = read_number(r, p.result.ty);
+            }
+        }
     }
-    for (StringRef s : temp_strings) data_.free_string(s);
-    data_.release_to(mark);
     return value;
 }
 
@@ -219,11 +233,23 @@ void Interpreter::call_library(const Routine* routine, const Node* args, std::si
     data_.release_to(mark);
 }
 
+// CALL INTERRUPT and INTERRUPTX take the registers in records, INT86OLD
+// and INT86XOLD in INTEGER arrays (from their first element): AX, BX, CX,
+// DX, BP, SI, DI, flags, and for the X forms DS and ES (-1: the data
+// segment).
 void Interpreter::call_interrupt(const Stmt& s) {
     const std::int32_t n = integer(arg(s, 0), Ty::kInt);
     if (n < 0 || n > 255) fail("Illegal function call");
-    const bool x = s.fn != 0;
-    const FarAddress in = place(arg(s, 1)), out = place(arg(s, 2));
+    const bool x = (s.fn & 1) != 0;
+    const int words = x ? 10 : 8;
+    auto registers = [&](const Node& e) {
+        if (s.fn < 2) return place(e);
+        ArrayInfo& a = array(e.slot());
+        if (!a.allocated || a.count < static_cast<std::uint32_t>(words))
+            fail(ErrorCode::kIllegalFunctionCall);
+        return a.data;
+    };
+    const FarAddress in = registers(arg(s, 1)), out = registers(arg(s, 2));
     Memory& mem = m_.memory();
     auto word = [&](FarAddress a, int i) { return mem.read16(a.segment, static_cast<std::uint16_t>(a.offset + 2 * i)); };
     Registers r = m_.cpu();
@@ -238,7 +264,8 @@ void Interpreter::call_interrupt(const Stmt& s) {
     r.flags = static_cast<std::uint16_t>((word(in, 7) & ~keep) | (m_.cpu().flags & keep));
     m_.interrupt(static_cast<std::uint8_t>(n), r);
     const std::uint16_t values[10] = {r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es};
-    for (int i = 0; i < (x ? 10 : 8); ++i) mem.write16(out.segment, static_cast<std::uint16_t>(out.offset + 2 * i), values[i]);
+    for (int i = 0; i < words; ++i)
+        mem.write16(out.segment, static_cast<std::uint16_t>(out.offset + 2 * i), values[i]);
 }
 
 }  // namespace keel::basic

@@ -8,6 +8,62 @@ namespace keel::basic {
 
 namespace int10 = bios::int10;
 
+// EGA or VGA, by the display combination (int 10h 1Ah, a VGA's) and the
+// EGA's information (12h BL=10h).
+int Interpreter::adapter() {
+    Registers r = bios_registers();
+    r.ax = int10::kDisplayCombination << 8 | int10::kReadCombination;
+    m_.interrupt(int10::kVector, r);
+    if (r.al() == int10::kDisplayCombination && (r.bl() == 7 || r.bl() == 8)) return kVgaAdapter;
+    r = bios_registers();
+    r.ax = int10::kAlternateSelect << 8;
+    r.bx = int10::kEgaInformation;
+    m_.interrupt(int10::kVector, r);
+    return r.bl() != int10::kEgaInformation ? kEgaAdapter : kOtherAdapter;
+}
+
+void Interpreter::reset_view() {
+    view_top_ = 1;
+    view_bottom_ = 0;
+    console_.set_view(1, 0);
+    console_.cursor_moved();
+    if (keys_shown_) show_keys(true);
+}
+
+std::pair<int, int> Interpreter::cursor() {
+    Registers r = bios_registers();
+    r.ax = int10::kGetCursor << 8;
+    r.bx = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    m_.interrupt(int10::kVector, r);
+    return {r.dh() + 1, r.dl() + 1};
+}
+
+// SCREEN(row, column[, 1]): the character (or its attribute) there on the
+// active page, read through the BIOS with the cursor put back.
+int Interpreter::screen_cell(std::int32_t row, std::int32_t column, bool attribute) {
+    const int columns = bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    if (row < 1 || row > rows || column < 1 || column > columns) fail(ErrorCode::kIllegalFunctionCall);
+    const auto page = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    const auto [at_row, at_column] = cursor();
+    Registers r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
+    m_.interrupt(int10::kVector, r);
+    r = bios_registers();
+    r.ax = int10::kReadCharAttr << 8;
+    r.bx = page;
+    m_.interrupt(int10::kVector, r);
+    const int value = attribute ? r.ah() : r.al();
+    r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((at_row - 1) << 8 | (at_column - 1));
+    m_.interrupt(int10::kVector, r);
+    return value;
+}
+
 void Interpreter::screen_statement(const Stmt& s) {
     auto arg = [&](std::size_t i) -> const Node* {
         const Node* n = i < s.count ? &nodes_[s.first + i] : nullptr;
@@ -25,17 +81,40 @@ void Interpreter::screen_statement(const Stmt& s) {
     Registers r = bios_registers();
     switch (s.op) {
         case St::kCls: {
-            if (arg(0)) value(0, 0, 2);
+            // CLS 0 the screen, CLS 2 the text view; CLS alone the view
+            // where VIEW PRINT has set one. The cursor goes to the view's top.
+            const std::int32_t what = arg(0) ? value(0, 0, 2) : (view_top_ > 1 || view_bottom_ ? 2 : 0);
+            const int top = what == 2 ? view_top_ : 1;
+            const int bottom = what == 2 && view_bottom_ ? std::min(view_bottom_, rows) : rows;
             r.ax = int10::kScrollUp << 8;  // AL 0: the whole window
             r.bx = static_cast<std::uint16_t>(attribute_ << 8);
-            r.cx = 0;
-            r.dx = static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1));
+            r.cx = static_cast<std::uint16_t>((top - 1) << 8);
+            r.dx = static_cast<std::uint16_t>(((bottom - 1) << 8) | (columns - 1));
             m_.interrupt(int10::kVector, r);
             r = bios_registers();
             r.ax = int10::kSetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
-            r.dx = 0;
+            r.dx = static_cast<std::uint16_t>((view_top_ - 1) << 8);
             m_.interrupt(int10::kVector, r);
+            console_.cursor_moved();
+            if (keys_shown_ && bottom == rows) show_keys(true);
+            return;
+        }
+        case St::kViewPrint: {
+            // VIEW PRINT [top TO bottom]: the rows PRINT scrolls.
+            int top = 1, bottom = 0;
+            if (arg(0)) {
+                top = value(0, 1, rows);
+                bottom = value(1, top, rows);
+            }
+            view_top_ = top;
+            view_bottom_ = bottom;
+            console_.set_view(top, bottom);
+            r.ax = int10::kSetCursor << 8;
+            r.bx = static_cast<std::uint16_t>(page << 8);
+            r.dx = static_cast<std::uint16_t>((top - 1) << 8);
+            m_.interrupt(int10::kVector, r);
+            console_.cursor_moved();
             return;
         }
         case St::kLocate: {
@@ -50,6 +129,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             r.bx = static_cast<std::uint16_t>(page << 8);
             r.dx = static_cast<std::uint16_t>((row << 8) | col);
             m_.interrupt(int10::kVector, r);
+            console_.cursor_moved();
             if (arg(2) || arg(3) || arg(4)) {
                 const bool visible = arg(2) ? value(2, 0, 1) != 0 : true;
                 int start = bios::bda8(m_, KEEL_BDA(cursor_start)),
@@ -96,32 +176,110 @@ void Interpreter::screen_statement(const Stmt& s) {
                 m_.interrupt(int10::kVector, r);
             }
             attribute_ = 0x07;
+            reset_view();
             return;
         }
         case St::kWidth: {
+            // WIDTH [columns][, rows]: 40 or 80 columns; 25 rows, 43 on an
+            // EGA or a VGA (350 lines and the 8x8 font), 50 on a VGA (400).
+            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            std::int32_t w = columns, h = arg(0) ? 25 : rows;
             if (arg(0)) {
-                const std::int32_t w = value(0, 40, 80);
+                w = value(0, 40, 80);
                 if (w != 40 && w != 80) fail("Illegal function call");
-                const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
-                r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | (mono ? 7 : (w == 40 ? 1 : 3)));
-                if (!(mono && w == 40)) m_.interrupt(int10::kVector, r);
             }
             if (arg(1)) {
-                const std::int32_t h = value(1, 25, 50);
+                h = value(1, 25, 50);
                 if (h != 25 && h != 43 && h != 50) fail("Illegal function call");
-                if (h != 25) {
-                    r = bios_registers();
-                    // The 8x8 font: 43 rows on EGA, 50 on VGA.
-                    r.ax = int10::kCharacterGenerator << 8 | int10::kLoadFont8;
-                    r.bx = 0;
-                    m_.interrupt(int10::kVector, r);
-                }
             }
+            const int kind = adapter();
+            if ((h != 25 && kind == kOtherAdapter) || (h == 50 && kind != kVgaAdapter)) fail("Illegal function call");
+            if (mono && w == 40) return;
+            if (kind == kVgaAdapter) {
+                r.ax = static_cast<std::uint16_t>(int10::kAlternateSelect << 8 | (h == 43 ? 1 : 2));
+                r.bx = int10::kScanLines;
+                m_.interrupt(int10::kVector, r);
+            }
+            r = bios_registers();
+            r.ax = static_cast<std::uint16_t>(int10::kSetMode << 8 | (mono ? 7 : (w == 40 ? 1 : 3)));
+            m_.interrupt(int10::kVector, r);
+            if (h != 25) {
+                r = bios_registers();
+                r.ax = int10::kCharacterGenerator << 8 | int10::kLoadFont8;
+                r.bx = 0;
+                m_.interrupt(int10::kVector, r);
+            }
+            reset_view();
             return;
         }
         default:
             return;
     }
+}
+
+// KEY n, text$ (15 characters at most; n 1-10, 30 and 31 for F11 and
+// F12), KEY LIST, and KEY ON and OFF: the keys' line at the foot of the
+// screen, outside the rows PRINT scrolls.
+void Interpreter::key_statement(const Stmt& s) {
+    switch (s.fn) {
+        case 0:
+        case 1: return show_keys(s.fn == 0);
+        case 2:
+            for (int k = 0; k < 10; ++k) {
+                std::string text = soft_keys_[k];
+                for (char& c : text)
+                    if (static_cast<std::uint8_t>(c) < 32) c = ' ';
+                console_.write("F" + std::to_string(k + 1) + " " + text, attribute_);
+                console_.write("\r\n", attribute_);
+            }
+            return;
+        default: {
+            const std::int32_t n = integer(arg(s, 0), Ty::kLng);
+            const int k = n >= 1 && n <= 10 ? n - 1 : n == 30 ? 10 : n == 31 ? 11 : -1;
+            if (n >= 15 && n <= 25) fail("Feature not supported: KEY " + std::to_string(n) + " (a key for event trapping)");
+            if (k < 0) fail(ErrorCode::kIllegalFunctionCall);
+            soft_keys_[k] = str(arg(s, 1)).substr(0, 15);
+            if (keys_shown_) show_keys(true);
+            return;
+        }
+    }
+}
+
+void Interpreter::show_keys(bool on) {
+    const int columns = bios::bda16(m_, KEEL_BDA(video_columns)) ? bios::bda16(m_, KEEL_BDA(video_columns)) : 80;
+    const int rows = bios::bda8(m_, KEEL_BDA(video_rows)) ? bios::bda8(m_, KEEL_BDA(video_rows)) + 1 : 25;
+    const auto page = static_cast<std::uint16_t>(bios::bda8(m_, KEEL_BDA(active_page)) << 8);
+    keys_shown_ = on;
+    const int bottom = view_bottom_ ? view_bottom_ : rows;
+    console_.set_view(view_top_, on && bottom == rows ? rows - 1 : view_bottom_);
+    // Each key a field of 8 columns: its number, then 6 characters of its text.
+    std::string line(static_cast<std::size_t>(columns), ' ');
+    if (on) {
+        for (int k = 0; k < columns / 8 && k < 10; ++k) {
+            std::string field = std::to_string(k + 1) + soft_keys_[k].substr(0, 6);
+            for (char& c : field)
+                if (static_cast<std::uint8_t>(c) < 32) c = ' ';
+            line.replace(static_cast<std::size_t>(k * 8), field.size(), field);
+        }
+    }
+    const auto [row, column] = cursor();
+    for (int c = 0; c < columns; ++c) {
+        Registers r = bios_registers();
+        r.ax = int10::kSetCursor << 8;
+        r.bx = page;
+        r.dx = static_cast<std::uint16_t>((rows - 1) << 8 | c);
+        m_.interrupt(int10::kVector, r);
+        r = bios_registers();
+        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]));
+        r.bx = static_cast<std::uint16_t>(page | attribute_);
+        r.cx = 1;
+        m_.interrupt(int10::kVector, r);
+    }
+    Registers r = bios_registers();
+    r.ax = int10::kSetCursor << 8;
+    r.bx = page;
+    r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
+    m_.interrupt(int10::kVector, r);
 }
 
 }  // namespace keel::basic

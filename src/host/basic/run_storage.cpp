@@ -44,7 +44,7 @@ FarAddress Interpreter::place_op(const Node& e) {
             const int n = e.count;
             if (!a.allocated) {
                 // An array used without DIM has subscripts 0 to 10.
-                const std::int32_t lo[2] = {0, 0}, hi[2] = {10, 10};
+                const std::int32_t lo[2] = {program_.option_base, program_.option_base}, hi[2] = {10, 10};
                 allocate_array(a, n, lo, hi, false);
             }
             if (n != a.dims) fail("Wrong number of dimensions");
