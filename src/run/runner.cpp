@@ -396,7 +396,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (live && ended) live->hold_final_screen(m, kHoldPrompt);
     } catch (const basic::RunStopped& e) {
         out.flush();
-        message = location(options, interpreter->line()) + e.what();
+        message = location(program, interpreter ? interpreter->line() : 0) + e.what();
         status = e.reason() == basic::RunStopped::Reason::kLimit ? exit_status::kLimitReached
                                                                  : exit_status::kInterrupted;
     } catch (const MachineRestart&) {
