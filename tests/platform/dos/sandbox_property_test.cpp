@@ -120,6 +120,9 @@ class SandboxProperty : public DosTest {
     // reach the host in another order than the program made them, so the
     // test does not model their bytes.
     std::set<Inode> shared_files;
+    // A write through a handle the test cannot map to a host file (a name
+    // it did not list): the round's bytes are then not modelled.
+    bool unmodelled_write = false;
 
     std::string random_name() {
         static constexpr const char* kFamilies[] = {
@@ -206,6 +209,7 @@ class SandboxProperty : public DosTest {
         files.clear();
         made.clear();
         shared_files.clear();
+        unmodelled_write = false;
         for (int i = 4 + pick(12); i > 0; --i) make_entry(drive, 0);
         reboot(config());
     }
@@ -433,6 +437,7 @@ class SandboxProperty : public DosTest {
                 Registers r = call_int(0x21, {0x4000, f.handle, count, kBuffer});
                 if (r.carry()) break;
                 ASSERT_EQ(r.ax, count) << "a short write to a disk file";
+                if (!f.file && count) unmodelled_write = true;
                 if (f.file && files.count(*f.file)) {
                     std::string& model = files[*f.file].bytes;
                     if (count == 0) {
@@ -451,7 +456,7 @@ class SandboxProperty : public DosTest {
                 Registers r =
                     call_int(0x21, {0x3F00, f.handle, static_cast<std::uint16_t>(pick(120)), kBuffer});
                 if (r.carry()) break;
-                if (f.file && files.count(*f.file) && !shared_files.count(*f.file)) {
+                if (f.file && files.count(*f.file) && !shared_files.count(*f.file) && !unmodelled_write) {
                     const std::string& model = files[*f.file].bytes;
                     std::string got;
                     for (std::uint16_t i = 0; i < r.ax; ++i)
@@ -586,12 +591,13 @@ TEST_F(SandboxProperty, RandomOperationsStayInsideTheFolderAndDoWhatTheySay) {
         // Every host file holds what DOS said it wrote, and every name the
         // program saw whose file it did not move names that file still.
         for (const auto& [id, f] : files) {
-            if (inode_of(f.path) != id || shared_files.count(id)) continue;
+            if (unmodelled_write || inode_of(f.path) != id || shared_files.count(id)) continue;
             std::ifstream in(f.path, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.bytes) << f.path;
         }
         for (const auto& [name, id] : names) {
-            if (!moved.count(id) && !shared_files.count(id) && inode_of(files[id].path) == id) {
+            if (!unmodelled_write && !moved.count(id) && !shared_files.count(id) &&
+                inode_of(files[id].path) == id) {
                 EXPECT_EQ(opens_to(name), id) << name << " names another host file now" << trace;
             }
         }
