@@ -1,6 +1,8 @@
 // Where PRINT writes: the host's standard output as UTF-8, or the emulated
 // screen through the video BIOS.
 
+#include <algorithm>
+
 #include "host/basic/interpreter_internal.hpp"
 #include "host/basic/text.hpp"
 
@@ -136,6 +138,55 @@ void ScreenConsole::write(std::string_view text, std::uint8_t attribute) {
 int ScreenConsole::column() {
     if (pending()) return width() + 1;
     return where().column + 1;
+}
+
+void ScreenConsole::begin_input() {
+    // A line that filled its last column takes its wrap first.
+    if (pending()) new_line(0x07);
+    const Place p = where();
+    input_row_ = p.row;
+    input_column_ = p.column;
+    shown_ = 0;
+}
+
+// The line is drawn in place, character by character from where it began,
+// and what it no longer covers is blanked.
+void ScreenConsole::show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) {
+    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
+    const int columns = width();
+    const int first = top_ - 1, last_row = std::min(bottom_ ? bottom_ : rows(), rows()) - 1;
+    // A line that runs past the last row of PRINT's view scrolls the view
+    // up, as typing at the bottom does.
+    const std::size_t last = std::max({line.size(), cursor, shown_ ? shown_ - 1 : 0});
+    while (input_row_ > first && input_row_ + (input_column_ + static_cast<int>(last)) / columns > last_row) {
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = static_cast<std::uint16_t>(int10::kScrollUp << 8 | 1);
+        r.bx = static_cast<std::uint16_t>(attribute << 8);
+        r.cx = static_cast<std::uint16_t>(first << 8);
+        r.dx = static_cast<std::uint16_t>(last_row << 8 | (columns - 1));
+        m_.interrupt(int10::kVector, r);
+        --input_row_;
+    }
+    auto place = [&](std::size_t i) {
+        const int at = input_column_ + static_cast<int>(i);
+        Place p{input_row_ + at / columns, at % columns};
+        if (p.row > last_row) p = Place{last_row, columns - 1};
+        go(p);
+    };
+    const std::size_t n = std::max(line.size(), shown_);
+    for (std::size_t i = 0; i < n; ++i) {
+        place(i);
+        Registers r;
+        r.ds = m_.cpu().ds;
+        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 |
+                                          (i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' '));
+        r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
+        r.cx = 1;
+        m_.interrupt(int10::kVector, r);
+    }
+    shown_ = line.size();
+    place(done ? line.size() : cursor);
 }
 
 int ScreenConsole::width() {

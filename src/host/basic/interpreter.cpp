@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/basic/files.hpp"
 #include "host/basic/interpreter_internal.hpp"
 
 namespace keel::basic {
@@ -307,6 +308,17 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case St::kScreen:
             case St::kWidth:
             case St::kViewPrint: screen_statement(s); break;
+            case St::kOpen: open(s); break;
+            case St::kClose: close(s); break;
+            case St::kWrite: write_values(s); break;
+            case St::kInput: input(s); break;
+            case St::kLineInput: line_input(s); break;
+            case St::kGetPut: get_put(s); break;
+            case St::kField: field(s); break;
+            case St::kLset: lset(s); break;
+            case St::kSeek: seek(s); break;
+            case St::kFileOp: file_op(s); break;
+            case St::kFileWidth: file_width(s); break;
             case St::kNop: break;
         }
     }

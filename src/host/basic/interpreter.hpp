@@ -97,6 +97,15 @@ class Console {
     // The column the next character goes to, from 1.
     virtual int column() = 0;
     virtual int width() = 0;
+    // A line being typed for INPUT: shown from where the cursor stood at
+    // begin_input, with the cursor at `cursor`; done once Enter ends it,
+    // the cursor then after the line. Without a screen to edit on, only
+    // the finished line is written.
+    virtual void begin_input() {}
+    virtual void show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) {
+        (void)cursor;
+        if (done) write(line, attribute);
+    }
     // The rows PRINT scrolls (VIEW PRINT), from 1; bottom 0 for the
     // screen's last.
     virtual void set_view(int top, int bottom) { (void)top, (void)bottom; }
@@ -131,6 +140,8 @@ class ScreenConsole : public Console {
     void write(std::string_view text, std::uint8_t attribute) override;
     int column() override;
     int width() override;
+    void begin_input() override;
+    void show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) override;
     void set_view(int top, int bottom) override {
         top_ = top;
         bottom_ = bottom;
@@ -149,6 +160,8 @@ class ScreenConsole : public Console {
     bool pending();
 
     Machine& m_;
+    int input_row_ = 0, input_column_ = 0;
+    std::size_t shown_ = 0;  // characters of the line on the screen
     int top_ = 1, bottom_ = 0;
     bool wrap_pending_ = false;
     Place wrap_at_{0, 0};
@@ -171,6 +184,9 @@ struct CommonValue {
     std::int32_t lo[2] = {0, 0}, extent[2] = {0, 0};
     std::vector<std::string> items;
 };
+
+class FileTable;
+struct OpenFile;
 
 class Interpreter {
   public:
@@ -371,6 +387,42 @@ class Interpreter {
     void set_date_or_time(const Stmt& s);
     void wait_port(const Stmt& s);
 
+    // run_files.cpp: files and devices.
+    FileTable& files();
+    OpenFile& open_file(const Node& number);  // 52 when not open
+    void open(const Stmt& s);
+    void close(const Stmt& s);
+    void write_values(const Stmt& s);
+    void input_from_file(const Stmt& s);
+    void get_put(const Stmt& s);
+    void field(const Stmt& s);
+    void lset(const Stmt& s);
+    void seek(const Stmt& s);
+    void file_op(const Stmt& s);
+    void file_width(const Stmt& s);
+    double file_number_function(const Node& e);
+    std::string file_text_function(const Node& e);
+    Console& file_console(const Node& number);
+    Console& printer();
+    // Sequential input: the next byte (-1 at the end), taken or only looked at.
+    int next_byte(OpenFile& f, bool take);
+    std::string file_field(OpenFile& f, bool text);
+    void file_write(OpenFile& f, std::string_view bytes);
+    [[noreturn]] void dos_fail(std::uint16_t code) const;
+    std::uint32_t record_offset(std::int32_t at, std::uint16_t length);
+
+    // run_input.cpp: the keyboard's lines and characters.
+    std::string keyboard_wait();
+    std::string edit_line();
+    void input(const Stmt& s);
+    void line_input(const Stmt& s);
+    // Puts a field's text in a place: false when it is no number and the
+    // place wants one.
+    bool store_field(const Node& place, std::string_view text, bool quoted);
+
+    // print_using.cpp
+    void print_using(const Stmt& s, Console& out, std::size_t first);
+
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
     class Scratch {
@@ -415,6 +467,9 @@ class Interpreter {
     std::size_t data_pointer_ = 0;
     std::uint16_t def_seg_;
     std::uint8_t attribute_ = 0x07;
+    std::unique_ptr<FileTable> files_;
+    std::unique_ptr<Console> file_console_, printer_console_;
+    int printer_width_ = 80;  // WIDTH LPRINT; 0: lines never wrap
     std::uint32_t rnd_seed_ = 0x50000;
     double rnd_last_ = 0;
     // Error trapping: the handler's statement in the module's code (-1 for

@@ -33,6 +33,11 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TIMER", Builtin::kTimer, 0, 0},    {"DATE$", Builtin::kDate, 0, 0},      {"TIME$", Builtin::kTime, 0, 0},
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
+    {"EOF", Builtin::kEof, 1, 1},        {"LOF", Builtin::kLof, 1, 1},         {"LOC", Builtin::kLoc, 1, 1},
+    {"SEEK", Builtin::kSeekFn, 1, 1},    {"FREEFILE", Builtin::kFreefile, 0, 0}, {"FILEATTR", Builtin::kFileattr, 2, 2},
+    {"INPUT$", Builtin::kInputFn, 1, 2}, {"MKS$", Builtin::kMks, 1, 1},        {"MKD$", Builtin::kMkd, 1, 1},
+    {"CVS", Builtin::kCvs, 1, 1},        {"CVD", Builtin::kCvd, 1, 1},         {"MKSMBF$", Builtin::kMksmbf, 1, 1},
+    {"MKDMBF$", Builtin::kMkdmbf, 1, 1}, {"CVSMBF", Builtin::kCvsmbf, 1, 1},   {"CVDMBF", Builtin::kCvdmbf, 1, 1},
     {"ERR", Builtin::kErr, 0, 0},        {"ERL", Builtin::kErl, 0, 0},         {"ERDEV", Builtin::kErdev, 0, 0},
     {"ERDEV$", Builtin::kErdevText, 0, 0},
     {"CSRLIN", Builtin::kCsrlin, 0, 0},  {"POS", Builtin::kPos, 1, 1},         {"SCREEN", Builtin::kScreen, 2, 3},
@@ -69,8 +74,12 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
     if (b.max_args > 0 && (is_op("(") || b.min_args > 0)) {
         expect_op("(");
         if (!is_op(")")) {
-            do e->args.push_back(parse_expr());
-            while (accept_op(","));
+            // INPUT$(n, #f) and EOF(#f)-style numbers: the # is allowed
+            // before a file number.
+            do {
+                if (b.id == Builtin::kInputFn && !e->args.empty()) accept_op("#");
+                e->args.push_back(parse_expr());
+            } while (accept_op(","));
         }
         expect_op(")");
     }
@@ -158,6 +167,24 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
             result = Ty::kStr;
             break;
         case Builtin::kTimer: result = Ty::kSng; break;
+        case Builtin::kEof: num(0); break;
+        case Builtin::kFreefile: break;
+        case Builtin::kLof:
+        case Builtin::kLoc:
+        case Builtin::kSeekFn: num(0), result = Ty::kLng; break;
+        case Builtin::kFileattr: num(0), num(1), result = Ty::kLng; break;
+        case Builtin::kInputFn:
+            num(0), result = Ty::kStr;
+            if (n == 2) num(1);
+            break;
+        case Builtin::kMks:
+        case Builtin::kMkd:
+        case Builtin::kMksmbf:
+        case Builtin::kMkdmbf: num(0), result = Ty::kStr; break;
+        case Builtin::kCvs:
+        case Builtin::kCvsmbf: str(0), result = Ty::kSng; break;
+        case Builtin::kCvd:
+        case Builtin::kCvdmbf: str(0), result = Ty::kDbl; break;
         case Builtin::kErl: result = Ty::kLng; break;
         case Builtin::kErdevText: result = Ty::kStr; break;
         case Builtin::kPos: num(0); break;

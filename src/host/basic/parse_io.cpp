@@ -1,13 +1,32 @@
 // The statements that move data in and out of the program: PRINT to the
-// console, and DATA, READ and RESTORE over the program's own data.
+// console, a file or the printer, and DATA, READ and RESTORE over the
+// program's own data.
 
 #include "host/basic/parser_internal.hpp"
 
 namespace keel::basic::parsing {
 
-void Parser::print() {
+// PRINT, PRINT #n, and LPRINT (form: print_form::kPrinter), each with
+// USING: the format is an argument before the values, the file number
+// before that.
+void Parser::print(std::uint8_t form) {
     next();
-    emit(St::kPrint);
+    ExprP number;
+    if (!(form & print_form::kPrinter) && is_op("#")) {
+        number = file_number(true);
+        expect_op(",");
+        form |= print_form::kFile;
+    }
+    ExprP format;
+    if (accept_word("USING")) {
+        format = string_expr();
+        expect_op(";");
+        form |= print_form::kUsing;
+    }
+    Stmt& s = emit(St::kPrint);
+    s.fn = form;
+    if (number) s.args.push_back(std::move(number));
+    if (format) s.args.push_back(std::move(format));
     while (!at_statement_end()) {
         Stmt& p = pending();
         if (accept_op(";")) {
@@ -32,6 +51,9 @@ void Parser::print() {
             q.args.push_back(std::move(v));
         }
     }
+    if ((form & print_form::kUsing) &&
+        std::none_of(pending().items.begin(), pending().items.end(), [](PrintItem i) { return i == PrintItem::kValue; }))
+        fail("Expected: expression");
 }
 
 void Parser::data_statement() {

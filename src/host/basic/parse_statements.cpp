@@ -139,7 +139,7 @@ const StatementForm* Parser::find_statement(std::string_view keyword) {
         {"LOCATE", [](Parser& p) { p.simple(St::kLocate, 0, 5); }},
         {"COLOR", [](Parser& p) { p.simple(St::kColor, 0, 3); }},
         {"SCREEN", [](Parser& p) { p.simple(St::kScreen, 1, 4); }},
-        {"WIDTH", [](Parser& p) { p.simple(St::kWidth, 0, 2); }},
+        {"WIDTH", [](Parser& p) { p.width_statement(); }},
         {"VIEW", [](Parser& p) { p.view_statement(); }},
         {"SLEEP", [](Parser& p) { p.simple(St::kSleep, 0, 1); }},
         {"RANDOMIZE", [](Parser& p) { p.simple(St::kRandomize, 0, 1); }},
@@ -169,11 +169,14 @@ void Parser::parse_statement() {
     const Token& t = peek();
     if (t.kind == Tok::kKeyword) {
         const StatementForm* form = find_statement(t.text);
+        if (!form) form = find_io_statement(t.text);
         if (!form) not_supported(t);
         return form->parse(*this);
     }
     if (t.kind == Tok::kName) {
         if (t.text == "MID" && t.suffix == '$') return mid_statement();
+        if (!t.suffix && !is_op("=", 1))
+            if (const StatementForm* form = find_io_statement(t.text)) return form->parse(*this);
         if ((t.text == "DATE" || t.text == "TIME") && t.suffix == '$' && is_op("=", 1)) return clock_statement();
         // NAME args: a SUB of the program or a declared routine.
         if (!t.suffix && !is_op("=", 1) && !is_op("(", 1) && !is_op(".", 1) && t.text.find('.') == std::string::npos) {

@@ -346,10 +346,41 @@ private:
     void chain_statement(bool run);
 
     // ---- parse_io.cpp ----
-    void print();
+    void print(std::uint8_t form = 0);
     void data_statement();
     void read_statement();
     void restore_statement();
+
+    // ---- parse_files.cpp ----
+    // A word of a statement's syntax, whether the lexer made it a keyword
+    // or a name (FOR, ACCESS, APPEND, ...).
+    bool is_word(std::string_view w, int ahead = 0) const {
+        const Token& t = peek(ahead);
+        return (t.kind == Tok::kKeyword || (t.kind == Tok::kName && !t.suffix)) && t.text == w;
+    }
+    bool accept_word(std::string_view w) {
+        if (!is_word(w)) return false;
+        next();
+        return true;
+    }
+    void expect_word(std::string_view w) {
+        if (!accept_word(w)) fail("Expected: " + std::string(w));
+    }
+    static const StatementForm* find_io_statement(std::string_view word);
+    ExprP numeric_expr();
+    ExprP string_expr();
+    ExprP file_number(bool hash_required);
+    ExprP string_place();
+    void open_statement();
+    void close_statement(bool reset);
+    void write_statement();
+    void input_statement(bool line);
+    void get_put_statement(int put);
+    void field_statement();
+    void lset_statement(int right);
+    void seek_statement();
+    void file_op_statement(FileOp op);
+    void width_statement();
 
     // The files read, the program's own first (the token stream adds its
     // includes), and the tokens: read as parsing goes; let go behind each
@@ -373,6 +404,7 @@ private:
     // ON ERROR GOTO anywhere names a label of the module's code.
     std::vector<std::tuple<int, int, std::string, int>> error_gotos_;
     SourceReader* reader_ = nullptr;
+    std::vector<std::string> file_keys_;  // each file's key (SourceReader::key), by its index
     std::vector<Loop> loops_;
     bool dynamic_ = false;
     bool option_set_ = false;

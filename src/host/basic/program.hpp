@@ -160,6 +160,19 @@ enum class St : std::uint8_t {
     kMidAssign,     // place, start, [length], value
     kCls, kLocate, kColor, kScreen, kWidth, kViewPrint,
     kExitProc,
+    // Files and devices (run_files.cpp); a file number is args[0] where
+    // the statement has one.
+    kOpen,          // file, number, LEN (or omitted), old form's mode (or omitted); fn: FileMode; index: ACCESS | LOCK
+    kClose,         // numbers (none: every file); flag: RESET
+    kWrite,         // flag: args[0] is a file number; the values
+    kInput,         // flag: from a file (args[0]); else args[0] the prompt (or omitted), fn: InputFlags; the places
+    kLineInput,     // as kInput, one string place
+    kGetPut,        // number, position (or omitted), variable (or omitted); fn: 0 GET, 1 PUT
+    kField,         // number, then pairs of width and string variable
+    kLset,          // place, value; fn: 0 LSET, 1 RSET
+    kSeek,          // number, position
+    kFileOp,        // fn: FileOp; its names
+    kFileWidth,     // WIDTH of a file (fn 0, args[0] its number), a device (1, its name) or LPRINT (2); args[1] the width
     kOnError,       // target: the handler, or -1 (ON ERROR GOTO 0)
     kResume,        // fn: 0 the statement again, 1 NEXT, 2 the label in target
     kError,         // args: the error number
@@ -173,6 +186,28 @@ enum class St : std::uint8_t {
     kChain,         // CHAIN (fn 0) or RUN (fn 1) args[0] the file; RUN of none (fn 2): again, from target
     kNop,
 };
+
+// PRINT's kinds, in Stmt::fn: to a file (args[0] its number) or to the
+// printer, and with USING (the format the next argument).
+namespace print_form {
+constexpr std::uint8_t kFile = 1, kUsing = 2, kPrinter = 4;
+}
+// INPUT's forms, in Stmt::fn: `INPUT ;` keeps the cursor on the line, and a
+// prompt followed by a comma is shown without "? ".
+namespace input_form {
+constexpr std::uint8_t kStayOnLine = 1, kNoQuestion = 2;
+}
+// OPEN's modes, in Stmt::fn, as FILEATTR numbers them; kByLetter: the old
+// form, its mode a string argument.
+enum class FileMode : std::uint8_t { kInput = 1, kOutput = 2, kRandom = 4, kAppend = 8, kBinary = 32, kByLetter = 0 };
+// OPEN's ACCESS and LOCK clauses, in Stmt::index: bits 0-1 the access
+// asked (0 none given), bits 4-6 the sharing mode plus one (0 none given).
+namespace open_clause {
+constexpr std::uint16_t kAccessRead = 1, kAccessWrite = 2, kAccessReadWrite = 3, kAccessMask = 3;
+constexpr std::uint16_t kLockShift = 4, kLockMask = 7;
+}
+// The statements on names of files and folders, in Stmt::fn.
+enum class FileOp : std::uint8_t { kKill, kName, kMkdir, kRmdir, kChdir, kFiles };
 
 // PRINT items: an expression, or a separator.
 enum class PrintItem : std::uint8_t { kValue, kSemicolon, kComma, kTab, kSpc };
@@ -274,6 +309,9 @@ enum class Builtin : std::uint8_t {
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
     kSin, kCos, kTan, kAtn, kLog, kExp, kFre,
+    // Files (run_files.cpp) and the conversions of their records.
+    kEof, kLof, kLoc, kSeekFn, kFreefile, kFileattr, kInputFn, kMks, kMkd, kCvs, kCvd, kMksmbf, kMkdmbf,
+    kCvsmbf, kCvdmbf,
     kErr, kErl, kErdev, kErdevText,
     kCsrlin, kPos, kScreen, kCommand, kEnviron,
 };

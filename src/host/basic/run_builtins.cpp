@@ -163,6 +163,16 @@ double Interpreter::builtin_number(const Node& e) {
             const std::uint32_t ticks = bios::bda32(m_, KEEL_BDA(tick_count));
             return static_cast<float>(static_cast<double>(ticks) * Clock::kTickCycles / Clock::kHz);
         }
+        case Builtin::kEof:
+        case Builtin::kLof:
+        case Builtin::kLoc:
+        case Builtin::kSeekFn:
+        case Builtin::kFreefile:
+        case Builtin::kFileattr:
+        case Builtin::kCvs:
+        case Builtin::kCvd:
+        case Builtin::kCvsmbf:
+        case Builtin::kCvdmbf: return file_number_function(e);
         case Builtin::kErr: return static_cast<int>(err_);
         case Builtin::kErl: return erl_;
         case Builtin::kErdev: return device_error_->code;
@@ -304,6 +314,11 @@ std::string Interpreter::builtin_text(const Node& e) {
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.ch(), r.cl(), r.dh());
             return buf;
         }
+        case Builtin::kInputFn:
+        case Builtin::kMks:
+        case Builtin::kMkd:
+        case Builtin::kMksmbf:
+        case Builtin::kMkdmbf: return file_text_function(e);
         default: fail("Type mismatch");
     }
 }

@@ -1,4 +1,5 @@
-// The statements that move data in and out: PRINT to the console (zones,
+// The statements that move data in and out: PRINT to the console, a file
+// or the printer (zones,
 // TAB, SPC, the line's end), READ from the program's DATA (its numbers
 // read as the source's constants are), and SLEEP,
 // which waits on the keyboard.
@@ -13,9 +14,13 @@
 namespace keel::basic {
 
 void Interpreter::print(const Stmt& s) {
-    std::size_t arg = 0;
+    Console& out = s.fn & print_form::kPrinter ? printer()
+                   : s.fn & print_form::kFile  ? file_console(arg(s, 0))
+                                               : console_;
+    std::size_t arg = s.fn & print_form::kFile ? 1 : 0;
+    if (s.fn & print_form::kUsing) return print_using(s, out, arg);
     bool newline = true;
-    const int width = console_.width();
+    const int width = out.width();
     const PrintItem* items = program_.print_items.data() + s.target;
     for (const PrintItem item : std::span<const PrintItem>(items, s.index)) {
         newline = true;
@@ -23,48 +28,48 @@ void Interpreter::print(const Stmt& s) {
             case PrintItem::kValue: {
                 const Node& e = nodes_[s.first + arg++];
                 if (e.type().string()) {
-                    console_.write(str(e), attribute_);
+                    out.write(str(e), attribute_);
                 } else {
                     std::string t = format_number(num(e), e.ty) + " ";
-                    const int col = console_.column();
-                    if (col > 1 && col + static_cast<int>(t.size()) - 1 > width) console_.write("\r\n", attribute_);
-                    console_.write(t, attribute_);
+                    const int col = out.column();
+                    if (col > 1 && col + static_cast<int>(t.size()) - 1 > width) out.write("\r\n", attribute_);
+                    out.write(t, attribute_);
                 }
                 break;
             }
             case PrintItem::kSemicolon: newline = false; break;
             case PrintItem::kComma: {
                 newline = false;
-                const int col = console_.column();
+                const int col = out.column();
                 const int zone = ((col - 1) / 14 + 1) * 14 + 1;
                 if (zone > width - 13)
-                    console_.write("\r\n", attribute_);
+                    out.write("\r\n", attribute_);
                 else
-                    console_.write(std::string(static_cast<std::size_t>(zone - col), ' '), attribute_);
+                    out.write(std::string(static_cast<std::size_t>(zone - col), ' '), attribute_);
                 break;
             }
             case PrintItem::kTab: {
                 std::int32_t n = integer(nodes_[s.first + arg++], Ty::kInt);
                 if (n < 1) n = 1;
                 n = (n - 1) % width + 1;
-                const int col = console_.column();
+                const int col = out.column();
                 if (col > n) {
-                    console_.write("\r\n", attribute_);
-                    console_.write(std::string(static_cast<std::size_t>(n - 1), ' '), attribute_);
+                    out.write("\r\n", attribute_);
+                    out.write(std::string(static_cast<std::size_t>(n - 1), ' '), attribute_);
                 } else {
-                    console_.write(std::string(static_cast<std::size_t>(n - col), ' '), attribute_);
+                    out.write(std::string(static_cast<std::size_t>(n - col), ' '), attribute_);
                 }
                 break;
             }
             case PrintItem::kSpc: {
                 std::int32_t n = integer(nodes_[s.first + arg++], Ty::kInt);
                 if (n < 0) n = 0;
-                console_.write(std::string(static_cast<std::size_t>(n % width), ' '), attribute_);
+                out.write(std::string(static_cast<std::size_t>(n % width), ' '), attribute_);
                 break;
             }
         }
     }
-    if (newline) console_.write("\r\n", attribute_);
+    if (newline) out.write("\r\n", attribute_);
 }
 
 void Interpreter::read(const Stmt& s) {
