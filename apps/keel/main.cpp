@@ -6,6 +6,7 @@
 //   keel run [options] FILE | keel run [options] -e 'SOURCE'
 //   keel help [COMMAND], keel COMMAND --help, keel --version
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,6 +159,30 @@ struct RunRequest {
     }
 };
 
+// --time-limit: seconds, a positive decimal number.
+double seconds_value(const std::string& v) {
+    std::size_t used = 0;
+    double s = 0;
+    try {
+        s = std::stod(v, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != v.size() || !(s > 0) || s > 1e9 ||
+        v.find_first_of("xXpPnN") != std::string::npos)
+        throw UsageError("--time-limit takes a number of seconds above 0, not " + v);
+    return s;
+}
+
+// --statement-limit: a count from 1.
+std::uint64_t count_value(const std::string& v) {
+    std::uint64_t n = 0;
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos ||
+        (n = std::stoull(v)) == 0)
+        throw UsageError("--statement-limit takes a whole number above 0, not " + v);
+    return n;
+}
+
 std::string key_name(const std::string& v) {
     try {
         (void)keel::front::parse_key_name(v);
@@ -175,7 +200,8 @@ Command run_command(RunRequest& q) {
         "separated by newlines or colons). Exit status: the exit code that reached DOS; 2 for a syntax\n"
         "error or a bad option, configuration or file, 3 for a run-time error, 4 for a machine fault, 5\n"
         "for waiting for input with none left, 6 when the program restarted the machine, 7 when the\n"
-        "user left the live display with its leave key.",
+        "user left the live display with its leave key, 8 when --time-limit or --statement-limit\n"
+        "ended it, 130 when Ctrl+C ended a headless run.",
         {
             {"-e", "SOURCE", "the program's text", [&](const std::string& v) { q.program(v, "-e"); }},
             {"--print", "screen|stdout",
@@ -248,10 +274,29 @@ Command run_command(RunRequest& q) {
              [&](const std::string& v) { q.live.screenshot_key = key_name(v); }},
             {"--log", "FILE", "live display: diagnostics go here while it runs (otherwise they are shown afterwards)",
              [&](const std::string& v) { q.live.log_file = v; }},
+            {"--time-limit", "SECONDS", "end the run after this much host time (status 8)",
+             [&](const std::string& v) { q.o.time_limit = seconds_value(v); }},
+            {"--statement-limit", "N", "end the run when the program has run N statements (status 8)",
+             [&](const std::string& v) { q.o.statement_limit = count_value(v); }},
             {"--strict", "", "a call of a BIOS or DOS function the machine does not have is a machine fault (status 4)",
              [&](const std::string&) { q.o.strict = true; }},
         },
         [&](const std::string& word) { q.program(read_file(word), word); }};
+}
+
+// Without the live display, Ctrl+C at the terminal ends the run between
+// two statements (or while it waits for input), with its message and the
+// output it has made; the live display reads Ctrl+C as the PC's key. A
+// shell that started keel with SIGINT ignored (a background job) keeps it so.
+int run_headless_or_live(keel::RunOptions& o) {
+    struct sigaction action {};
+    if (o.headless && sigaction(SIGINT, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0) o.take_interrupt = true;
+    }
+    return keel::run_program(o, std::cout, std::cerr);
 }
 
 int run(RunRequest& q) {
@@ -274,7 +319,7 @@ int run(RunRequest& q) {
     }
 
     o.headless = true;
-    if (q.headless || q.display == Display::kHeadless) return keel::run_program(o, std::cout, std::cerr);
+    if (q.headless || q.display == Display::kHeadless) return run_headless_or_live(o);
     if (q.display == Display::kWindow) {
         const auto why = keel::front::window_unavailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
         if (why) {
@@ -290,7 +335,7 @@ int run(RunRequest& q) {
         o.window = window;
         o.headless = false;
         if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
-        return keel::run_program(o, std::cout, std::cerr);
+        return run_headless_or_live(o);
     }
     // The live display needs a terminal on both sides that terminfo knows.
     if (o.print == keel::PrintTarget::kScreen && isatty(STDOUT_FILENO)) {
@@ -308,7 +353,7 @@ int run(RunRequest& q) {
             if (!q.clock_given) o.config.clock.mode = keel::ClockMode::kReal;
         }
     }
-    return keel::run_program(o, std::cout, std::cerr);
+    return run_headless_or_live(o);
 }
 
 // ---- the program -------------------------------------------------------------

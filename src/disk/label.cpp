@@ -12,6 +12,7 @@ using namespace disk;
 
 const std::uint16_t kPattern = KEEL_LIBDATA(label_pattern);
 const std::uint16_t kWildcard = KEEL_LIBDATA(wildcard_all);
+constexpr std::uint16_t kWildcardBytes = sizeof(LibraryData::wildcard_all);
 const std::uint16_t kBlock = kFilenameOffset;
 constexpr std::uint8_t kDefaultDrive = '@';
 constexpr std::uint16_t kLabelLength = 11;
@@ -31,11 +32,14 @@ void build_pattern(Machine& m, StringRef drive) {
             mem.write8(ds, at++, ':');
         }
     }
-    for (std::uint16_t i = 0;; ++i) {
+    // At most the field's bytes: a program that overwrote LibraryData gets a
+    // pattern cut there, not a copy that chases its own tail.
+    for (std::uint16_t i = 0; i < kWildcardBytes; ++i) {
         const std::uint8_t c = mem.read8(ds, static_cast<std::uint16_t>(kWildcard + i));
         mem.write8(ds, at++, c);
-        if (c == 0) break;
+        if (c == 0) return;
     }
+    mem.write8(ds, at, 0);
 }
 
 // The label's entry into the find-data block: 0, or the error.

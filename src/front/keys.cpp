@@ -373,10 +373,9 @@ KeyStroke parse_key_name(std::string_view name) {
     };
     for (const Named& n : names)
         if (s == n.name) return KeyStroke{n.code, n.extended, mods};
-    if (s.size() >= 2 && s[0] == 'f' && std::isdigit(static_cast<unsigned char>(s[1]))) {
+    if (s.size() >= 2 && s.size() <= 3 && s[0] == 'f' && s.find_first_not_of("0123456789", 1) == std::string::npos) {
         const int n = std::stoi(s.substr(1));
-        if (n >= 1 && n <= 12 && s.find_first_not_of("0123456789", 1) == std::string::npos)
-            return KeyStroke{function_key(n), false, mods};
+        if (n >= 1 && n <= 12) return KeyStroke{function_key(n), false, mods};
     }
     if (s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80 && kCharKeys[static_cast<unsigned char>(s[0])].code) {
         const CharKey k = kCharKeys[static_cast<unsigned char>(s[0])];

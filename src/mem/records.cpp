@@ -15,7 +15,7 @@ namespace {
 // Where a record starts: (record - 1) times the length past the array's
 // offset, in 16 bits.
 FarAddress record_start(FarAddress array, std::uint16_t record, std::uint16_t length) {
-    return mem::advance(array, static_cast<std::uint16_t>((record - 1) * length));
+    return mem::advance(array, static_cast<std::uint16_t>(std::uint32_t{record - 1u} * length));
 }
 
 // DRECDEL's and DRECINS's arguments, read before anything moves: where
@@ -36,7 +36,7 @@ std::optional<RecordMove> record_move(Machine& m, IntegerRef segment, IntegerRef
     if (k < 1 || k > n) return std::nullopt;
     return RecordMove{record_start(array, k, len),
                       record_start(array, static_cast<std::uint16_t>(k + 1), len),
-                      static_cast<std::uint16_t>((n - k) * len)};
+                      static_cast<std::uint16_t>(std::uint32_t{n - k + 0u} * len)};
 }
 
 }  // namespace

@@ -74,7 +74,14 @@ public:
     // The wall-clock date and time the machine's clock has reached.
     CivilTime wall_time();
 
-    static std::uint64_t from_seconds(double s) { return static_cast<std::uint64_t>(s * kHz); }
+    // Cycles in a number of seconds; one beyond any run (1E30) is the
+    // longest wait there is, and none (or NaN) is none.
+    static std::uint64_t from_seconds(double s) {
+        const double cycles = s * kHz;
+        if (!(cycles > 0)) return 0;
+        return cycles >= static_cast<double>(kForever) ? kForever : static_cast<std::uint64_t>(cycles);
+    }
+    static constexpr std::uint64_t kForever = std::uint64_t{1} << 62;
 
 private:
     std::uint64_t host_now();

@@ -37,8 +37,10 @@ Field integer(std::string key, std::string help, std::int64_t lo, std::int64_t h
                      t.insert(name, std::move(v));
                  },
                  [key, lo, hi, ref](MachineConfig& c, const toml::node& n) {
-                     auto v = n.value<std::int64_t>();
-                     if (!v || !n.is_integer() || *v < lo || *v > hi)
+                     // Only an integer node is read as one: toml++ converts a
+                     // float to int64_t without a range check.
+                     const auto v = n.is_integer() ? n.value<std::int64_t>() : std::nullopt;
+                     if (!v || *v < lo || *v > hi)
                          throw ConfigError(key + " must be a whole number from " + std::to_string(lo) + " to " +
                                            std::to_string(hi));
                      ref(c) = static_cast<int>(*v);

@@ -37,7 +37,7 @@ constexpr std::uint16_t kNativeStride = 4;
 
 // Restores the interrupt flag the way IRET does, on every way out.
 class InterruptFrame {
-public:
+  public:
     InterruptFrame(Registers& cpu, Registers& r) : cpu_(cpu), enabled_(cpu.flag(flag::kInterrupt)), r_(r) {
         r_.set_flag(flag::kInterrupt, enabled_);
         cpu_.set_flag(flag::kInterrupt, false);
@@ -48,7 +48,7 @@ public:
     }
     bool enabled() const { return enabled_; }
 
-private:
+  private:
     Registers& cpu_;
     bool enabled_;
     Registers& r_;
@@ -77,13 +77,15 @@ void Machine::power_on() {
     next_tick_ = Clock::kTickCycles;
     update_next_event();
     cpu_model_ = std::make_unique<cpu::Model>(config_);
-    // The devices on the bus, then the BIOS, which programs them.
+    // The devices on the bus, then the BIOS, which programs them. The COM
+    // and LPT ports come last: their bases are the configuration's, and one
+    // over another device's ports is reported with its key.
     cmos_ = devices::attach_cmos(*this);
-    serial_ports_ = devices::attach_serial_ports(*this);
-    parallel_ports_ = devices::attach_parallel_ports(*this);
     video_ = devices::attach_video(*this);
     keyboard_controller_ = devices::attach_keyboard_controller(*this);
     timer_ = devices::attach_timer(*this);
+    serial_ports_ = devices::attach_serial_ports(*this);
+    parallel_ports_ = devices::attach_parallel_ports(*this);
     bios::power_on(*this);
     // DOS and the resident drivers come after the BIOS, as they boot.
     dos_ = dos::boot(*this);
@@ -128,7 +130,8 @@ FarAddress Machine::install_native(std::uint16_t segment, NativeCode& code, std:
 FarAddress Machine::install(std::uint16_t segment, NativeHandler handler, NativeCode* code,
                             std::string_view name) {
     for (auto& [address, native] : natives_)
-        if (native.handler == handler && native.code == code && native.at.segment == segment) return native.at;
+        if (native.handler == handler && native.code == code && native.at.segment == segment)
+            return native.at;
     auto [it, fresh] = next_native_offset_.try_emplace(segment, kFirstNativeOffset);
     FarAddress at{it->second, segment};
     it->second = static_cast<std::uint16_t>(it->second + kNativeStride);
@@ -157,7 +160,8 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
             std::snprintf(what, sizeof what, "%s %02Xh", how, vector);
         else
             std::snprintf(what, sizeof what, "%s", how);
-        throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
+        throw MachineFault(std::string(what) + " reached " + hex_address(address) +
+                           ", where there is no code");
     }
     cached = &it->second;
     run(it->second, r);
@@ -190,11 +194,14 @@ void Machine::call_as_interrupt(FarAddress address, Registers& r) {
     deliver_due_interrupts();
 }
 
-void Machine::execute(FarAddress address, Registers& r) { run_native(address, r, "a far jump", -1); }
+void Machine::execute(FarAddress address, Registers& r) {
+    run_native(address, r, "a far jump", -1);
+}
 
 void Machine::update_next_event() {
     next_event_ = next_tick_;
-    if (!scheduled_.empty() && scheduled_.begin()->first < next_event_) next_event_ = scheduled_.begin()->first;
+    if (!scheduled_.empty() && scheduled_.begin()->first < next_event_)
+        next_event_ = scheduled_.begin()->first;
 }
 
 void Machine::deliver_due_interrupts() {

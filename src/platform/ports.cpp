@@ -21,7 +21,7 @@ void PortBus::attach(PortDevice* device, std::span<const PortRange> ports) {
             if (owner != 0 && owner != index) {
                 char msg[64];
                 std::snprintf(msg, sizeof msg, "port %04Xh is claimed twice", p);
-                throw std::logic_error(msg);
+                throw std::runtime_error(msg);
             }
             owner = static_cast<std::uint8_t>(index);
         }

@@ -1,6 +1,7 @@
 #include "run/runner.hpp"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <cctype>
 #include <filesystem>
@@ -82,12 +83,13 @@ class RunInput final : public InputSource {
     // between its polls (a key-or-click wait): its polls need no pause.
     static constexpr std::uint64_t kWaitLoopCycles = Clock::kTickCycles;
 
-    RunInput(basic::KeyQueue& queue, front::LiveDisplay* live, int in_fd)
-        : queue_(queue), live_(live), in_fd_(in_fd) {}
+    RunInput(basic::KeyQueue& queue, front::LiveDisplay* live, int in_fd, std::function<void()> check)
+        : queue_(queue), live_(live), in_fd_(in_fd), check_(std::move(check)) {}
     // The machine time the mouse script ends at.
     void set_mouse_until(std::uint64_t at) { mouse_until_ = at; }
 
     bool waiting(Machine& m, InputWait what) override {
+        if (check_) check_();
         if (live_ && queue_.exhausted()) {
             queue_.pump(m);
             const bool delivered = live_->waiting(m, what);
@@ -101,6 +103,7 @@ class RunInput final : public InputSource {
         return queue_.waiting(m, what);
     }
     void polled(Machine& m) override {
+        if (check_ && ++polls_ % kPollsPerCheck == 0) check_();
         if (!live_) {
             if (mouse_coming(m)) queue_.more_to_come();
             return queue_.polled(m);
@@ -124,6 +127,57 @@ class RunInput final : public InputSource {
     int in_fd_;
     std::uint64_t mouse_until_ = 0;
     std::uint64_t waited_at_ = 0;
+    // The run's limits, checked while the program waits for input as well
+    // as between its statements.
+    static constexpr std::uint64_t kPollsPerCheck = 256;
+    std::function<void()> check_;
+    std::uint64_t polls_ = 0;
+};
+
+// What ends a run from outside the program: the time limit on the host's
+// clock, and SIGINT when the caller has blocked it for the run to take.
+class RunGuard {
+  public:
+    explicit RunGuard(const RunOptions& o) : o_(o) {
+        if (o.time_limit > 0) {
+            if (!o.limit_clock) own_clock_ = make_system_host_time();
+            clock_ = o.limit_clock ? o.limit_clock : own_clock_.get();
+            const double ns = o.time_limit * 1e9;
+            deadline_ =
+                clock_->monotonic_ns() + (ns >= 1.8e19 ? UINT64_MAX / 2 : static_cast<std::uint64_t>(ns));
+        }
+    }
+    bool active() const { return clock_ || o_.take_interrupt; }
+    // Looks at the limits at every timer tick of machine time as well, at
+    // the machine's safe points: a routine that takes long (a fade that
+    // waits for thousands of retraces) is ended inside it.
+    void watch(Machine& m) const {
+        m.schedule(m.clock().now() + Clock::kTickCycles, [this](Machine& mm) {
+            check();
+            watch(mm);
+        });
+    }
+    void check() const {
+        if (o_.take_interrupt) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGINT);
+            const timespec now{0, 0};
+            if (sigtimedwait(&set, nullptr, &now) == SIGINT)
+                throw basic::RunStopped(basic::RunStopped::Reason::kInterrupt, "interrupted (Ctrl+C)");
+        }
+        if (clock_ && clock_->monotonic_ns() >= deadline_) {
+            std::ostringstream text;
+            text << "the time limit (" << o_.time_limit << " s) was reached";
+            throw basic::RunStopped(basic::RunStopped::Reason::kLimit, text.str());
+        }
+    }
+
+  private:
+    const RunOptions& o_;
+    std::unique_ptr<HostTime> own_clock_;
+    HostTime* clock_ = nullptr;
+    std::uint64_t deadline_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -273,8 +327,14 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
                                                         options.live->caps, options.live->options,
                                                         session_hooks(sink, video), *host_time);
     }
+    const RunGuard guard(options);
+    std::function<void()> check;
+    if (guard.active()) {
+        check = [&guard] { guard.check(); };
+        guard.watch(m);
+    }
     const bool terminal = live && !options.window;
-    RunInput input(queue, live.get(), terminal && options.live ? options.live->in_fd : -1);
+    RunInput input(queue, live.get(), terminal && options.live ? options.live->in_fd : -1, check);
     // The WAV file is made at the start, so that a name that cannot be
     // written is a bad option before the program runs.
     std::unique_ptr<front::WavFile> wav;
@@ -322,6 +382,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     auto interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
     interpreter->set_program_finder(finder);
     interpreter->set_device_errors(&critical.last);
+    interpreter->set_limits(basic::RunLimits{options.statement_limit, check});
     // The program CHAIN or RUN names, loaded on a fresh data segment with
     // the values COMMON passes; a syntax error in it ends the run.
     auto next_program = [&]() -> bool {
@@ -344,6 +405,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         interpreter = std::make_unique<basic::Interpreter>(program, *host, *console);
         interpreter->set_program_finder(finder);
         interpreter->set_device_errors(&critical.last);
+        interpreter->set_limits(basic::RunLimits{options.statement_limit, check});
         interpreter->receive(std::move(values), next->start);
         return true;
     };
@@ -387,6 +449,11 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
         // The last screen stays until the user has seen it.
         if (live && ended) live->hold_final_screen(m, kHoldPrompt);
+    } catch (const basic::RunStopped& e) {
+        out.flush();
+        message = location(program, interpreter ? interpreter->line() : 0) + e.what();
+        status = e.reason() == basic::RunStopped::Reason::kLimit ? exit_status::kLimitReached
+                                                                 : exit_status::kInterrupted;
     } catch (const MachineRestart&) {
         message =
             location(program, (interpreter ? interpreter->line() : 0)) + "the program restarted the machine";

@@ -65,6 +65,14 @@ struct RunOptions {
     // Where what the PC speaker played is written as a WAV file when the
     // run ends.
     std::string audio_file;
+    // Bounds on the run: statements (0: none) and seconds of host time
+    // (0: none), measured on limit_clock (the system's clock when null).
+    std::uint64_t statement_limit = 0;
+    double time_limit = 0;
+    HostTime* limit_clock = nullptr;
+    // SIGINT (Ctrl+C at a terminal) ends the run cleanly; the caller has
+    // blocked the signal, and the run takes it when it is pending.
+    bool take_interrupt = false;
     // Routines the program may CALL besides the library's (tests).
     std::span<const Routine> extra_routines;
 };
@@ -77,7 +85,9 @@ constexpr int kRuntimeError = 3;
 constexpr int kMachineFault = 4;
 constexpr int kInputExhausted = 5;
 constexpr int kMachineRestart = 6;
-constexpr int kLeft = 7;  // the user left the live display with its leave key
+constexpr int kLeft = 7;           // the user left the live display with its leave key
+constexpr int kLimitReached = 8;   // --time-limit or --statement-limit
+constexpr int kInterrupted = 130;  // SIGINT, as shells report a program it ended
 }  // namespace exit_status
 
 // Runs a program; PRINT with PrintTarget::kStdout and the screen dump go to

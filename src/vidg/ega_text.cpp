@@ -4,6 +4,8 @@
 // then the background into the others, the latches keeping what the mask
 // leaves out.
 
+#include <algorithm>
+
 #include "platform/bios/codes.hpp"
 #include "platform/bios/data_area_access.hpp"
 #include "vidg/adapter.hpp"
@@ -23,6 +25,7 @@ constexpr std::uint8_t kNoPlaneCompared = 0x00;
 // What the BIOS leaves: write mode 0, read mode 0, every plane compared,
 // every bit written.
 constexpr std::uint8_t kBiosMode = 0x00, kBiosDontCare = 0x0F, kBiosBitMask = 0xFF;
+constexpr std::uint16_t kMaxCellHeight = 32;
 
 // Read and write one byte of the planes with a colour: the read loads the
 // latches, and the write puts the colour into the pixels of the bit mask.
@@ -39,11 +42,13 @@ void EXQPRINTC(Machine& m, StringRef text, IntegerRef row, IntegerRef column, In
     if (t.length == 0) return;
     Memory& mem = m.memory();
     const std::uint16_t columns = bios::bda16(m, KEEL_BDA(video_columns));
-    const std::uint16_t height = bios::bda16(m, KEEL_BDA(char_height));
+    // No adapter's character cell is taller than 32 lines; a BIOS data area
+    // a program filled with more would have each character take minutes.
+    const std::uint16_t height = std::min<std::uint16_t>(bios::bda16(m, KEEL_BDA(char_height)), kMaxCellHeight);
     const FarAddress font = m.vector(bios::kFontVector);
     const std::uint8_t f = foreground.byte(m), b = background.byte(m);
-    auto at = static_cast<std::uint16_t>(static_cast<std::uint16_t>(row.word(m) - 1) * height * columns +
-                                         static_cast<std::uint16_t>(column.word(m) - 1));
+    const std::uint32_t line = static_cast<std::uint16_t>(row.word(m) - 1);
+    auto at = static_cast<std::uint16_t>(line * height * columns + static_cast<std::uint16_t>(column.word(m) - 1));
 
     set_graphics(m, gc::kMode, kWriteMode2ReadMode1);
     set_graphics(m, gc::kDontCare, kNoPlaneCompared);

@@ -17,6 +17,7 @@ using namespace vidt;
 // two word transfers over the adapter's 8-bit bus with the instructions
 // around them, about 4 microseconds on a PC.
 constexpr std::uint64_t kCellWorkCycles = 5;
+constexpr int kDissolvePasses = 256;
 
 // FADEOUT: eight sweeps of 8-cell groups, in this order of byte offsets
 // within a group (cells 4, 3, 5, 2, 6, 1, 7, 0), each cell after four
@@ -59,7 +60,11 @@ void DISSOLVE(Machine& m, IntegerRef attribute) {
     const std::uint32_t cells = columns == 0 ? 0 : page_size(m) / (2u * columns) * columns;
     const std::uint8_t a = attribute.byte(m);
     const std::uint16_t segment = screen_by_mono_port(m).segment;
-    for (bool changing = true; changing;) {
+    // Each pass moves every character one step nearer a blank, so 255
+    // passes blank any screen; where no memory answers (the other
+    // adapter's segment) the reads never change and the passes stop there.
+    bool changing = true;
+    for (int pass = 0; changing && pass < kDissolvePasses; ++pass) {
         changing = false;
         std::size_t k = 0;   // bytes of the pass so far
         bool blank = false;  // the cell's character, read before its attribute

@@ -537,5 +537,15 @@ TEST_F(ManagementTest, ExecPathReadsTheEnvironmentAsDosLaysItOut) {
     }
 }
 
+// A program that wrote over LibraryData's "\*.*" gets an answer from
+// GETLABEL, not a copy of the pattern that never ends.
+TEST_F(ManagementTest, GetlabelWithLibraryDataOverwrittenEnds) {
+    for (std::uint16_t k = 0; k < 5; ++k)
+        m->memory().write8(kDs, static_cast<std::uint16_t>(KEEL_LIBDATA(wildcard_all) + k), 'x');
+    IntegerRef length = integer(77);
+    (void)status_call("GETLABEL", {S(str("C")), S(str(std::string(11, ' '))), I(length)});
+    SUCCEED();
+}
+
 }  // namespace
 }  // namespace keel::testing

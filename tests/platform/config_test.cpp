@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/config.hpp"
+#include "platform/machine.hpp"
 
 namespace keel {
 namespace {
@@ -45,6 +46,8 @@ TEST(Config, BadInputNamesTheKey) {
         {"[clock]\nstart = \"1994-02-30 00:00:00\"\n", "clock.start"},
         {"[bios]\ndate = \"1/1/90\"\n", "bios.date must be eight characters"},
         {"[memory]\nconventional_kib = 600\n", "multiple of 16"},
+        {"[memory]\nconventional_kib = 8e60\n", "memory.conventional_kib must be a whole number"},
+        {"[memory]\nconventional_kib = 640.0\n", "memory.conventional_kib must be a whole number"},
         {"[memory\n", "m.toml:1"},
         // A host line needs the port it is behind.
         {"[serial]\ndevice3 = \"pty\"\n", "serial.device3 needs COM3 (serial.com3 and serial.ports)"},
@@ -61,6 +64,23 @@ TEST(Config, BadInputNamesTheKey) {
     MachineConfig c;
     EXPECT_THROW(apply_setting(c, "nonsense"), std::runtime_error);
     EXPECT_THROW(apply_setting(c, "clock.nope=1"), std::runtime_error);
+}
+
+// A port base that lands on another device's ports is refused when the
+// machine is built, naming the key.
+TEST(Config, APortBaseOverAnotherDevicesPortsNamesTheKey) {
+    for (const char* setting : {"parallel.lpt3=0x5F", "serial.com2=0x3F9"}) {
+        MachineConfig c;
+        apply_setting(c, setting);
+        try {
+            Machine m(c);
+            ADD_FAILURE() << setting;
+        } catch (const std::runtime_error& e) {
+            const std::string key = std::string(setting).substr(0, std::string(setting).find('='));
+            EXPECT_NE(std::string(e.what()).find(key + ": port "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("claimed twice"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(Config, CivilTimeArithmetic) {

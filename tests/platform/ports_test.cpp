@@ -38,7 +38,7 @@ TEST(Ports, DevicesAnswerTheirOwnPortsOnly) {
     EXPECT_EQ(latch.reads, 1);
     EXPECT_EQ(bus.in(0x3D6), 0xFF);
     Latch other;
-    EXPECT_THROW(bus.attach(&other, Latch::kPorts), std::logic_error);
+    EXPECT_THROW(bus.attach(&other, Latch::kPorts), std::runtime_error);
     bus.detach(&latch);
     EXPECT_EQ(bus.in(0x3D5), 0xFF);
 }

@@ -165,6 +165,15 @@ TEST_P(Effects, DissolveStepsEveryCharacterTowardsABlankPassByPass) {
     }
 }
 
+// Where the CRT port names the other adapter's segment and no memory
+// answers there, the characters never change: the passes stop all the same.
+TEST_P(Effects, DissolveOverASegmentWithoutMemoryEnds) {
+    const bool mono = m->memory().read16(0x40, KEEL_BDA(crt_port)) == 0x3B4;
+    m->memory().write16(0x40, KEEL_BDA(crt_port), mono ? 0x3D4 : 0x3B4);
+    host->call("DISSOLVE", {i(0x4E)});
+    SUCCEED();
+}
+
 TEST_P(Effects, SplitSlidesFourStripsAlternatelyDownAndUp) {
     const int page = other_page();
     show_page(page);

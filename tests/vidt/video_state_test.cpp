@@ -58,7 +58,8 @@ TEST_F(Attributes, CalcsizeIsTheSigned16BitProduct) {
                  {5, 10, 5, 10, 1},
                  {3, 3, 7, 4, 10},
                  {1, 1, 200, 200, -25536},
-                 {0, 0, -2, -2, 1}};  // 65535 x 65535: the low 16 bits
+                 {0, 0, -2, -2, 1},  // 65535 x 65535: the low 16 bits
+                 {1, 1, -32768, -1, -32768}};  // 8000h rows of FFFFh columns
     for (const Case& c : cases) {
         IntegerRef cells = integer(0);
         host->call("CALCSIZE", {i(c.top), i(c.left), i(c.bottom), i(c.right), A::integer(cells)});

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/basic/files.hpp"
@@ -115,6 +117,24 @@ int Interpreter::run() {
     } catch (const HostError& e) {
         throw RuntimeError(line_, e.what());
     }
+}
+
+void Interpreter::set_limits(RunLimits limits) {
+    limits_ = std::move(limits);
+    if (limits_.check_every == 0) limits_.check_every = 1;
+    next_check_ = statements_ + 1;
+}
+
+// The statement that made statements_ reach next_check_ is not run when a
+// limit ends the run there: a limit of N runs N statements.
+void Interpreter::checkpoint() {
+    if (limits_.statements && statements_ > limits_.statements)
+        throw RunStopped(RunStopped::Reason::kLimit,
+                         "the statement limit (" + std::to_string(limits_.statements) + ") was reached");
+    if (limits_.check) limits_.check();
+    std::uint64_t next = limits_.check ? statements_ + limits_.check_every : UINT64_MAX;
+    if (limits_.statements) next = std::min(next, limits_.statements + 1);
+    next_check_ = next;
 }
 
 // The module's code, where an error the program traps goes to its handler

@@ -66,6 +66,28 @@ class RuntimeError : public std::runtime_error {
     ErrorCode code_;
 };
 
+// The run was cut short from outside the program: a limit the user set was
+// reached, or the user interrupted it. No ON ERROR traps it.
+class RunStopped : public std::runtime_error {
+  public:
+    enum class Reason { kLimit, kInterrupt };
+    RunStopped(Reason reason, const std::string& what) : std::runtime_error(what), reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+  private:
+    Reason reason_;
+};
+
+// Bounds on a run that the program cannot change.
+struct RunLimits {
+    // Statements the program may run (0: no bound).
+    std::uint64_t statements = 0;
+    // Called every check_every statements; it throws RunStopped to end the
+    // run (a time limit, an interrupt from the user).
+    std::function<void()> check;
+    std::uint64_t check_every = 4096;
+};
+
 // Where PRINT writes: the emulated screen or the host's standard output.
 class Console {
   public:
@@ -184,6 +206,9 @@ class Interpreter {
     // SYSTEM give 0). Throws RuntimeError.
     int run();
     int line() const { return line_; }
+    void set_limits(RunLimits limits);
+    // Statements run so far.
+    std::uint64_t statements() const { return statements_; }
 
     // CHAIN and RUN: the program to run next, once run() has returned.
     void set_program_finder(ProgramFinder finder) { finder_ = std::move(finder); }
@@ -227,7 +252,9 @@ class Interpreter {
     void charge() {
         m_.clock().charge(kStatementCycles - Machine::kSafePointCycles);
         m_.safe_point();
+        if (++statements_ >= next_check_) checkpoint();
     }
+    void checkpoint();
     [[noreturn]] void fail(const std::string& what) const;
     [[noreturn]] void fail(ErrorCode code) const;
     std::uint16_t ds() const { return ds_; }
@@ -452,6 +479,9 @@ class Interpreter {
     std::size_t scratch_depth_ = 0;
     int line_ = 0;
     int depth_ = 0;
+    RunLimits limits_;
+    std::uint64_t statements_ = 0;
+    std::uint64_t next_check_ = UINT64_MAX;
     std::size_t data_pointer_ = 0;
     std::uint16_t def_seg_;
     std::uint8_t attribute_ = 0x07;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
@@ -71,7 +73,11 @@ std::unique_ptr<ParallelPorts> attach_parallel_ports(Machine& m) {
         if (base == 0) continue;
         ports->port_[i] = std::make_unique<ParallelPort>(static_cast<std::uint16_t>(base));
         const std::array<PortRange, 1> range{{{static_cast<std::uint16_t>(base), 3}}};
-        m.ports().attach(ports->port_[i].get(), range);
+        try {
+            m.ports().attach(ports->port_[i].get(), range);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("parallel.lpt" + std::to_string(i + 1) + ": " + e.what());
+        }
     }
     return ports;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <optional>
 
 #include "platform/machine.hpp"
@@ -473,7 +475,11 @@ std::unique_ptr<SerialPorts> attach_serial_ports(Machine& m) {
         auto& uart = ports->uart_[static_cast<std::size_t>(i)];
         uart = std::make_unique<Uart>(m, base, c.uart_16550, vector, c.carrier[i]);
         const std::array<PortRange, 1> range{{{base, kPortCount}}};
-        m.ports().attach(uart.get(), range);
+        try {
+            m.ports().attach(uart.get(), range);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("serial.com" + std::to_string(i + 1) + ": " + e.what());
+        }
         if (!c.device[i].empty()) uart->connect(open_serial_line(c.device[i]));
     }
     return ports;

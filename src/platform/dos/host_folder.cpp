@@ -375,6 +375,7 @@ class LinuxFolder final : public HostFolder {
             if (::fstat(existing.get(), &st) != 0) return -errno;
             if (S_ISDIR(st.st_mode)) return -EISDIR;
             if (!S_ISREG(st.st_mode)) return -EACCES;
+            if (access != O_RDONLY && shared(st)) return -EACCES;
             // Reopening through the descriptor keeps to the file that was checked.
             int fd = ::open(proc_path(existing.get()).c_str(), access | O_CLOEXEC | O_NOCTTY);
             return fd >= 0 ? fd : -errno;
@@ -424,6 +425,7 @@ class LinuxFolder final : public HostFolder {
         if (!f.ok()) return -ENOENT;
         struct stat st {};
         if (::fstat(f.get(), &st) != 0) return -errno;
+        if (shared(st)) return -EACCES;
         mode_t mode = st.st_mode & 07777;
         mode = read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
         if (::chmod(proc_path(f.get()).c_str(), mode) != 0) return -errno;
@@ -435,6 +437,7 @@ class LinuxFolder final : public HostFolder {
         if (!f.ok()) return -ENOENT;
         struct stat st {};
         if (::fstat(f.get(), &st) != 0) return -errno;
+        if (shared(st)) return -EACCES;
         std::uint8_t value = attributes & kKeptAttributes;
         if (S_ISDIR(st.st_mode)) value |= kDirectory;
         if (!(st.st_mode & S_IWUSR)) value |= kReadOnly;
@@ -469,6 +472,11 @@ class LinuxFolder final : public HostFolder {
 
   private:
     using Key = std::pair<dev_t, ino_t>;
+    // A file with more than one hard link may be the same file as one
+    // outside the folder: the drive reads it, and may delete or rename its
+    // name here, but changes neither its bytes nor its mode nor its
+    // attributes (access denied).
+    static bool shared(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
     static Key key(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
     // Each directory and file counted once, however many links reach it;

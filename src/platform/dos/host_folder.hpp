@@ -3,7 +3,10 @@
 // to the folder ("" is the folder itself, components joined by '/') and is
 // resolved strictly beneath it: a symbolic link that leads out of the folder
 // is treated as missing, and sockets, device nodes and pipes are never shown
-// or opened. Tests run it on real temporary folders.
+// or opened. A regular file with more than one hard link (which may be a file
+// outside the folder as well) is never written, truncated or changed in
+// mode or attributes; its name here may be deleted or renamed. Tests run it on
+// real temporary folders.
 
 #include <cstdint>
 #include <functional>

@@ -89,8 +89,12 @@ TEST_F(SandboxTest, AFileIsNotEmptiedUnderAHandleReadingIt) {
     EXPECT_EQ(err(call_int(0x21, {.ax = 0x5600, .dx = text("INSIDE.TXT"), .di = text("HARD.TXT")})), 5);
     EXPECT_EQ(read(h, 100), "inside");
     close(h);
-    // Once no handle reads it, creating it empties it as DOS does.
-    close(create("HARD.TXT"));
+    // Once no handle reads it, creating it empties it as DOS does; while it
+    // has a second hard link (which could be outside the folder) it stays
+    // read-only.
+    EXPECT_EQ(err(dos_name(0x3C00, "HARD.TXT")), 5);
+    fs::remove(drive / "HARD.TXT");
+    close(create("SOFT.TXT"));
     EXPECT_EQ(read_file("INSIDE.TXT"), "");
 }
 
@@ -185,6 +189,24 @@ TEST_F(SandboxTest, LongHostNamesGetStableAliases) {
     EXPECT_EQ(names(), first);
     EXPECT_EQ(read_file("LONGNA~2.TEX"), "1");
     EXPECT_EQ(read_file("MYFILE~1.TXT"), "3");
+}
+
+// A hard link inside the folder to a file outside is the same file: the
+// drive reads it and changes nothing of it; deleting the name inside leaves
+// the file outside.
+TEST_F(SandboxTest, HardLinksToAFileOutsideAreNeverWritten) {
+    fs::create_hard_link(outer / "SECRET.TXT", drive / "HARD.TXT");
+    const auto mode = fs::status(outer / "SECRET.TXT").permissions();
+    EXPECT_EQ(read_file("HARD.TXT"), "secret");
+    for (std::uint16_t ax : {0x3D01, 0x3D02, 0x3C00})
+        EXPECT_EQ(err(dos_name(ax, "HARD.TXT")), 5) << std::hex << ax;
+    EXPECT_EQ(err(dos_name(0x4301, "HARD.TXT", 0x01)), 5);
+    EXPECT_EQ(err(dos_name(0x4301, "HARD.TXT", 0x02)), 5);
+    EXPECT_EQ(outer.read("SECRET.TXT"), "secret");
+    EXPECT_EQ(fs::status(outer / "SECRET.TXT").permissions(), mode);
+    EXPECT_EQ(err(dos_name(0x4100, "HARD.TXT")), 0);
+    EXPECT_FALSE(fs::exists(drive / "HARD.TXT"));
+    EXPECT_EQ(outer.read("SECRET.TXT"), "secret");
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+PRINT 1, "ab", -3
+PRINT "x";
+PRINT "y",
+PRINT

@@ -1,0 +1,2 @@
+DIM a(1, 1) AS INTEGER
+PRINT VARPTR(a(1, 0)) - VARPTR(a(0, 0)); VARPTR(a(0, 1)) - VARPTR(a(0, 0))

@@ -1,0 +1,1 @@
+SCREEN 2: CALL GQPRINT("Two colours", 13, 70, 0)

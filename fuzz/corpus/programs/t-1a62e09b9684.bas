@@ -1,0 +1,4 @@
+DO: LOOP WHILE INKEY$ = ""
+t = TIMER
+DO: LOOP WHILE INKEY$ = ""
+PRINT TIMER - t > 1.9; TIMER - t < 2.2

@@ -1,0 +1,1 @@
+FOR i = 1 TO 0: PRINT "never": NEXT: PRINT i

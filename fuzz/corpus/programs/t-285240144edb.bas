@@ -1,0 +1,9 @@
+CALL CRC1("123456789", h%, l%): PRINT HEX$(h% * 256 + l%)
+'$DYNAMIC
+DIM f(5) AS INTEGER
+TYPE Rec
+  pad AS STRING * 3
+  sum AS INTEGER
+END TYPE
+DIM r AS Rec, s AS STRING * 3
+CALL CHECKSUM("abc", f(2)): PRINT f(2)

@@ -1,0 +1,4 @@
+REM nothing
+' nothing
+PRINT 1 ' trailing
+PRINT 2: REM also

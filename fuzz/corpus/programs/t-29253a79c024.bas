@@ -1,0 +1,5 @@
+'$DYNAMIC
+DIM f(100) AS INTEGER
+DIM s(10) AS INTEGER
+f(1) = 5
+PRINT VARSEG(f(0)) <> VARSEG(x%); VARPTR(f(1)) - VARPTR(f(0)); f(1)

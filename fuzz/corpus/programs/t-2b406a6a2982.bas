@@ -1,0 +1,1 @@
+DO: CALL MMBUTTON(l, r): LOOP UNTIL l: PRINT "pressed"

@@ -1,0 +1,2 @@
+PRINT 1
+PRINT 1 / 0

@@ -1,0 +1,1 @@
+t = TIMER: SLEEP 90: PRINT TIMER - t >= 90

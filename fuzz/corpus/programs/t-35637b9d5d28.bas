@@ -1,0 +1,4 @@
+SCREEN 2: DEF SEG = &HB800: FOR i = 0 TO 79: POKE i, 255: NEXT: DEF SEG
+CALL CPRINTSCREEN1
+CALL FOPEN1("PRN", 1, 0, h%, s%)
+CALL SFWRITE(h%, CHR$(12) + "The end" + CHR$(13) + CHR$(10), d%, s%)

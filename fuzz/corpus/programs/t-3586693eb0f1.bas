@@ -1,0 +1,1 @@
+a$ = "Q": DEF SEG = VARSEG(a$): PRINT PEEK(SADD(a$))

@@ -1,0 +1,1 @@
+CALL GETKEY(0, a, s, l, r)

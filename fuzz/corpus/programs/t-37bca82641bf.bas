@@ -1,0 +1,3 @@
+SUB s (a%)
+END SUB
+x! = 1: s x!

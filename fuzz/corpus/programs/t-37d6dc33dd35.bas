@@ -1,0 +1,1 @@
+PRINT ABS(-3); SGN(-2); SGN(0); INT(-2.5); FIX(-2.5); CINT(2.5); CINT(-3.5); CLNG(1E5); SQR(16); CSNG(1) / 4; CDBL(1) / 3

@@ -1,0 +1,1 @@
+FOR i = 1 TO 3: NEXT: PRINT "done"

@@ -1,0 +1,3 @@
+PRINT "start"
+DO
+LOOP

@@ -1,0 +1,2 @@
+WIDTH 40: PRINT "forty"
+SCREEN 0: PRINT "eighty"

@@ -1,0 +1,1 @@
+FOR x! = 0 TO 1 STEP .25: PRINT x!;: NEXT

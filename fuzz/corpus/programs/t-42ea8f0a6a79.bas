@@ -1,0 +1,1 @@
+SUB\DEEP\IN.TXT

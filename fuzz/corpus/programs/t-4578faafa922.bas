@@ -1,0 +1,2 @@
+hello
+C:\SUB\SHOW.BAS

@@ -1,0 +1,1 @@
+CALL CRC1("a", h&, l%)

@@ -1,0 +1,1 @@
+CALL TYPEIN("hi" + CHR$(0) + CHR$(59)): PRINT INKEY$; INKEY$; ASC(MID$(INKEY$, 2))

@@ -1,0 +1,2 @@
+READ a, b
+DATA 1

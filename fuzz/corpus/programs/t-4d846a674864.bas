@@ -1,0 +1,1 @@
+CALL GETKEY(1, a, s, l, r): PRINT a; s

@@ -1,0 +1,2 @@
+a$ = ""
+DO: a$ = a$ + STRING$(1000, "x"): LOOP

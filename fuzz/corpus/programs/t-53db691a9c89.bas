@@ -1,0 +1,4 @@
+PRINT greet$("Ann")
+FUNCTION greet$ (who AS STRING)
+greet$ = "Hi " + who
+END FUNCTION

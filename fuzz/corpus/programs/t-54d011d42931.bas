@@ -1,0 +1,1 @@
+DIM a(3): a(1) = 5: ERASE a: PRINT a(1)

@@ -1,0 +1,2 @@
+PRINT "before"
+x% = 99999

@@ -1,0 +1,1 @@
+--drive C:nowhere -e 'PRINT'

@@ -1,0 +1,2 @@
+READ a: RESTORE: READ b: PRINT a; b
+DATA 7, 8

@@ -1,0 +1,3 @@
+t = TIMER
+FOR i = 1 TO 20000: NEXT
+PRINT TIMER - t

@@ -1,0 +1,1 @@
+DECLARE SUB CRC1 (a$, b%)

@@ -1,0 +1,1 @@
+DECLARE SUB HTESTPIXEL (x%, y%)

@@ -1,0 +1,1 @@
+CALL GETKEY3(1, a, s, l, m, r)

@@ -1,0 +1,1 @@
+--print=stdout -e 'PRINT 1 +'

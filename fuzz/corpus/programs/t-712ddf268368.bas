@@ -1,0 +1,1 @@
+PRINT 5 AND 3; 5 OR 3; 5 XOR 3; NOT 0; 1 < 2; 2 < 1; 3 EQV 3; 0 IMP 0

@@ -1,0 +1,4 @@
+FOR i = 1 TO 3: PRINT i;: NEXT
+FOR i = 10 TO 1 STEP -4: PRINT i;: NEXT i
+FOR i = 1 TO 0: PRINT "never": NEXT
+PRINT i

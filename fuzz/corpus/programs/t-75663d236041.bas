@@ -1,0 +1,2 @@
+PRINT 1
+FOR i = 1 TO 2

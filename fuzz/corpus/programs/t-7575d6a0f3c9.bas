@@ -1,0 +1,1 @@
+--machine /nonexistent/m.toml -e 'PRINT'

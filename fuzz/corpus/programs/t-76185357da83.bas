@@ -1,0 +1,1 @@
+DO: i& = i& + 1000: REDIM a(i&) AS DOUBLE: LOOP

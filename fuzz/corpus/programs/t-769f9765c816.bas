@@ -1,0 +1,3 @@
+PRINT "before"
+CALL REBOOT
+PRINT "after"

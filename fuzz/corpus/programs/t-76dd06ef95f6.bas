@@ -1,0 +1,3 @@
+READ a, b%, c$
+DATA 1.5%,,""
+PRINT a; b%; "["; c$; "]"

@@ -1,0 +1,1 @@
+--set clock.mode=sideways -e 'PRINT'

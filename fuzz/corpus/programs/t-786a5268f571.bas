@@ -1,0 +1,1 @@
+FOR i = 1 TO 30: PRINT i: NEXT

@@ -1,0 +1,1 @@
+COLOR 14, 1: CLS: PRINT "X"

@@ -1,0 +1,1 @@
+FOR i = 1 TO 2: FOR j = 1 TO 2: PRINT i * 10 + j;: NEXT j, i

@@ -1,0 +1,1 @@
+CALL CHECKSUM(a(), s%)

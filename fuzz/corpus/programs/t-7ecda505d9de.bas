@@ -1,0 +1,1 @@
+--print=stdout --com3 pty -e 'CALL GETCOMMADDR(3, a%): PRINT HEX$(a%)'

@@ -1,0 +1,1 @@
+--keys '{NOPE}' -e 'PRINT'

@@ -1,0 +1,4 @@
+FOR i% = 32765 TO 32767
+PRINT i%;
+NEXT
+PRINT "after"

@@ -1,0 +1,1 @@
+T.BAS:2: NEXT without FOR

@@ -1,0 +1,4 @@
+n& = 0
+DO
+n& = n& + 1: PRINT n&
+LOOP

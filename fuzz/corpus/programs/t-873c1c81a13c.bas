@@ -1,0 +1,2 @@
+CALL SETERROR(9)
+x% = 1 \ 0

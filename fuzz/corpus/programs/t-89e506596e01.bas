@@ -1,0 +1,1 @@
+a$ = "abcdef": MID$(a$, 2, 2) = "XYZ": PRINT a$: MID$(a$, 5) = "12345": PRINT a$

@@ -1,0 +1,4 @@
+SUB r
+r
+END SUB
+r

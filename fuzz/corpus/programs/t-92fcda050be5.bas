@@ -1,0 +1,1 @@
+T.BAS:2: DO without LOOP

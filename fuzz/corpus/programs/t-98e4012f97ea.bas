@@ -1,0 +1,1 @@
+PRINT "a"; TAB(5); "b"; SPC(2); "c"

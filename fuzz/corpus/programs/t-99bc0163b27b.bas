@@ -1,0 +1,1 @@
+T.BAS:1: Out of DATA

@@ -1,0 +1,3 @@
+DO
+k$ = INKEY$
+LOOP

@@ -1,0 +1,3 @@
+k$ = INKEY$
+DO
+LOOP WHILE INKEY$ = ""

@@ -1,0 +1,4 @@
+FOR i = 1 TO 10
+IF i = 3 THEN EXIT FOR
+NEXT
+PRINT i

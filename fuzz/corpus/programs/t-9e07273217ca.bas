@@ -1,0 +1,1 @@
+PRINT 1: STOP: PRINT 2

@@ -1,0 +1,3 @@
+PRINT "Hello"; 1
+COLOR 14, 1: PRINT "X";
+LOCATE 5, 10: PRINT CHR$(1); CHR$(219); "é"

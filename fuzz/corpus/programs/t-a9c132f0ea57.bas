@@ -1,0 +1,6 @@
+PRINT f(1); f(0)
+FUNCTION f (a)
+f = 1
+IF a THEN EXIT FUNCTION
+f = 2
+END FUNCTION

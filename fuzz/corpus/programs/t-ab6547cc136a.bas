@@ -1,0 +1,1 @@
+--com1 /nonexistent/tty -e 'PRINT'

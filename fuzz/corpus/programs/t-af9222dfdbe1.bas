@@ -1,0 +1,1 @@
+PRINT STR$(5); "|"; STR$(-1.5); VAL(" 1 2.5E1x"); VAL("&HFF")

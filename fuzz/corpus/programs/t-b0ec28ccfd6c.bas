@@ -1,0 +1,6 @@
+count
+count
+count
+SUB count STATIC
+k = k + 1: PRINT k;
+END SUB

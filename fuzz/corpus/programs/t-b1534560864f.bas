@@ -1,0 +1,1 @@
+PRINT INSTR("abcabc", "c"); INSTR(3, "abcabc", "b"); INSTR("abc", ""); ASC("A"); CHR$(66); UCASE$("aB1"); LCASE$("aB1"); "["; LTRIM$("  x "); RTRIM$(" y  "); "]"; SPACE$(2); STRING$(3, "*"); STRING$(2, 65)

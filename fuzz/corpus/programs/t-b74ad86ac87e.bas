@@ -1,0 +1,3 @@
+DIM s AS STRING * 5
+s = "ab": PRINT "["; s; "]"; LEN(s)
+s = "abcdefg": PRINT s

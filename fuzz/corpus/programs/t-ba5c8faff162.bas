@@ -1,0 +1,3 @@
+PRINT
+DO
+PRINT

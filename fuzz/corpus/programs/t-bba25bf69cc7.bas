@@ -1,0 +1,1 @@
+PRINT &HFF; &HFFFF; &H10000; &O17; HEX$(-1); HEX$(255); OCT$(8); HEX$(-1&)

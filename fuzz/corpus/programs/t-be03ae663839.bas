@@ -1,0 +1,1 @@
+HTESTPIXEL is a FUNCTION of the library

@@ -1,0 +1,1 @@
+PRINT "a" < "b"; "abc" = "abc"; "B" > "a"; "ab" < "abc"; CHR$(200) > "z"

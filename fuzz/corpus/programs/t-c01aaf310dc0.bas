@@ -1,0 +1,1 @@
+--print=stdout --set 'clock.start="1994-03-15 10:30:00"' -e 'PRINT "é"; 1: PRINT CHR$(219)'

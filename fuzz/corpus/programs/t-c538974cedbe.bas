@@ -1,0 +1,2 @@
+READ x
+DATA 

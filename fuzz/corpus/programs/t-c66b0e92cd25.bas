@@ -1,0 +1,2 @@
+IF 1 THEN
+PRINT

@@ -1,0 +1,1 @@
+--set memory.conventional_kib=7 -e 'PRINT'

@@ -1,0 +1,2 @@
+DIM r AS RegType
+CALL INTERRUPT(&H60, r, r)

@@ -1,0 +1,1 @@
+--set no.such=1 -e 'PRINT'

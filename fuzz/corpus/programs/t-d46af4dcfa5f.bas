@@ -1,0 +1,3 @@
+DEFINT A-Z
+x = 7 / 2
+PRINT x; y$ = ""

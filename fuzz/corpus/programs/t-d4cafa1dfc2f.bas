@@ -1,0 +1,1 @@
+FOR i& = 3 TO 1 STEP -1: PRINT i&;: NEXT: PRINT i&

@@ -1,0 +1,1 @@
+CALL SETKBD(0, -1, 0, 0): CALL GETKEY(0, a, s, l, r): PRINT CHR$(a); s

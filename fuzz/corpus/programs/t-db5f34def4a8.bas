@@ -1,0 +1,1 @@
+T.BAS:1: IF without END IF

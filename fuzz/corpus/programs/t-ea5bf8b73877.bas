@@ -1,0 +1,1 @@
+DO: k$ = INKEY$: LOOP UNTIL k$ = "q"

@@ -1,0 +1,1 @@
+--drive C=/nonexistent/folder -e 'PRINT'

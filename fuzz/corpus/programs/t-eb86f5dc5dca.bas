@@ -1,0 +1,1 @@
+CALL GETKEY(0, a, s, l, r): PRINT a; s;: CALL GETKEY(0, a, s, l, r): PRINT a; s

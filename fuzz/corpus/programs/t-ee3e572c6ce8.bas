@@ -1,0 +1,1 @@
+T.BAS:1: RETURN without GOSUB

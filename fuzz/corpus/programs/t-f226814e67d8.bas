@@ -1,0 +1,1 @@
+t = TIMER: SLEEP 10: PRINT TIMER - t < 1; INKEY$

@@ -1,0 +1,1 @@
+:2: FOR without NEXT

@@ -1,0 +1,5 @@
+s
+SUB s
+GOSUB inner: PRINT "out": EXIT SUB
+inner: PRINT "in": RETURN
+END SUB

@@ -1,0 +1,1 @@
+int 2Fh, PRINT but not its check
