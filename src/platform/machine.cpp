@@ -167,7 +167,22 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
     run(it->second, r);
 }
 
+// Interrupts inside interrupts nest no deeper than this. A program whose
+// vectors lead back into themselves (a console vector pointed at DOS) would
+// run a real PC's stack into its code; here it would exhaust the host's, so
+// the machine stops it as a fault first. Real chains of hooks nest a few
+// dozen deep at most.
+constexpr int kMaxNativeNesting = 256;
+
 void Machine::run(const Native& native, Registers& r) {
+    if (native_nesting_ >= kMaxNativeNesting)
+        throw MachineFault("interrupts nested " + std::to_string(kMaxNativeNesting) +
+                           " deep: a vector leads back into its own handler");
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(native_nesting_);
     if (native.code)
         native.code->run(*this, r);
     else

@@ -319,6 +319,9 @@ private:
     std::uint64_t next_event_ = 0;  // the earlier of the next tick and the first scheduled callback
     std::uint64_t ticks_due_ = 0;
     bool timer_in_service_ = false;
+    // How deeply native code is running inside native code (interrupts,
+    // calls, far jumps); see kMaxNativeNesting.
+    int native_nesting_ = 0;
     std::multimap<std::uint64_t, std::function<void(Machine&)>> scheduled_;
     QuietTicks quiet_ticks_;
     InputSource* input_ = nullptr;

@@ -130,6 +130,27 @@ TEST(Interrupts, AnEmptyVectorIsAMachineFault) {
     EXPECT_TRUE(m.interrupts_enabled());
 }
 
+// A vector that leads back into its own handler (a program pointing a
+// console vector at DOS) is stopped as a fault, not run until the host's
+// stack gives out; the machine goes on working afterwards.
+void reenter(Machine& m, Registers& r) { m.interrupt(kUserVector, r); }
+
+TEST(Interrupts, AVectorLeadingBackIntoItselfIsAMachineFault) {
+    Machine m(testing::test_config());
+    m.set_vector(kUserVector, m.install_native(0x0C00, reenter, "re-entering"));
+    Registers r;
+    try {
+        m.interrupt(kUserVector, r);
+        FAIL() << "no fault";
+    } catch (const MachineFault& f) {
+        EXPECT_NE(std::string(f.what()).find("nested"), std::string::npos) << f.what();
+    }
+    Original original;
+    m.set_vector(kUserVector, m.install_native(0x0C00, original, "original"));
+    m.interrupt(kUserVector, r);
+    EXPECT_EQ(original.calls, 1);
+}
+
 TEST(Interrupts, CallAsInterruptClearsIfForTheHandler) {
     Machine m(testing::test_config());
     Original original;
