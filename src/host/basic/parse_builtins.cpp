@@ -34,6 +34,7 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"SIN", Builtin::kSin, 1, 1},        {"COS", Builtin::kCos, 1, 1},         {"TAN", Builtin::kTan, 1, 1},
     {"ATN", Builtin::kAtn, 1, 1},        {"LOG", Builtin::kLog, 1, 1},         {"EXP", Builtin::kExp, 1, 1},
     {"FRE", Builtin::kFre, 1, 1},        {"POINT", Builtin::kPoint, 1, 2},     {"PMAP", Builtin::kPmap, 2, 2},
+    {"VARPTR$", Builtin::kVarptrText, 1, 1},
 };
 
 }  // namespace
@@ -140,6 +141,12 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
         case Builtin::kVarptr:
         case Builtin::kVarseg:
             if (!e->args[0]->is_place()) fail("Expected: variable");
+            break;
+        case Builtin::kVarptrText:
+            // A string or a number the commands of PLAY and DRAW can name.
+            if (!e->args[0]->is_place()) fail("Expected: variable");
+            if (!e->args[0]->type.numeric() && e->args[0]->type.ty != Ty::kStr) fail("Type mismatch");
+            result = Ty::kStr;
             break;
         case Builtin::kSadd:
             if (!e->args[0]->is_place() || e->args[0]->type.ty != Ty::kStr) fail("Expected: string variable");

@@ -273,7 +273,7 @@ enum class Builtin : std::uint8_t {
     kAbs, kSgn, kInt, kFix, kCint, kClng, kCsng, kCdbl, kSqr, kRnd, kLen, kAsc, kChr, kSpace, kStringFn,
     kLeft, kRight, kMid, kInstr, kLcase, kUcase, kLtrim, kRtrim, kStr, kVal, kHex, kOct, kMki, kCvi, kMkl,
     kCvl, kVarptr, kVarseg, kSadd, kPeek, kInp, kLbound, kUbound, kInkey, kTimer, kDate, kTime,
-    kSin, kCos, kTan, kAtn, kLog, kExp, kFre, kPoint, kPmap,
+    kSin, kCos, kTan, kAtn, kLog, kExp, kFre, kPoint, kPmap, kVarptrText,
 };
 
 }  // namespace keel::basic

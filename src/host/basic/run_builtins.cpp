@@ -263,6 +263,7 @@ std::string Interpreter::builtin_text(const Node& e) {
             return s;
         }
         case Builtin::kInkey: return keyboard_read();
+        case Builtin::kVarptrText: return varptr_text(arg(0));
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;

@@ -67,11 +67,9 @@ void Interpreter::sound_statement(const Stmt& s) {
         default: {
             Scratch text(*this);
             append_text(arg(s, 0), *text);
+            if ((*text).find_first_of("Xx=") != std::string::npos) *text = expand_varptr(*text, false);
             std::vector<Note> notes;
-            if (auto e = parse_play(*text, md.music_state, notes)) {
-                if (e->unsupported) fail(e->message);
-                fail(ErrorCode::kIllegalFunctionCall);
-            }
+            if (parse_play(*text, md.music_state, notes)) fail(ErrorCode::kIllegalFunctionCall);
             md.music.play(notes, md.music_state.background);
             return;
         }
