@@ -222,7 +222,9 @@ void Interpreter::check_traps(const Procedure& proc, int& pc) {
         md.traps[trap_index::kPlay].pending = true;
     for (int c = 0; c < trap_index::kComCount; ++c) {
         Trap& t = md.traps[static_cast<std::size_t>(trap_index::kCom + c)];
-        if (t.state == EventAction::kOff) continue;
+        // Data waiting is the event; while the handler runs it is taking
+        // the data, and whatever it leaves is an event again once it returns.
+        if (t.state == EventAction::kOff || t.in_handler) continue;
         const std::uint16_t base = bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * c));
         if (base && (m_.ports().peek(static_cast<std::uint16_t>(base + kLineStatus)) & kDataReady))
             t.pending = true;
