@@ -1,10 +1,13 @@
 // Event trapping: handlers run as GOSUBs at statement boundaries when their
 // event comes, in machine time (the timer), from the keyboard's buffer
 // (--keys), from the note queue; held back by STOP, dropped by OFF, and
-// reached from inside a procedure.
+// reached from inside a procedure. COM1's bytes come through a
+// pseudo-terminal the test makes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "support/pty.hpp"
 #include "support/runner_fixture.hpp"
 
 namespace keel {
@@ -73,6 +76,37 @@ TEST(Traps, PlayTrapsWhenTheQueueRunsLow) {
         "more: n = n + 1: IF n < 2 THEN PLAY \"CDEF\"\nRETURN");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, " 2 \n");
+}
+
+// A program with COM1 on a pseudo-terminal, the far end of which sends a
+// byte once the line is open.
+testing::RunResult run_with_byte_on_com1(const std::string& source) {
+    testing::PseudoTerminal pty;
+    RunOptions o = testing::runner_options(source);
+    o.config.serial.device[0] = ::ttyname(pty.terminal());
+    o.prepare = [&](Machine&, Host&) { pty.type("A"); };
+    return testing::run_with(o);
+}
+
+TEST(Traps, ComTrapsAByteArrivingOnTheLine) {
+    // The handler takes the byte from the UART, as its data register gives
+    // it; until then the port's data-ready bit says it is waiting.
+    const std::string handler = "got: n = n + 1: b = INP(&H3F8): RETURN";
+    const std::string wait = "FOR i = 1 TO 5000: NEXT\n";
+    const auto on =
+        run_with_byte_on_com1("ON COM(1) GOSUB got: COM(1) ON\n" + wait + "PRINT n; b\nEND\n" + handler);
+    EXPECT_EQ(on.err, "");
+    EXPECT_EQ(on.out, " 1  65 \n");
+    // Stopped, the event waits for COM(1) ON and comes at the next boundary.
+    const auto stopped = run_with_byte_on_com1("ON COM(1) GOSUB got: COM(1) STOP\n" + wait +
+                                               "PRINT n;: COM(1) ON: PRINT n; b\nEND\n" + handler);
+    EXPECT_EQ(stopped.err, "");
+    EXPECT_EQ(stopped.out, " 0  1  65 \n");
+    // Off, the handler never runs; the byte stays in the UART.
+    const auto off = run_with_byte_on_com1("ON COM(1) GOSUB got: COM(1) OFF\n" + wait +
+                                           "PRINT n; INP(&H3FD) AND 1\nEND\n" + handler);
+    EXPECT_EQ(off.err, "");
+    EXPECT_EQ(off.out, " 0  1 \n");
 }
 
 TEST(Traps, PenAndStrigAreRefused) {

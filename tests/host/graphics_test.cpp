@@ -164,6 +164,22 @@ TEST(GraphicsDraw, PathsTurnsAndReturns) {
     EXPECT_EQ(d.out, " 300  290 \n");
 }
 
+TEST(GraphicsDraw, VarptrStringsAndNumbersDrawInPlace) {
+    // X runs a string's commands where it stands; = gives a number's value,
+    // negative ones too.
+    const std::string path = "C14 R20 D7 BL5 NG6 TA45 U9";
+    Drawn direct = draw("SCREEN 12\nPSET (100,100), 15\nDRAW \"" + path + " M-12,3\"");
+    Drawn named = draw("SCREEN 12\nPSET (100,100), 15\np$ = \"" + path +
+                       "\": x% = -12: y! = 3\nDRAW \"X\" + VARPTR$(p$) + \"M+=\" + VARPTR$(x%) + \",=\" + "
+                       "VARPTR$(y!)");
+    ASSERT_EQ(direct.err, "");
+    ASSERT_EQ(named.err, "");
+    EXPECT_EQ(named.lit(14), direct.lit(14));
+    EXPECT_EQ(named.lit(14).size(), direct.lit(14).size());
+    EXPECT_GT(direct.lit(14).size(), 40u);
+    EXPECT_NE(draw("SCREEN 12\nDRAW \"X\" + CHR$(3)").err.find("Illegal function call"), std::string::npos);
+}
+
 TEST(GraphicsCoordinates, ViewsWindowsAndPmap) {
     Drawn d = draw(
         "SCREEN 12\nWINDOW (0,0)-(100,100)\nPSET (50,50), 15\n"

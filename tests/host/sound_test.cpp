@@ -92,11 +92,36 @@ TEST(Sound, BeepIsAnEightHundredHertzQuarterSecond) {
 TEST(Sound, ErrorsAreQuickBasics) {
     EXPECT_NE(play("SOUND 20, 1").run.err.find("Illegal function call"), std::string::npos);
     EXPECT_NE(play("PLAY \"O7 C\"").run.err.find("Illegal function call"), std::string::npos);
-    EXPECT_NE(play("PLAY \"XA$;\"").run.err.find("not supported"), std::string::npos);
+    // Only a string's VARPTR$ follows X (interpreted BASIC's "XA$;" is not one).
+    EXPECT_NE(play("PLAY \"XA$;\"").run.err.find("Illegal function call"), std::string::npos);
     // A duration of 0 stops the sound that is playing.
     const Played p = play("SOUND 440, 18: FOR i = 1 TO 100: NEXT: SOUND 440, 0");
     ASSERT_EQ(p.tones.size(), 1u);
     EXPECT_NEAR(p.tones[0].seconds, 100 * 3 * 512.0 / 1193182, 0.01);
+}
+
+TEST(Sound, VarptrStringsAndNumbersPlayInPlace) {
+    // X runs a string's commands where it stands; = gives a number's value.
+    const Played direct = play("PLAY \"T200 L8 C D E\": PLAY \"O3 G\"");
+    ASSERT_EQ(direct.run.status, 0) << direct.run.err;
+    const Played named = play(
+        "a$ = \"L8 C D E\": b$ = \"O3 G\": t% = 200: o& = 3\n"
+        "PLAY \"T=\" + VARPTR$(t%) + \"X\" + VARPTR$(a$): PLAY \"x\" + VARPTR$(b$)");
+    ASSERT_EQ(named.run.status, 0) << named.run.err;
+    ASSERT_EQ(named.tones.size(), direct.tones.size());
+    for (std::size_t i = 0; i < direct.tones.size(); ++i) {
+        EXPECT_NEAR(named.tones[i].hz, direct.tones[i].hz, 0.5) << i;
+        EXPECT_NEAR(named.tones[i].seconds, direct.tones[i].seconds, 0.002) << i;
+    }
+    // VARPTR$ itself: the type byte, then the offset low byte first.
+    const Played bytes = play(
+        "PRINT ASC(VARPTR$(i%)); ASC(VARPTR$(l&)); ASC(VARPTR$(s!)); ASC(VARPTR$(d#)); ASC(VARPTR$(t$));\n"
+        "PRINT CVI(MID$(VARPTR$(l&), 2)) = VARPTR(l&)");
+    EXPECT_EQ(bytes.run.out, " 2  20  4  8  3 -1 \n");
+    // A number where a string belongs, and a string that names itself.
+    EXPECT_NE(play("PLAY \"X\" + VARPTR$(t%)").run.err.find("Illegal function call"), std::string::npos);
+    EXPECT_NE(play("a$ = \"C\": a$ = a$ + \"X\" + VARPTR$(a$): PLAY a$").run.err.find("Out of memory"),
+              std::string::npos);
 }
 
 TEST(Sound, RunsGiveTheSameFileEveryTime) {
@@ -139,16 +164,13 @@ TEST(MusicLanguage, CommandsGiveTheirNotes) {
             EXPECT_NEAR(out[i].cycles / 1193182.0, seconds, 1e-4) << c.text << " note " << i;
         }
     }
-    for (const char* bad : {"O7", "L0", "L65", "T31", "T256", "N85", "MZ", "H", "P0"}) {
+    for (const char* bad : {"O7", "L0", "L65", "T31", "T256", "N85", "MZ", "H", "P0", "X"}) {
         MusicState st;
         std::vector<basic::Note> out;
         EXPECT_TRUE(basic::parse_play(bad, st, out)) << bad;
     }
     MusicState st;
     std::vector<basic::Note> out;
-    const auto x = basic::parse_play("X", st, out);
-    ASSERT_TRUE(x);
-    EXPECT_TRUE(x->unsupported);
     // The settings carry over to the next string.
     ASSERT_FALSE(basic::parse_play("O2 L8 T60 MB", st, out));
     EXPECT_EQ(st.octave, 2);

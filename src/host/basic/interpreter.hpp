@@ -293,6 +293,10 @@ class Interpreter {
     std::string_view text(const Node& e, std::string& scratch);
     // Appends a string expression's value to out.
     void append_text(const Node& e, std::string& out);
+    // run_varptr.cpp: VARPTR$, and PLAY's and DRAW's commands with the
+    // strings and numbers it names put in their place.
+    std::string varptr_text(const Node& e);
+    std::string expand_varptr(std::string_view commands, bool negative_numbers);
     std::int32_t integer(const Node& e, Ty work) {
         if (!(e.flags & Node::kExact)) return to_integer(real(e), work);
         const std::int32_t v = ival(e);

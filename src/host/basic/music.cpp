@@ -148,9 +148,6 @@ std::optional<PlayError> parse_play(std::string_view text, MusicState& st, std::
                 }
                 break;
             }
-            case 'X':
-            case '=':
-                return PlayError{"PLAY's X and = (a string or number by VARPTR$) are not supported", true};
             default:
                 return illegal;
         }

@@ -44,10 +44,10 @@ double note_frequency(int n);
 
 // The notes of a PLAY string, changing the state as its commands say.
 // Returns an error text for a string QuickBASIC rejects ("Illegal
-// function call"), or for a command this run time does not have.
+// function call"). X and = name their strings and numbers by VARPTR$ and
+// are put in place before the string comes here.
 struct PlayError {
     std::string message;
-    bool unsupported = false;
 };
 std::optional<PlayError> parse_play(std::string_view text, MusicState& state, std::vector<Note>& out);
 

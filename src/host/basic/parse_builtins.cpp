@@ -55,6 +55,7 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"FRE", Builtin::kFre, 1, 1},           {"POINT", Builtin::kPoint, 1, 2},
     {"PMAP", Builtin::kPmap, 2, 2},         {"COMMAND$", Builtin::kCommand, 0, 0},
     {"ENVIRON$", Builtin::kEnviron, 1, 1},
+    {"VARPTR$", Builtin::kVarptrText, 1, 1},
 };
 
 }  // namespace
@@ -187,6 +188,12 @@ ExprP Parser::parse_builtin(const BuiltinInfo& b) {
         case Builtin::kVarptr:
         case Builtin::kVarseg:
             if (!e->args[0]->is_place()) fail("Expected: variable");
+            break;
+        case Builtin::kVarptrText:
+            // A string or a number the commands of PLAY and DRAW can name.
+            if (!e->args[0]->is_place()) fail("Expected: variable");
+            if (!e->args[0]->type.numeric() && e->args[0]->type.ty != Ty::kStr) fail("Type mismatch");
+            result = Ty::kStr;
             break;
         case Builtin::kSadd:
             if (!e->args[0]->is_place() || e->args[0]->type.ty != Ty::kStr) fail("Expected: string variable");

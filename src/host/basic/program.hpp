@@ -457,6 +457,7 @@ enum class Builtin : std::uint8_t {
     kScreen,
     kCommand,
     kEnviron,
+    kVarptrText,
 };
 
 }  // namespace keel::basic

@@ -228,7 +228,7 @@ constexpr ReservedWord kReservedWords[] = {
     {"USING", Use::kStatement, true},
     {"VAL", Use::kFunction, true},
     {"VARPTR", Use::kFunction, true},
-    {"VARPTR$", Use::kFunction, false},
+    {"VARPTR$", Use::kFunction, true},
     {"VARSEG", Use::kFunction, true},
     {"VIEW", Use::kStatement, true},
     {"WAIT", Use::kStatement, true},

@@ -300,6 +300,7 @@ std::string Interpreter::builtin_text(const Node& e) {
         case Builtin::kErdevText: return device_error_->name;
         case Builtin::kCommand: return command_line();
         case Builtin::kEnviron: return environment_entry(arg(0));
+        case Builtin::kVarptrText: return varptr_text(arg(0));
         case Builtin::kDate: {
             Registers r = bios_registers();
             r.ax = dos::fn::kGetDate << 8;

@@ -204,6 +204,7 @@ void Interpreter::graphics_statement(const Stmt& s) {
         case GraphicsOp::kDraw: {
             Scratch text(*this);
             append_text(arg(s, 0), *text);
+            if ((*text).find_first_of("Xx=") != std::string::npos) *text = expand_varptr(*text, true);
             double x = px(md.last_x), y = py(md.last_y);
             std::string_view d = *text;
             std::size_t i = 0;
@@ -305,9 +306,6 @@ void Interpreter::graphics_statement(const Stmt& s) {
                                  static_cast<int>(*border));
                         break;
                     }
-                    case 'X':
-                    case '=':
-                        fail("DRAW's X and = (a string or number by VARPTR$) are not supported");
                     default:
                         fail(ErrorCode::kIllegalFunctionCall);
                 }

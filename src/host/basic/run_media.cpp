@@ -67,11 +67,9 @@ void Interpreter::sound_statement(const Stmt& s) {
         default: {
             Scratch text(*this);
             append_text(arg(s, 0), *text);
+            if ((*text).find_first_of("Xx=") != std::string::npos) *text = expand_varptr(*text, false);
             std::vector<Note> notes;
-            if (auto e = parse_play(*text, md.music_state, notes)) {
-                if (e->unsupported) fail(e->message);
-                fail(ErrorCode::kIllegalFunctionCall);
-            }
+            if (parse_play(*text, md.music_state, notes)) fail(ErrorCode::kIllegalFunctionCall);
             md.music.play(notes, md.music_state.background);
             return;
         }
@@ -217,7 +215,9 @@ void Interpreter::check_traps(const Procedure& proc, int& pc) {
         md.traps[trap_index::kPlay].pending = true;
     for (int c = 0; c < trap_index::kComCount; ++c) {
         Trap& t = md.traps[static_cast<std::size_t>(trap_index::kCom + c)];
-        if (t.state == EventAction::kOff) continue;
+        // Data waiting is the event; while the handler runs it is taking
+        // the data, and whatever it leaves is an event again once it returns.
+        if (t.state == EventAction::kOff || t.in_handler) continue;
         const std::uint16_t base = bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(com_base) + 2 * c));
         if (base && (m_.ports().peek(static_cast<std::uint16_t>(base + kLineStatus)) & kDataReady))
             t.pending = true;
