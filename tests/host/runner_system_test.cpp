@@ -12,15 +12,7 @@ namespace {
 using ::testing::HasSubstr;
 using testing::run_basic;
 
-struct Case {
-    const char* name;
-    const char* source;
-    const char* out;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using Case = testing::ProgramCase;
 
 class System : public ::testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 // Runs BASIC programs on the default machine (its BIOS, DOS and drivers),
 // under virtual time from a fixed moment, with PRINT on standard output.
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,18 @@ inline RunResult run_with(const RunOptions& o) {
 
 inline RunResult run_basic(std::string source, std::string keys = "") {
     return run_with(runner_options(std::move(source), std::move(keys)));
+}
+
+// A program and what it prints, for tables of parameterised runner tests
+// (named in the test's output by its name).
+struct ProgramCase {
+    const char* name;
+    const char* source;
+    const char* out;
+};
+
+inline void PrintTo(const ProgramCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 }  // namespace keel::testing

@@ -135,19 +135,24 @@ void Parser::draw_statement() {
     s.args.push_back(std::move(v));
 }
 
+// (x1, y1)-(x2, y2) of VIEW and WINDOW, as four arguments in that order.
+void Parser::rectangle(std::vector<ExprP>& args) {
+    ExprP y1, y2;
+    bool step;
+    ExprP x1 = coordinate_pair(y1, step);
+    expect_op("-");
+    ExprP x2 = coordinate_pair(y2, step);
+    args.push_back(std::move(x1));
+    args.push_back(std::move(y1));
+    args.push_back(std::move(x2));
+    args.push_back(std::move(y2));
+}
+
 void Parser::graphics_view() {
     std::uint16_t flags = accept_kw("SCREEN") ? gf::kScreen : 0;
     std::vector<ExprP> args;
     if (is_op("(")) {
-        ExprP y1, y2;
-        bool step;
-        ExprP x1 = coordinate_pair(y1, step);
-        expect_op("-");
-        ExprP x2 = coordinate_pair(y2, step);
-        args.push_back(std::move(x1));
-        args.push_back(std::move(y1));
-        args.push_back(std::move(x2));
-        args.push_back(std::move(y2));
+        rectangle(args);
         ExprP fill, border;
         if (accept_op(",")) {
             fill = numeric_arg();
@@ -169,15 +174,7 @@ void Parser::window_statement() {
     std::uint16_t flags = accept_kw("SCREEN") ? gf::kScreen : 0;
     std::vector<ExprP> args;
     if (is_op("(")) {
-        ExprP y1, y2;
-        bool step;
-        ExprP x1 = coordinate_pair(y1, step);
-        expect_op("-");
-        ExprP x2 = coordinate_pair(y2, step);
-        args.push_back(std::move(x1));
-        args.push_back(std::move(y1));
-        args.push_back(std::move(x2));
-        args.push_back(std::move(y2));
+        rectangle(args);
     } else if (flags) {
         fail("Expected: (");
     }

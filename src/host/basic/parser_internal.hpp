@@ -359,6 +359,7 @@ class Parser {
     void refuse_event(Event kind) const;
     // ---- parse_graphics.cpp ----
     ExprP coordinate_pair(ExprP& y, bool& step);
+    void rectangle(std::vector<ExprP>& args);
     ExprP numeric_arg();
     void pset_statement(GraphicsOp op);
     void line_statement();
