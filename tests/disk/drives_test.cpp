@@ -296,5 +296,18 @@ TEST_F(SettingsTest, LabelIntoTheStringWithoutTheDot) {
     }
 }
 
+// A program's int 21h hook that answers every call with success (carry
+// clear, no volume entry found) cannot hold GETLABEL for ever: the walk
+// ends as no more files.
+void always_succeeds(Machine&, Registers& r) { r.set_carry(false); }
+
+TEST_F(SettingsTest, LabelWalkThatNeverEndsStopsAsNoMoreFiles) {
+    m->set_vector(0x21, m->install_native(0x0C00, always_succeeds, "always succeeds"));
+    StringRef label = str(std::string(11, ' '));
+    IntegerRef length = integer(-9);
+    EXPECT_EQ(status_call("GETLABEL", {S(str("C")), S(label), I(length)}), 18);
+    EXPECT_EQ(get(length), 0);
+}
+
 }  // namespace
 }  // namespace keel::testing
