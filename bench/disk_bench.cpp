@@ -265,11 +265,11 @@ void BM_Loaddir(benchmark::State& state) {
     Scratch s;
     s.many_files(kFolderFiles);
     DiskMachine d(s);
-    StringRef spec = d.string("*.*");
+    StringRef pattern = d.string("*.*");
     IntegerRef attribute = d.integer(0), segment = d.integer(static_cast<std::int16_t>(kFarSegment)),
                offset = d.integer(0), status = d.integer();
     for (auto _ : state) {
-        LOADDIR(d.m, spec, attribute, segment, offset, status);
+        LOADDIR(d.m, pattern, attribute, segment, offset, status);
         if (status.get(d.m) != 0) {
             state.SkipWithError("LOADDIR failed");
             break;

@@ -74,11 +74,11 @@ private:
 
 // The enumeration: find first, then find next until DOS says no more, each
 // entry that the attribute selects going to the sink. The status.
-std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& sink) {
+std::int16_t enumerate(Machine& m, StringRef pattern, IntegerRef attribute, Sink& sink) {
     CritBracket bracket(m);
     DtaSwap dta(m, kBlock);
     std::int16_t error = dos::error::kFileNotFound;
-    const TextBlock text = spec.text(m);
+    const TextBlock text = pattern.text(m);
     if (text.length != 0) {
         parse_file_name(m, text);
         const std::int16_t a = attribute.get(m);
@@ -106,23 +106,23 @@ std::int16_t enumerate(Machine& m, StringRef spec, IntegerRef attribute, Sink& s
 
 }  // namespace
 
-void FILECOUNT(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef count, IntegerRef status) {
+void FILECOUNT(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef count, IntegerRef status) {
     Counter counter;
-    const std::int16_t error = enumerate(m, spec, attribute, counter);
+    const std::int16_t error = enumerate(m, pattern, attribute, counter);
     count.set_word(m, error == 0 ? counter.count : 0);
     status.set(m, error);
 }
 
-void LOADDIR(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+void LOADDIR(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
              IntegerRef status) {
     Names names(segment.word(m), offset.word(m));
-    status.set(m, enumerate(m, spec, attribute, names));
+    status.set(m, enumerate(m, pattern, attribute, names));
 }
 
-void LOADDIRALL(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+void LOADDIRALL(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
                 IntegerRef status) {
     Records records(segment.word(m), offset.word(m));
-    status.set(m, enumerate(m, spec, attribute, records));
+    status.set(m, enumerate(m, pattern, attribute, records));
 }
 
 }  // namespace keel

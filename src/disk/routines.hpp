@@ -39,7 +39,7 @@ void COPYFILE(Machine& m, StringRef source, StringRef target, IntegerRef status)
 void GLOAD(Machine& m, StringRef name);
 
 // A directory walk and its entry (disk/search.cpp).
-void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef status);
+void FINDFIRSTF(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef status);
 void FINDNEXTF(Machine& m, IntegerRef status);
 void GETNAMEF(Machine& m, StringRef name, IntegerRef length);
 void GETATTRF(Machine& m, IntegerRef attribute);
@@ -47,10 +47,10 @@ void GETDATEF(Machine& m, IntegerRef month, IntegerRef day, IntegerRef year);
 void GETTIMEF(Machine& m, IntegerRef hour, IntegerRef minute, IntegerRef second);
 
 // Counting and listing (disk/listing.cpp).
-void FILECOUNT(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef count, IntegerRef status);
-void LOADDIR(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+void FILECOUNT(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef count, IntegerRef status);
+void LOADDIR(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
              IntegerRef status);
-void LOADDIRALL(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
+void LOADDIRALL(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef segment, IntegerRef offset,
                 IntegerRef status);
 
 // Whether a file or a directory exists (disk/existence.cpp).

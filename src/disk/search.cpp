@@ -19,11 +19,11 @@ std::uint16_t search_word(Machine& m, std::uint16_t field) {
 
 }  // namespace
 
-void FINDFIRSTF(Machine& m, StringRef spec, IntegerRef attribute, IntegerRef status) {
+void FINDFIRSTF(Machine& m, StringRef pattern, IntegerRef attribute, IntegerRef status) {
     CritBracket bracket(m);
     DtaSwap dta(m, kSearchData);
     std::int16_t result = dos::error::kFileNotFound;
-    const TextBlock text = spec.text(m);
+    const TextBlock text = pattern.text(m);
     if (text.length != 0) {
         parse_file_name(m, text);
         Registers r = dos_registers(m, dos::fn::kFindFirst);

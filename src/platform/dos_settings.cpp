@@ -161,9 +161,9 @@ void check_drive_spec(const std::string& text) {
 void apply_drive_option(MachineConfig& config, std::string_view option) {
     if (option.size() < 2 || option[1] != '=' || !std::isalpha(static_cast<unsigned char>(option[0])))
         throw std::invalid_argument("a drive is given as LETTER=FOLDER, such as C=. or D=/data");
-    std::string spec(option.substr(2));
-    check_drive_spec(spec);
-    config.drives[static_cast<std::size_t>((option[0] & 0x1F) - 1)] = spec;
+    std::string folder_text(option.substr(2));
+    check_drive_spec(folder_text);
+    config.drives[static_cast<std::size_t>((option[0] & 0x1F) - 1)] = folder_text;
 }
 
 }  // namespace keel::dos

@@ -38,9 +38,9 @@ public:
         EXPECT_EQ(dta(), (FarAddress{kCallerDta, layout::kHostDataSegment}));
         EXPECT_EQ(far_bytes(layout::kHostDataSegment, kCallerDta, 43), std::string(43, '\xAA'));
     }
-    std::pair<std::int16_t, std::int16_t> count(std::string_view spec, std::int16_t attribute) {
+    std::pair<std::int16_t, std::int16_t> count(std::string_view pattern, std::int16_t attribute) {
         IntegerRef n = integer(-7);
-        const std::int16_t st = status_call("FILECOUNT", {S(str(spec)), I(integer(attribute)), I(n)});
+        const std::int16_t st = status_call("FILECOUNT", {S(str(pattern)), I(integer(attribute)), I(n)});
         expect_caller_dta();
         return {get(n), st};
     }
@@ -66,7 +66,7 @@ TEST_F(DirectoryTest, ListingsEndUnderDos1) {
 
 TEST_F(DirectoryTest, FileCountSelectsByAttribute) {
     struct Case {
-        const char* spec;
+        const char* pattern;
         std::int16_t attribute, count, status;
     } cases[] = {
         {"*.*", 0, 2, 0},          // ordinary files only
@@ -84,8 +84,8 @@ TEST_F(DirectoryTest, FileCountSelectsByAttribute) {
         {"", 0, 0, 2},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.spec) + " attribute " + std::to_string(k.attribute));
-        EXPECT_EQ(count(k.spec, k.attribute), std::make_pair(k.count, k.status));
+        SCOPED_TRACE(std::string(k.pattern) + " attribute " + std::to_string(k.attribute));
+        EXPECT_EQ(count(k.pattern, k.attribute), std::make_pair(k.count, k.status));
     }
 }
 

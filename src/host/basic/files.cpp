@@ -317,12 +317,12 @@ std::uint16_t FileTable::rename(std::string_view from, std::string_view to) {
     return call(r);
 }
 
-std::uint16_t FileTable::find(std::string_view spec, std::uint8_t attributes, std::vector<Found>& out) {
+std::uint16_t FileTable::find(std::string_view pattern, std::uint8_t attributes, std::vector<Found>& out) {
     // The DTA moves to the transfer buffer for the search and back after it.
     Registers g;
     g.ax = dos::fn::kGetDta << 8;
     m_.interrupt(dos::kServicesVector, g);
-    const std::uint16_t seg = put_name(spec);
+    const std::uint16_t seg = put_name(pattern);
     constexpr std::uint16_t kDta = 0x200, kAttribute = 0x15, kName = 0x1E;
     Registers s;
     s.ax = dos::fn::kSetDta << 8;

@@ -91,7 +91,7 @@ class FileTable {
         std::string name;
         std::uint8_t attribute;
     };
-    std::uint16_t find(std::string_view spec, std::uint8_t attributes, std::vector<Found>& out);
+    std::uint16_t find(std::string_view pattern, std::uint8_t attributes, std::vector<Found>& out);
     std::uint16_t current_directory(std::string& out);
     std::uint32_t free_bytes();
     bool sharing();

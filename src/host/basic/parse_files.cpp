@@ -267,7 +267,7 @@ void Parser::seek_statement() {
     s.args.push_back(numeric_expr());
 }
 
-// KILL spec$, NAME old$ AS new$, MKDIR/RMDIR/CHDIR path$, FILES [spec$]
+// KILL pattern$, NAME old$ AS new$, MKDIR/RMDIR/CHDIR path$, FILES [pattern$]
 void Parser::file_op_statement(FileOp op) {
     next();
     std::vector<ExprP> args;

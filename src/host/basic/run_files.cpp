@@ -655,10 +655,10 @@ void Interpreter::file_op(const Stmt& s) {
         case FileOp::kFiles: {
             // The folder, the names as DOS lists them (NAME    .EXT, folders
             // marked <DIR>) across the screen, and the free space.
-            std::string spec = name;
-            if (spec.back() == '\\' || spec.back() == ':') spec += "*.*";
+            std::string pattern = name;
+            if (pattern.back() == '\\' || pattern.back() == ':') pattern += "*.*";
             std::vector<FileTable::Found> found;
-            if (const std::uint16_t e = t.find(spec, dos::attr::kDirectory, found)) dos_fail(e);
+            if (const std::uint16_t e = t.find(pattern, dos::attr::kDirectory, found)) dos_fail(e);
             std::string folder;
             t.current_directory(folder);
             console_.write(folder, attribute_);

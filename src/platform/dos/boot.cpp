@@ -123,10 +123,10 @@ void setup_drives(Machine& m, DosState& s) {
         const std::string& text = c.drives[static_cast<std::size_t>(i)];
         if (text.empty()) continue;
         Drive& d = s.drives[static_cast<std::size_t>(i)];
-        d.spec = parse_drive_spec(text);
+        d.setup = parse_drive_spec(text);
         d.present = true;
-        d.fault = d.spec.fault;
-        if (!d.spec.empty) d.folder = open_host_folder(d.spec.path);
+        d.fault = d.setup.fault;
+        if (!d.setup.empty) d.folder = open_host_folder(d.setup.path);
         if (s.current_drive < 0 || (i == 2)) s.current_drive = i;
     }
     if (s.current_drive < 0) s.current_drive = 0;

@@ -60,8 +60,8 @@ std::uint16_t check_drive(Machine& m, const Registers& r, int drive, bool write,
         Drive* d = drive_at(m, drive);
         if (!d) return error::kInvalidDrive;
         std::optional<Fault> fault = d->fault;
-        if (!fault && d->spec.empty) fault = Fault::kNotReady;
-        if (!fault && write && d->spec.write_protected) fault = Fault::kWriteProtected;
+        if (!fault && d->setup.empty) fault = Fault::kNotReady;
+        if (!fault && write && d->setup.write_protected) fault = Fault::kWriteProtected;
         if (!fault) return 0;
         CriticalRequest q;
         q.write = write;

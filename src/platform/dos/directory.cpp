@@ -53,7 +53,7 @@ void fn_39_make_directory(Machine& m, Registers& r) {
     if (p.device) return fail(m, r, error::kAccessDenied);
     if (p.leaf_empty) return fail(m, r, p.dirs.empty() ? error::kAccessDenied : error::kPathNotFound);
     Drive& d = *drive_at(m, p.drive);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
     if (dos_path(p.dirs).size() + 1 + p.leaf.size() > kMaxCurrentDirectory)
         return fail(m, r, error::kPathNotFound);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
@@ -75,7 +75,7 @@ void fn_3a_remove_directory(Machine& m, Registers& r) {
     std::vector<std::string> full = p.dirs;
     full.push_back(p.leaf);
     if (inside(d.cwd, dos_path(full))) return fail(m, r, error::kCurrentDirectory);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     if (d.folder->remove_directory(join_host(p.host_dir, entry->host.name)) != 0)
         return fail(m, r, error::kAccessDenied);
@@ -121,7 +121,7 @@ void fn_41_delete(Machine& m, Registers& r) {
     Drive& d = *drive_at(m, p.drive);
     auto entry = find_entry(d, p.host_dir, p.leaf);
     if (!entry) return fail(m, r, error::kFileNotFound);
-    if (entry->host.directory || entry->host.read_only || d.spec.kind == DriveKind::kCdrom)
+    if (entry->host.directory || entry->host.read_only || d.setup.kind == DriveKind::kCdrom)
         return fail(m, r, error::kAccessDenied);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     const std::string host = join_host(p.host_dir, entry->host.name);
@@ -151,7 +151,7 @@ void fn_43_attributes(Machine& m, Registers& r) {
         return succeed(r);
     }
     if (r.cx & (attr::kVolume | attr::kDirectory | 0xC0)) return fail(m, r, error::kAccessDenied);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     if (!entry->host.directory && d.folder->set_read_only(host, r.cx & attr::kReadOnly) != 0)
         return fail(m, r, error::kAccessDenied);
@@ -173,7 +173,7 @@ void fn_56_rename(Machine& m, Registers& r) {
     auto entry = find_entry(d, a.host_dir, a.leaf);
     if (!entry) return fail(m, r, error::kFileNotFound);
     if (find_entry(d, b.host_dir, b.leaf)) return fail(m, r, error::kAccessDenied);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
     if (entry->host.directory) {
         // A directory can be renamed in place, not moved.
         std::vector<std::string> full = a.dirs;
@@ -231,7 +231,7 @@ void fn_17_fcb_rename(Machine& m, Registers& r) {
     if (res.error) return failed(error::kInvalidDrive);
     Resolved& p = res.path;
     Drive& d = *drive_at(m, p.drive);
-    if (d.spec.kind == DriveKind::kCdrom) return failed(error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return failed(error::kAccessDenied);
     int renamed = 0;
     for (const DosEntry& e : dos_view(d, p.host_dir)) {
         if (!selected(e.attributes, search) || !fcb_matches(old_name, to_fcb(e.dos))) continue;

@@ -258,7 +258,7 @@ void fn_3d_open(Machine& m, Registers& r) {
     if (entry->host.directory) return fail(m, r, error::kAccessDenied);
     // A host file larger than a DOS file can be is read, never written.
     if (writes(access) &&
-        (entry->host.read_only || d.spec.kind == DriveKind::kCdrom || entry->host.size > kMaxDosFileSize))
+        (entry->host.read_only || d.setup.kind == DriveKind::kCdrom || entry->host.size > kMaxDosFileSize))
         return fail(m, r, error::kAccessDenied);
     OpenFile f;
     f.mode = mode;
@@ -289,7 +289,7 @@ void fn_3c_create(Machine& m, Registers& r) {
     }
     if (p.leaf_empty) return fail(m, r, error::kPathNotFound);
     Drive& d = *drive_at(m, p.drive);
-    if (d.spec.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
+    if (d.setup.kind == DriveKind::kCdrom) return fail(m, r, error::kAccessDenied);
     if (std::uint16_t e = check_drive(m, r, p.drive, true, Area::kDirectory)) return fail(m, r, e);
     auto entry = find_entry(d, p.host_dir, p.leaf);
     OpenFile f;
@@ -533,7 +533,7 @@ void fn_40_write(Machine& m, Registers& r) {
     settle(m, *f);
     // The file's size matters where the drive's bytes are counted.
     std::uint64_t size = 0;
-    if (d && (d->spec.capacity || d->used)) {
+    if (d && (d->setup.capacity || d->used)) {
         auto current = f->file->size();
         if (!current) return fail(m, r, error::kAccessDenied);
         size = *current;
@@ -547,11 +547,11 @@ void fn_40_write(Machine& m, Registers& r) {
     }
     // No write carries a file past the largest size DOS has.
     std::uint64_t count = std::min<std::uint64_t>(r.cx, room_to_end(*f));
-    if (d && d->spec.capacity) {
+    if (d && d->setup.capacity) {
         const std::uint64_t end = static_cast<std::uint64_t>(f->position) + count;
         const std::uint64_t growth = end > size ? end - size : 0;
         const std::uint64_t used = used_bytes(*d);
-        const std::uint64_t room = d->spec.capacity > used ? d->spec.capacity - used : 0;
+        const std::uint64_t room = d->setup.capacity > used ? d->setup.capacity - used : 0;
         if (growth > room) count -= growth - room;
     }
     long n = count
@@ -689,7 +689,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(m, r, error::kInvalidDrive);
-            r.ax = (d->spec.kind == DriveKind::kRemovable || d->spec.kind == DriveKind::kCdrom) ? 0 : 1;
+            r.ax = (d->setup.kind == DriveKind::kRemovable || d->setup.kind == DriveKind::kCdrom) ? 0 : 1;
             return succeed(r);
         }
         case 0x09: {
@@ -697,7 +697,7 @@ void fn_44_ioctl(Machine& m, Registers& r) {
             int drive = 0;
             Drive* d = drive_of_bl(drive);
             if (!d) return fail(m, r, error::kInvalidDrive);
-            const bool remote = d->spec.kind == DriveKind::kRemote || d->spec.kind == DriveKind::kCdrom;
+            const bool remote = d->setup.kind == DriveKind::kRemote || d->setup.kind == DriveKind::kCdrom;
             r.dx = remote ? kRemoteDrive : 0x0042;
             return succeed(r);
         }

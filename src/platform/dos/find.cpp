@@ -93,8 +93,8 @@ std::vector<SearchEntry> snapshot(Drive& d, const Resolved& p) {
     using Kind = SearchEntry::Kind;
     std::vector<SearchEntry> out;
     const bool root = p.dirs.empty();
-    if (root && !d.spec.label.empty()) {
-        SearchEntry e{Kind::kLabel, label_name(d.spec.label), label_fcb(d.spec.label), attr::kVolume, 0, 0};
+    if (root && !d.setup.label.empty()) {
+        SearchEntry e{Kind::kLabel, label_name(d.setup.label), label_fcb(d.setup.label), attr::kVolume, 0, 0};
         if (d.folder)
             if (auto h = d.folder->stat("")) e.mtime = h->mtime;
         out.push_back(std::move(e));

@@ -44,7 +44,7 @@ void cdrom_check(Machine& m, Registers& r) {
     int count = 0, first = -1;
     for (int i = 0; i < kDriveCount; ++i) {
         const Drive& d = s.drives[static_cast<std::size_t>(i)];
-        if (d.present && d.spec.kind == DriveKind::kCdrom) {
+        if (d.present && d.setup.kind == DriveKind::kCdrom) {
             if (first < 0) first = i;
             ++count;
         }

@@ -35,9 +35,9 @@ void note_used(Drive& d, std::int64_t change) {
 
 DriveSpace drive_space(Drive& d) {
     if (!d.folder) return {};
-    if (d.spec.capacity) {
+    if (d.setup.capacity) {
         const std::uint64_t used = used_bytes(d);
-        return {d.spec.capacity, d.spec.capacity > used ? d.spec.capacity - used : 0};
+        return {d.setup.capacity, d.setup.capacity > used ? d.setup.capacity - used : 0};
     }
     const std::optional<HostFolder::Space> host = d.folder->space();
     if (!host) return {};

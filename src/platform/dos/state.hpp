@@ -44,7 +44,7 @@ struct DirectoryNames {
 
 struct Drive {
     bool present = false;
-    DriveSpec spec;
+    DriveSpec setup;
     std::unique_ptr<HostFolder> folder;  // null for an empty diskette drive
     std::string cwd;                     // DOS path below the root, "DIR\SUB", "" for the root
     std::optional<Fault> fault;

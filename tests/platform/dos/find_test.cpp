@@ -24,10 +24,10 @@ class FindTest : public DosTest {
         dos_name(0x4301, "SYSTEM.SYS", 0x24);
         call_int(0x21, {0x1A00, 0, 0, kDta});
     }
-    std::vector<std::string> find(std::string_view spec, std::uint16_t attributes,
+    std::vector<std::string> find(std::string_view pattern, std::uint16_t attributes,
                                   std::uint16_t* first_error = nullptr) {
         std::vector<std::string> out;
-        Registers r = dos_name(0x4E00, spec, attributes);
+        Registers r = dos_name(0x4E00, pattern, attributes);
         if (first_error) *first_error = err(r);
         while (!r.carry()) {
             out.push_back(read_text(kData, kDta + 30));
