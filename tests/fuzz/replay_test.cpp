@@ -27,6 +27,10 @@ std::vector<fs::path> inputs(const std::string& target) {
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.is_regular_file()) files.push_back(e.path());
     }
+    // The example programs seed the programs target where they stand.
+    if (target == "programs")
+        for (const auto& e : fs::directory_iterator(fs::path(KEEL_SOURCE_DIR) / "examples"))
+            if (e.path().extension() == ".bas") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
 }
