@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint8_t kVectors[] = {0x10, 0x16, 0x1A, 0x21, 0x2F, 0x33, 0x67};
 constexpr int kMaxCalls = 16;
+constexpr std::uint16_t kMaxWriteString = 2000;  // characters of an 80x25 screen
 // Where the names and buffers lie, and the segments a register set points
 // at most often.
 constexpr std::uint16_t kScratch = 0x2000;
@@ -97,7 +98,12 @@ void InterruptsTarget::run(std::span<const std::uint8_t> input) {
             r.ss = 0x1000;
             r.sp = 0xFFF0;
             r.set_carry(in.u8() & 1);
-            m.interrupt(kVectors[in.u8() % std::size(kVectors)], r);
+            const std::uint8_t vector = kVectors[in.u8() % std::size(kVectors)];
+            // A string written by int 10h 13h scrolls a graphics screen once
+            // a row: bounded, but tens of thousands of characters take
+            // seconds under the sanitizers. Its length is kept to a screen.
+            if (vector == 0x10 && r.ah() == 0x13) r.cx %= kMaxWriteString;
+            m.interrupt(vector, r);
         }
     } catch (const MachineFault&) {
     } catch (const basic::InputExhausted&) {
