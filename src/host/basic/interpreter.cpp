@@ -53,6 +53,7 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
             n.number == std::floor(n.number))
             reciprocals_[i] = UINT64_MAX / static_cast<std::uint64_t>(n.number) + 1;
     }
+    lower_program();
 }
 
 Interpreter::Scratch::Scratch(Interpreter& in)
@@ -199,13 +200,46 @@ Registers Interpreter::bios_registers() const {
 // Each St the parser emits has its case here; a new statement adds one.
 void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     const Stmt* code = proc.code.data();
+    const StmtForm* forms = forms_[static_cast<std::size_t>(&proc - program_.procs.data())].data();
     for (;;) {
-        if (traps_on_) [[unlikely]]
-            check_traps(proc, pc);
-        const Stmt& s = code[pc++];
-        line_ = s.line;
-        if (trace_) trace(s);
-        charge();
+        if (forms[pc].quiet && statements_ + 1 < horizon_) [[likely]] {
+            // A quiet statement short of the horizon: its safe point would
+            // find nothing due.
+            ++statements_;
+            m_.clock().charge(kStatementCycles);
+            line_ = code[pc++].line;
+        } else {
+            if (traps_on_) [[unlikely]]
+                check_traps(proc, pc);
+            const Stmt& s = code[pc++];
+            line_ = s.line;
+            if (trace_) trace(s);
+            charge();
+            horizon_ = forms[pc - 1].quiet ? quiet_horizon() : 0;
+        }
+        const Stmt& s = code[pc - 1];
+        switch (forms[pc - 1].kind) {
+            case Kind::kAssignInteger: {
+                const Node& target = arg(s, 0);
+                const std::int32_t v = ival(arg(s, 1));
+                if (std::uint8_t* p = target.op == Op::kVar ? host_of(target) : nullptr) {
+                    if (target.ty == Ty::kLng) {
+                        store(p, static_cast<std::uint32_t>(v));
+                        continue;
+                    }
+                    if (v >= -32768 && v <= 32767) {
+                        store(p, static_cast<std::uint16_t>(v));
+                        continue;
+                    }
+                }
+                write_integer(place(target), target.ty, v);
+                continue;
+            }
+            case Kind::kJumpUnlessExact:
+                if (ival(arg(s, 0)) == 0) pc = s.target;
+                continue;
+            case Kind::kGeneric: break;
+        }
         switch (s.op) {
             case St::kAssign:
                 assign(arg(s, 0), arg(s, 1));

@@ -230,6 +230,7 @@ class Interpreter {
     struct Frame;
     struct Storage;
     struct Media;
+    struct Lowered;
 
   private:
     // interpreter.cpp: the loop over statements, and assignment. pc: the
@@ -254,6 +255,9 @@ class Interpreter {
         m_.safe_point();
         if (++statements_ >= next_check_) checkpoint();
     }
+    // The statement count up to which quiet statements pass their safe
+    // points by the count alone (see run_lowered.cpp).
+    std::uint64_t quiet_horizon() const;
     void checkpoint();
     [[noreturn]] void fail(const std::string& what) const;
     [[noreturn]] void fail(ErrorCode code) const;
@@ -269,8 +273,15 @@ class Interpreter {
     // run_expressions.cpp
     double num(const Node& e) { return e.flags & Node::kExact ? ival(e) : real(e); }
     double real(const Node& e);
-    // An exact value: constants and variables here, operators in ival_op.
+    // An exact value, by the evaluator chosen for its node when the program
+    // was loaded (run_lowered.cpp).
     std::int32_t ival(const Node& e) {
+        const Fast& f = fast_[static_cast<std::size_t>(&e - nodes_)];
+        return f.fn(*this, f);
+    }
+    // The same by the tree: constants and variables here, operators in
+    // ival_op.
+    std::int32_t ival_tree(const Node& e) {
         if (e.op == Op::kNumber) return static_cast<std::int32_t>(e.number);
         if (e.op == Op::kVar) {
             if (const std::uint8_t* p = host_of(e))
@@ -444,6 +455,39 @@ class Interpreter {
     void graphics_screen(int mode, int active_page);
     bool graphics_color(const Stmt& s);
     double graphics_function(const Node& e);
+
+    // run_lowered.cpp: the program in the form it runs in. Each node has an
+    // evaluator of its exact value chosen from its operator and its
+    // operands' types and places (constant operands folded); each statement
+    // a kind that names its fast path, if any, and whether it is quiet: it
+    // can neither schedule an event nor change what traps or traces, so
+    // its safe point is a count until the machine's next event.
+    struct Fast;
+    using IntFn = std::int32_t (*)(Interpreter&, const Fast&);
+    struct Fast {
+        IntFn fn = nullptr;
+        std::uint32_t node = 0;  // its node
+        std::uint32_t a = 0;     // its operands, from here in fast_
+        std::int32_t k = 0;      // a constant's value, or a constant operand's
+        std::uint64_t reciprocal = 0;
+        bool constant = false;
+    };
+    enum class Kind : std::uint8_t { kGeneric, kAssignInteger, kJumpUnlessExact };
+    struct StmtForm {
+        Kind kind = Kind::kGeneric;
+        bool quiet = false;
+    };
+    void lower_program();
+    Fast lower_node(std::uint32_t at);
+    bool quiet(const Node& e) const;
+    StmtForm lower_statement(const Stmt& s) const;
+    std::int32_t run_int(std::uint32_t at) {
+        const Fast& f = fast_[at];
+        return f.fn(*this, f);
+    }
+    std::vector<Fast> fast_;
+    std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
+    std::uint64_t horizon_ = 0;
 
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
