@@ -238,6 +238,12 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case Kind::kJumpUnlessExact:
                 if (ival(arg(s, 0)) == 0) pc = s.target;
                 continue;
+            case Kind::kNextInteger:
+                if (arg(s, 0).ty == Ty::kLng ? next_integer<Ty::kLng>(s) : next_integer<Ty::kInt>(s)) pc = s.target;
+                continue;
+            case Kind::kSwapElements:
+                swap_elements(s);
+                continue;
             case Kind::kGeneric: break;
         }
         switch (s.op) {

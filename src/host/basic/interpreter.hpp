@@ -472,11 +472,17 @@ class Interpreter {
         std::uint64_t reciprocal = 0;
         bool constant = false;
     };
-    enum class Kind : std::uint8_t { kGeneric, kAssignInteger, kJumpUnlessExact };
+    enum class Kind : std::uint8_t { kGeneric, kAssignInteger, kJumpUnlessExact, kNextInteger, kSwapElements };
     struct StmtForm {
         Kind kind = Kind::kGeneric;
         bool quiet = false;
     };
+    // The address of a one-subscript element of an array with its
+    // subscript exact.
+    FarAddress element_at(const Node& e);
+    template <Ty ty>
+    bool next_integer(const Stmt& s);
+    void swap_elements(const Stmt& s);
     void lower_program();
     Fast lower_node(std::uint32_t at);
     bool quiet(const Node& e) const;

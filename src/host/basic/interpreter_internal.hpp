@@ -36,6 +36,15 @@ struct Interpreter::ArrayInfo {
     bool far = false;
 };
 
+inline FarAddress Interpreter::element_at(const Node& e) {
+    ArrayInfo& a = array(e.slot());
+    if (!a.allocated || a.dims != 1) [[unlikely]]
+        return place_op(e);
+    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
+    if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
+    return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
+}
+
 struct Interpreter::Frame {
     std::vector<FarAddress> addr;
     std::vector<std::uint8_t*> host;  // each variable's bytes where direct() has them, else null

@@ -20,6 +20,8 @@
 // check, or a statement that is not quiet.
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -66,14 +68,7 @@ struct Interpreter::Lowered {
     // A one-subscript element with an exact subscript.
     template <Ty ty>
     static std::int32_t element(Interpreter& in, const Fast& f) {
-        const Node& e = in.nodes_[f.node];
-        ArrayInfo& a = in.array(e.slot());
-        if (!a.allocated || a.dims != 1) [[unlikely]]
-            return in.read_integer(in.place_op(e), ty);
-        const std::int64_t k = std::int64_t{in.run_int(f.a)} - a.lo[0];
-        if (k < 0 || k >= a.extent[0]) in.fail("Subscript out of range");
-        const FarAddress at{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
-        return in.read_integer(at, ty);
+        return in.read_integer(in.element_at(in.nodes_[f.node]), ty);
     }
 
     template <Arith op, Ty work, bool constant_right>
@@ -319,6 +314,23 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
         if (is_integer(target.ty) && (nodes_[s.first + 1].flags & Node::kExact)) form.kind = Kind::kAssignInteger;
     }
     if (s.op == St::kJumpIfFalse && (nodes_[s.first].flags & Node::kExact)) form.kind = Kind::kJumpUnlessExact;
+    if (s.op == St::kNext) {
+        const Node &counter = nodes_[s.first], &limit = nodes_[s.first + 1];
+        const Node& step = nodes_[s.first + 2];
+        // The limit and the step are the loop's own variables, of the
+        // counter's type.
+        if (counter.op == Op::kVar && is_integer(counter.ty) && limit.op == Op::kVar && step.op == Op::kVar &&
+            limit.ty == counter.ty && step.ty == counter.ty)
+            form.kind = Kind::kNextInteger;
+    }
+    if (s.op == St::kSwap) {
+        const Node &a = nodes_[s.first], &b = nodes_[s.first + 1];
+        auto simple = [&](const Node& e) {
+            return e.op == Op::kElement && !(e.flags & Node::kParenthesized) && e.count == 1 && e.ty != Ty::kStr &&
+                   e.ty != Ty::kRec && e.ty != Ty::kFix && (nodes_[e.first].flags & Node::kExact);
+        };
+        if (simple(a) && simple(b) && a.ty == b.ty) form.kind = Kind::kSwapElements;
+    }
     return form;
 }
 
@@ -332,6 +344,53 @@ void Interpreter::lower_program() {
         const std::vector<Stmt>& code = program_.procs[p].code;
         forms_[p].reserve(code.size());
         for (const Stmt& s : code) forms_[p].push_back(lower_statement(s));
+    }
+}
+
+// NEXT of an INTEGER or LONG counter variable: false when the loop ends.
+template <Ty ty>
+bool Interpreter::next_integer(const Stmt& s) {
+    const Node &counter = arg(s, 0), &limit = arg(s, 1), &step = arg(s, 2);
+    std::uint8_t *p = host_of(counter), *l = host_of(limit), *st = host_of(step);
+    if (!p || !l || !st) [[unlikely]] {
+        const std::int32_t by = read_integer(address(step), ty);
+        const std::int32_t v = check_integer(ty, std::int64_t{read_integer(address(counter), ty)} + by);
+        write_integer(address(counter), ty, v);
+        m_.clock().charge(2 * kStatementCycles);
+        const std::int32_t last = read_integer(address(limit), ty);
+        return by >= 0 ? v <= last : v >= last;
+    }
+    using Word = std::conditional_t<ty == Ty::kLng, std::uint32_t, std::uint16_t>;
+    using Value = std::conditional_t<ty == Ty::kLng, std::int32_t, std::int16_t>;
+    const std::int32_t by = static_cast<Value>(load<Word>(st));
+    const std::int32_t v = check_integer(ty, std::int64_t{static_cast<Value>(load<Word>(p))} + by);
+    store(p, static_cast<Word>(v));
+    m_.clock().charge(2 * kStatementCycles);
+    const std::int32_t last = static_cast<Value>(load<Word>(l));
+    return by >= 0 ? v <= last : v >= last;
+}
+template bool Interpreter::next_integer<Ty::kInt>(const Stmt&);
+template bool Interpreter::next_integer<Ty::kLng>(const Stmt&);
+
+// SWAP of two elements of one-subscript numeric arrays: both places found
+// (the first, then the second) before either value moves.
+void Interpreter::swap_elements(const Stmt& s) {
+    const Node &a = arg(s, 0), &b = arg(s, 1);
+    const FarAddress pa = element_at(a), pb = element_at(b);
+    std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
+    if (!da || !db) [[unlikely]]
+        return swap(s);
+    std::uint8_t x[8], y[8];
+    auto exchange = [&](std::size_t n) {
+        std::memcpy(x, da, n);
+        std::memcpy(y, db, n);
+        std::memcpy(da, y, n);
+        std::memcpy(db, x, n);
+    };
+    switch (a.size) {
+        case 2: exchange(2); break;
+        case 4: exchange(4); break;
+        default: exchange(8); break;
     }
 }
 
