@@ -235,6 +235,21 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
                 write_integer(place(target), target.ty, v);
                 continue;
             }
+            case Kind::kJumpUnlessCompare: {
+                const Node& c = arg(s, 0);
+                const std::int32_t a = ival(arg(c, 0)), b = ival(arg(c, 1));
+                bool holds;
+                switch (forms[pc - 1].test) {
+                    case Op::kEq: holds = a == b; break;
+                    case Op::kNe: holds = a != b; break;
+                    case Op::kLt: holds = a < b; break;
+                    case Op::kLe: holds = a <= b; break;
+                    case Op::kGt: holds = a > b; break;
+                    default: holds = a >= b; break;
+                }
+                if (!holds) pc = s.target;
+                continue;
+            }
             case Kind::kJumpUnlessExact:
                 if (ival(arg(s, 0)) == 0) pc = s.target;
                 continue;

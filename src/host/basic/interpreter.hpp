@@ -275,10 +275,7 @@ class Interpreter {
     double real(const Node& e);
     // An exact value, by the evaluator chosen for its node when the program
     // was loaded (run_lowered.cpp).
-    std::int32_t ival(const Node& e) {
-        const Fast& f = fast_[static_cast<std::size_t>(&e - nodes_)];
-        return f.fn(*this, f);
-    }
+    std::int32_t ival(const Node& e) { return run(fast_[static_cast<std::size_t>(&e - nodes_)]); }
     // The same by the tree: constants and variables here, operators in
     // ival_op.
     std::int32_t ival_tree(const Node& e) {
@@ -464,22 +461,34 @@ class Interpreter {
     // its safe point is a count until the machine's next event.
     struct Fast;
     using IntFn = std::int32_t (*)(Interpreter&, const Fast&);
+    enum class Leaf : std::uint8_t { kNone, kConstant, kInteger, kLong };  // the module's INTEGER, LONG
     struct Fast {
         IntFn fn = nullptr;
+        Leaf leaf = Leaf::kNone;
+        std::uint16_t index = 0;  // a variable's slot
         std::uint32_t node = 0;  // its node
         std::uint32_t a = 0;     // its operands, from here in fast_
         std::int32_t k = 0;      // a constant's value, or a constant operand's
         std::uint64_t reciprocal = 0;
         bool constant = false;
     };
-    enum class Kind : std::uint8_t { kGeneric, kAssignInteger, kJumpUnlessExact, kNextInteger, kSwapElements };
+    enum class Kind : std::uint8_t {
+        kGeneric,
+        kAssignInteger,
+        kJumpUnlessExact,
+        kJumpUnlessCompare,  // of two exact values: the comparison in test
+        kNextInteger,
+        kSwapElements
+    };
     struct StmtForm {
         Kind kind = Kind::kGeneric;
         bool quiet = false;
+        Op test = Op::kEq;
     };
     // The address of a one-subscript element of an array with its
     // subscript exact.
     FarAddress element_at(const Node& e);
+    std::uint8_t* element_host(const Node& e);
     template <Ty ty>
     bool next_integer(const Stmt& s);
     void swap_elements(const Stmt& s);
@@ -487,10 +496,24 @@ class Interpreter {
     Fast lower_node(std::uint32_t at);
     bool quiet(const Node& e) const;
     StmtForm lower_statement(const Stmt& s) const;
-    std::int32_t run_int(std::uint32_t at) {
-        const Fast& f = fast_[at];
+    // Constants and the module's variables are read here, everything else
+    // by the node's evaluator.
+    std::int32_t run(const Fast& f) {
+        switch (f.leaf) {
+            case Leaf::kConstant: return f.k;
+            case Leaf::kInteger:
+                if (const std::uint8_t* p = globals_host_[f.index]) [[likely]]
+                    return static_cast<std::int16_t>(load<std::uint16_t>(p));
+                break;
+            case Leaf::kLong:
+                if (const std::uint8_t* p = globals_host_[f.index]) [[likely]]
+                    return static_cast<std::int32_t>(load<std::uint32_t>(p));
+                break;
+            case Leaf::kNone: break;
+        }
         return f.fn(*this, f);
     }
+    std::int32_t run_int(std::uint32_t at) { return run(fast_[at]); }
     std::vector<Fast> fast_;
     std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
     std::uint64_t horizon_ = 0;

@@ -30,20 +30,12 @@ struct Interpreter::ArrayInfo {
     std::int32_t extent[2] = {0, 0};
     std::uint32_t count = 0;
     FarAddress data{};
+    std::uint8_t* host = nullptr;  // the elements' bytes where direct() has them all, else null
     std::uint16_t record = 0;
     bool allocated = false;
     bool dynamic = false;
     bool far = false;
 };
-
-inline FarAddress Interpreter::element_at(const Node& e) {
-    ArrayInfo& a = array(e.slot());
-    if (!a.allocated || a.dims != 1) [[unlikely]]
-        return place_op(e);
-    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
-    if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
-    return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
-}
 
 struct Interpreter::Frame {
     std::vector<FarAddress> addr;
@@ -57,6 +49,30 @@ struct Interpreter::Storage {
     Frame globals;
     std::vector<std::unique_ptr<Frame>> statics;  // per procedure: the frame of a STATIC one
 };
+
+inline Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
+    return *(slot.scope == Scope::kGlobal ? storage_->globals.arrays[slot.index] : frame_->arrays[slot.index]);
+}
+
+// The host bytes of a one-subscript element of an array with its subscript
+// exact, or null where the array's are not direct.
+inline std::uint8_t* Interpreter::element_host(const Node& e) {
+    ArrayInfo& a = array(e.slot());
+    if (!a.allocated || a.dims != 1 || !a.host) [[unlikely]]
+        return nullptr;
+    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
+    if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
+    return a.host + k * a.element.size;
+}
+
+inline FarAddress Interpreter::element_at(const Node& e) {
+    ArrayInfo& a = array(e.slot());
+    if (!a.allocated || a.dims != 1) [[unlikely]]
+        return place_op(e);
+    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
+    if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
+    return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
+}
 
 // The program ended (END, SYSTEM, STOP, or the end of the module).
 struct EndProgram {

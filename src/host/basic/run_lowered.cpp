@@ -68,7 +68,12 @@ struct Interpreter::Lowered {
     // A one-subscript element with an exact subscript.
     template <Ty ty>
     static std::int32_t element(Interpreter& in, const Fast& f) {
-        return in.read_integer(in.element_at(in.nodes_[f.node]), ty);
+        const Node& e = in.nodes_[f.node];
+        if (const std::uint8_t* p = in.element_host(e)) [[likely]] {
+            if constexpr (ty == Ty::kInt) return static_cast<std::int16_t>(load<std::uint16_t>(p));
+            return static_cast<std::int32_t>(load<std::uint32_t>(p));
+        }
+        return in.read_integer(in.element_at(e), ty);
     }
 
     template <Arith op, Ty work, bool constant_right>
@@ -165,8 +170,12 @@ Interpreter::Fast Interpreter::lower_node(std::uint32_t at) {
             f.fn = &L::constant;
             f.k = static_cast<std::int32_t>(e.number);
             f.constant = true;
+            f.leaf = Leaf::kConstant;
             return f;
         case Op::kVar:
+            f.index = e.index;
+            if (!(e.flags & Node::kLocal) && e.ty == Ty::kInt) f.leaf = Leaf::kInteger;
+            if (!(e.flags & Node::kLocal) && e.ty == Ty::kLng) f.leaf = Leaf::kLong;
             if (e.ty == Ty::kInt)
                 f.fn = e.flags & Node::kLocal ? &L::var<true, Ty::kInt> : &L::var<false, Ty::kInt>;
             else if (e.ty == Ty::kLng)
@@ -227,6 +236,7 @@ Interpreter::Fast Interpreter::lower_node(std::uint32_t at) {
             f.k = f.fn(*this, f);
             f.fn = &L::constant;
             f.constant = true;
+            f.leaf = Leaf::kConstant;
         } catch (const RuntimeError&) {
             if (right_constant) f.k = y->k;
         }
@@ -313,7 +323,15 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
         if (target.ty == Ty::kRec) form.quiet = false;
         if (is_integer(target.ty) && (nodes_[s.first + 1].flags & Node::kExact)) form.kind = Kind::kAssignInteger;
     }
-    if (s.op == St::kJumpIfFalse && (nodes_[s.first].flags & Node::kExact)) form.kind = Kind::kJumpUnlessExact;
+    if (s.op == St::kJumpIfFalse && (nodes_[s.first].flags & Node::kExact)) {
+        const Node& c = nodes_[s.first];
+        form.kind = Kind::kJumpUnlessExact;
+        if (c.op >= Op::kEq && c.op <= Op::kGe && c.count == 2 && (nodes_[c.first].flags & Node::kExact) &&
+            (nodes_[c.first + 1].flags & Node::kExact) && c.work != Ty::kStr) {
+            form.kind = Kind::kJumpUnlessCompare;
+            form.test = c.op;
+        }
+    }
     if (s.op == St::kNext) {
         const Node &counter = nodes_[s.first], &limit = nodes_[s.first + 1];
         const Node& step = nodes_[s.first + 2];
@@ -327,7 +345,8 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
         const Node &a = nodes_[s.first], &b = nodes_[s.first + 1];
         auto simple = [&](const Node& e) {
             return e.op == Op::kElement && !(e.flags & Node::kParenthesized) && e.count == 1 && e.ty != Ty::kStr &&
-                   e.ty != Ty::kRec && e.ty != Ty::kFix && (nodes_[e.first].flags & Node::kExact);
+                   e.ty != Ty::kRec && e.ty != Ty::kFix && (nodes_[e.first].flags & Node::kExact) &&
+                   (nodes_[e.first].flags & Node::kPure);
         };
         if (simple(a) && simple(b) && a.ty == b.ty) form.kind = Kind::kSwapElements;
     }
@@ -376,10 +395,16 @@ template bool Interpreter::next_integer<Ty::kLng>(const Stmt&);
 // (the first, then the second) before either value moves.
 void Interpreter::swap_elements(const Stmt& s) {
     const Node &a = arg(s, 0), &b = arg(s, 1);
-    const FarAddress pa = element_at(a), pb = element_at(b);
-    std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
-    if (!da || !db) [[unlikely]]
+    auto ready = [&](const Node& e) {
+        const ArrayInfo& x = array(e.slot());
+        return x.allocated && x.dims == 1 && x.host;
+    };
+    // The subscripts call nothing, so neither array changes while they are
+    // computed.
+    if (!ready(a) || !ready(b)) [[unlikely]]
         return swap(s);
+    std::uint8_t* da = element_host(a);
+    std::uint8_t* db = element_host(b);
     std::uint8_t x[8], y[8];
     auto exchange = [&](std::size_t n) {
         std::memcpy(x, da, n);
