@@ -221,7 +221,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
         switch (forms[pc - 1].kind) {
             case Kind::kAssignInteger: {
                 const Node& target = arg(s, 0);
-                const std::int32_t v = ival(arg(s, 1));
+                const std::int32_t v = run_int(s.first + 1);
                 if (std::uint8_t* p = target.op == Op::kVar ? host_of(target) : nullptr) {
                     if (target.ty == Ty::kLng) {
                         store(p, static_cast<std::uint32_t>(v));
@@ -237,7 +237,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             }
             case Kind::kJumpUnlessCompare: {
                 const Node& c = arg(s, 0);
-                const std::int32_t a = ival(arg(c, 0)), b = ival(arg(c, 1));
+                const std::int32_t a = run_int(c.first), b = run_int(c.first + 1);
                 bool holds;
                 switch (forms[pc - 1].test) {
                     case Op::kEq: holds = a == b; break;
@@ -251,7 +251,7 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
                 continue;
             }
             case Kind::kJumpUnlessExact:
-                if (ival(arg(s, 0)) == 0) pc = s.target;
+                if (run_int(s.first) == 0) pc = s.target;
                 continue;
             case Kind::kNextInteger:
                 if (arg(s, 0).ty == Ty::kLng ? next_integer<Ty::kLng>(s) : next_integer<Ty::kInt>(s)) pc = s.target;

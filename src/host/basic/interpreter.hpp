@@ -375,6 +375,12 @@ class Interpreter {
     // run_builtins.cpp
     double builtin_number(const Node& e);
     std::string builtin_text(const Node& e);
+    std::string_view substring(const Node& e, std::string& scratch);
+    static bool is_substring(const Node& e) {
+        return e.op == Op::kBuiltin && (static_cast<Builtin>(e.index) == Builtin::kLeft ||
+                                        static_cast<Builtin>(e.index) == Builtin::kRight ||
+                                        static_cast<Builtin>(e.index) == Builtin::kMid);
+    }
     std::string keyboard_read();
     double rnd(const Node* arg);
     void randomize(const Stmt& s);

@@ -60,7 +60,7 @@ inline std::uint8_t* Interpreter::element_host(const Node& e) {
     ArrayInfo& a = array(e.slot());
     if (!a.allocated || a.dims != 1 || !a.host) [[unlikely]]
         return nullptr;
-    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
+    const std::int64_t k = std::int64_t{run_int(e.first)} - a.lo[0];
     if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
     return a.host + k * a.element.size;
 }
@@ -69,7 +69,7 @@ inline FarAddress Interpreter::element_at(const Node& e) {
     ArrayInfo& a = array(e.slot());
     if (!a.allocated || a.dims != 1) [[unlikely]]
         return place_op(e);
-    const std::int64_t k = std::int64_t{ival(nodes_[e.first])} - a.lo[0];
+    const std::int64_t k = std::int64_t{run_int(e.first)} - a.lo[0];
     if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
     return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
 }

@@ -224,6 +224,7 @@ std::string_view Interpreter::text(const Node& e, std::string& scratch) {
         scratch = read_text(a, e.type());
         return scratch;
     }
+    if (is_substring(e)) return substring(e, scratch);
     scratch = str(e);
     return scratch;
 }
@@ -231,7 +232,7 @@ std::string_view Interpreter::text(const Node& e, std::string& scratch) {
 void Interpreter::append_text(const Node& e, std::string& out) {
     if (e.op != Op::kConcat) {
         std::string scratch;
-        out += text(e, scratch);
+        out += is_substring(e) ? substring(e, scratch) : text(e, scratch);
         return;
     }
     const std::size_t start = out.size();

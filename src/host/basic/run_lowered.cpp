@@ -55,6 +55,14 @@ struct Interpreter::Lowered {
     static std::int32_t tree(Interpreter& in, const Fast& f) { return in.ival_tree(in.nodes_[f.node]); }
     static std::int32_t constant(Interpreter&, const Fast& f) { return f.k; }
 
+    // LEN of a STRING variable: the length word of its descriptor.
+    static std::int32_t length(Interpreter& in, const Fast& f) {
+        const Node& s = in.nodes_[f.a];
+        if (const std::uint8_t* p = in.host_of(s)) [[likely]]
+            return p[0] | p[1] << 8;
+        return in.ival_tree(in.nodes_[f.node]);
+    }
+
     template <bool local, Ty ty>
     static std::int32_t var(Interpreter& in, const Fast& f) {
         const Node& e = in.nodes_[f.node];
@@ -180,6 +188,11 @@ Interpreter::Fast Interpreter::lower_node(std::uint32_t at) {
                 f.fn = e.flags & Node::kLocal ? &L::var<true, Ty::kInt> : &L::var<false, Ty::kInt>;
             else if (e.ty == Ty::kLng)
                 f.fn = e.flags & Node::kLocal ? &L::var<true, Ty::kLng> : &L::var<false, Ty::kLng>;
+            return f;
+        case Op::kBuiltin:
+            if (static_cast<Builtin>(e.index) == Builtin::kLen && e.count == 1 && nodes_[e.first].op == Op::kVar &&
+                nodes_[e.first].ty == Ty::kStr && nodes_[e.first].is_place())
+                f.fn = &L::length;
             return f;
         case Op::kElement:
             if (e.count == 1 && (nodes_[e.first].flags & Node::kExact)) {
