@@ -235,6 +235,15 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
                 write_integer(place(target), target.ty, v);
                 continue;
             }
+            case Kind::kAssignSum:
+                if (forms[pc - 1].test == Op::kSub)
+                    assign_sum<true>(s);
+                else
+                    assign_sum<false>(s);
+                continue;
+            case Kind::kAssignString:
+                assign_string(s);
+                continue;
             case Kind::kJumpUnlessCompare: {
                 const Node& c = arg(s, 0);
                 const std::int32_t a = run_int(c.first), b = run_int(c.first + 1);

@@ -481,6 +481,8 @@ class Interpreter {
     enum class Kind : std::uint8_t {
         kGeneric,
         kAssignInteger,
+        kAssignSum,     // an INTEGER or LONG variable = the sum or difference of two exact values
+        kAssignString,  // a STRING variable = a string that calls nothing
         kJumpUnlessExact,
         kJumpUnlessCompare,  // of two exact values: the comparison in test
         kNextInteger,
@@ -523,6 +525,10 @@ class Interpreter {
     std::vector<Fast> fast_;
     std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
     std::uint64_t horizon_ = 0;
+    std::string quiet_text_;  // the value of a quiet string assignment, built here
+    template <bool subtract>
+    void assign_sum(const Stmt& s);
+    void assign_string(const Stmt& s);
 
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).

@@ -334,7 +334,16 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
     if (s.op == St::kAssign) {
         const Node& target = nodes_[s.first];
         if (target.ty == Ty::kRec) form.quiet = false;
-        if (is_integer(target.ty) && (nodes_[s.first + 1].flags & Node::kExact)) form.kind = Kind::kAssignInteger;
+        const Node& value = nodes_[s.first + 1];
+        if (is_integer(target.ty) && (value.flags & Node::kExact)) {
+            form.kind = Kind::kAssignInteger;
+            if (target.op == Op::kVar && (value.op == Op::kAdd || value.op == Op::kSub) && is_integer(value.work) &&
+                (nodes_[value.first].flags & nodes_[value.first + 1].flags & Node::kExact)) {
+                form.kind = Kind::kAssignSum;
+                form.test = value.op;
+            }
+        }
+        if (target.ty == Ty::kStr && target.op == Op::kVar && form.quiet) form.kind = Kind::kAssignString;
     }
     if (s.op == St::kJumpIfFalse && (nodes_[s.first].flags & Node::kExact)) {
         const Node& c = nodes_[s.first];
@@ -430,6 +439,30 @@ void Interpreter::swap_elements(const Stmt& s) {
         case 4: exchange(4); break;
         default: exchange(8); break;
     }
+}
+
+// An INTEGER or LONG variable given the sum or difference of two exact
+// values, computed in the operator's working type.
+template <bool subtract>
+void Interpreter::assign_sum(const Stmt& s) {
+    const Node &target = arg(s, 0), &value = arg(s, 1);
+    const std::int64_t a = run_int(value.first), b = run_int(value.first + 1);
+    const std::int32_t v = check_integer(value.work, subtract ? a - b : a + b);
+    if (std::uint8_t* p = host_of(target)) [[likely]] {
+        if (target.ty == Ty::kLng) return store(p, static_cast<std::uint32_t>(v));
+        if (v >= -32768 && v <= 32767) return store(p, static_cast<std::uint16_t>(v));
+    }
+    write_integer(address(target), target.ty, v);
+}
+template void Interpreter::assign_sum<false>(const Stmt&);
+template void Interpreter::assign_sum<true>(const Stmt&);
+
+// A STRING variable given a value that calls nothing: nothing while it is
+// built can start another, so it is built in the one buffer.
+void Interpreter::assign_string(const Stmt& s) {
+    quiet_text_.clear();
+    append_text(arg(s, 1), quiet_text_);
+    data_.assign(StringRef{address(arg(s, 0)).offset}, quiet_text_);
 }
 
 std::uint64_t Interpreter::quiet_horizon() const {
