@@ -236,10 +236,13 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
                 continue;
             }
             case Kind::kAssignSum:
-                if (forms[pc - 1].test == Op::kSub)
-                    assign_sum<true>(s);
-                else
-                    assign_sum<false>(s);
+                assign_sum<false>(s);
+                continue;
+            case Kind::kAssignDifference:
+                assign_sum<true>(s);
+                continue;
+            case Kind::kJump:
+                pc = s.target;
                 continue;
             case Kind::kAssignString:
                 assign_string(s);
@@ -247,23 +250,18 @@ void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
             case Kind::kJumpUnlessCompare: {
                 const Node& c = arg(s, 0);
                 const std::int32_t a = run_int(c.first), b = run_int(c.first + 1);
-                bool holds;
-                switch (forms[pc - 1].test) {
-                    case Op::kEq: holds = a == b; break;
-                    case Op::kNe: holds = a != b; break;
-                    case Op::kLt: holds = a < b; break;
-                    case Op::kLe: holds = a <= b; break;
-                    case Op::kGt: holds = a > b; break;
-                    default: holds = a >= b; break;
-                }
-                if (!holds) pc = s.target;
+                const int order = (a > b) - (a < b) + 1;  // 0 less, 1 equal, 2 greater
+                if (!((forms[pc - 1].holds >> order) & 1)) pc = s.target;
                 continue;
             }
             case Kind::kJumpUnlessExact:
                 if (run_int(s.first) == 0) pc = s.target;
                 continue;
             case Kind::kNextInteger:
-                if (arg(s, 0).ty == Ty::kLng ? next_integer<Ty::kLng>(s) : next_integer<Ty::kInt>(s)) pc = s.target;
+                if (next_integer<Ty::kInt>(s)) pc = s.target;
+                continue;
+            case Kind::kNextLong:
+                if (next_integer<Ty::kLng>(s)) pc = s.target;
                 continue;
             case Kind::kSwapElements:
                 swap_elements(s);

@@ -471,6 +471,10 @@ class Interpreter {
     struct Fast {
         IntFn fn = nullptr;
         Leaf leaf = Leaf::kNone;
+        // An element's subscript where it is one of the module's INTEGER or
+        // LONG variables plus a constant (in k, the variable's slot in
+        // index); kNone: its node's value.
+        Leaf subscript = Leaf::kNone;
         std::uint16_t index = 0;  // a variable's slot
         std::uint32_t node = 0;  // its node
         std::uint32_t a = 0;     // its operands, from here in fast_
@@ -481,18 +485,35 @@ class Interpreter {
     enum class Kind : std::uint8_t {
         kGeneric,
         kAssignInteger,
-        kAssignSum,     // an INTEGER or LONG variable = the sum or difference of two exact values
-        kAssignString,  // a STRING variable = a string that calls nothing
+        kAssignSum,         // an INTEGER or LONG variable = the sum of two exact values
+        kAssignDifference,  // ... their difference
+        kAssignString,      // a STRING variable = a string that calls nothing
+        kJump,
         kJumpUnlessExact,
-        kJumpUnlessCompare,  // of two exact values: the comparison in test
+        kJumpUnlessCompare,  // of two exact values: holds is the comparison's
         kNextInteger,
+        kNextLong,
         kSwapElements
     };
+    // A comparison as the orders it holds for: bit 0 less, bit 1 equal,
+    // bit 2 greater.
+    static constexpr std::uint8_t holds_for(Op op) {
+        switch (op) {
+            case Op::kEq: return 2;
+            case Op::kNe: return 5;
+            case Op::kLt: return 1;
+            case Op::kLe: return 3;
+            case Op::kGt: return 4;
+            default: return 6;
+        }
+    }
     struct StmtForm {
         Kind kind = Kind::kGeneric;
         bool quiet = false;
-        Op test = Op::kEq;
+        std::uint8_t holds = 0;
+        std::uint8_t unused = 0;
     };
+    static_assert(sizeof(StmtForm) == 4);
     // The address of a one-subscript element of an array with its
     // subscript exact.
     FarAddress element_at(const Node& e);
@@ -522,6 +543,18 @@ class Interpreter {
         return f.fn(*this, f);
     }
     std::int32_t run_int(std::uint32_t at) { return run(fast_[at]); }
+    std::int32_t subscript(const Fast& element) {
+        if (element.subscript != Leaf::kNone) {
+            if (const std::uint8_t* p = globals_host_[element.index]) [[likely]] {
+                if (element.subscript == Leaf::kInteger)
+                    return check_integer(Ty::kInt, std::int64_t{static_cast<std::int16_t>(load<std::uint16_t>(p))} +
+                                                       element.k);
+                return check_integer(Ty::kLng,
+                                     std::int64_t{static_cast<std::int32_t>(load<std::uint32_t>(p))} + element.k);
+            }
+        }
+        return run_int(element.a);
+    }
     std::vector<Fast> fast_;
     std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
     std::uint64_t horizon_ = 0;

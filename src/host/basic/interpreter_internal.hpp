@@ -30,7 +30,9 @@ struct Interpreter::ArrayInfo {
     std::int32_t extent[2] = {0, 0};
     std::uint32_t count = 0;
     FarAddress data{};
-    std::uint8_t* host = nullptr;  // the elements' bytes where direct() has them all, else null
+    // The elements' bytes where direct() has them all and the array has
+    // one subscript, else null.
+    std::uint8_t* vector = nullptr;
     std::uint16_t record = 0;
     bool allocated = false;
     bool dynamic = false;
@@ -56,13 +58,13 @@ inline Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
 
 // The host bytes of a one-subscript element of an array with its subscript
 // exact, or null where the array's are not direct.
-inline std::uint8_t* Interpreter::element_host(const Node& e) {
-    ArrayInfo& a = array(e.slot());
-    if (!a.allocated || a.dims != 1 || !a.host) [[unlikely]]
+[[gnu::always_inline]] inline std::uint8_t* Interpreter::element_host(const Node& e) {
+    const ArrayInfo& a = array(e.slot());
+    if (!a.vector) [[unlikely]]
         return nullptr;
-    const std::int64_t k = std::int64_t{run_int(e.first)} - a.lo[0];
+    const std::int64_t k = std::int64_t{subscript(fast_[static_cast<std::size_t>(&e - nodes_)])} - a.lo[0];
     if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
-    return a.host + k * a.element.size;
+    return a.vector + k * a.element.size;
 }
 
 inline FarAddress Interpreter::element_at(const Node& e) {

@@ -196,6 +196,23 @@ Interpreter::Fast Interpreter::lower_node(std::uint32_t at) {
             return f;
         case Op::kElement:
             if (e.count == 1 && (nodes_[e.first].flags & Node::kExact)) {
+                // A variable, or a variable plus or minus a constant, in the
+                // variable's own type.
+                const Node& sub = nodes_[e.first];
+                const Fast& fs = fast_[e.first];
+                if (fs.leaf == Leaf::kInteger || fs.leaf == Leaf::kLong) {
+                    f.subscript = fs.leaf;
+                    f.index = fs.index;
+                } else if ((sub.op == Op::kAdd || sub.op == Op::kSub) && fs.leaf == Leaf::kNone) {
+                    const Fast &l = fast_[sub.first], &r = fast_[sub.first + 1];
+                    const bool same = (l.leaf == Leaf::kInteger && sub.work == Ty::kInt) ||
+                                      (l.leaf == Leaf::kLong && sub.work == Ty::kLng);
+                    if (same && r.leaf == Leaf::kConstant && r.k > -32768 && r.k < 32768) {
+                        f.subscript = l.leaf;
+                        f.index = l.index;
+                        f.k = sub.op == Op::kSub ? -r.k : r.k;
+                    }
+                }
                 if (e.ty == Ty::kInt) f.fn = &L::element<Ty::kInt>;
                 if (e.ty == Ty::kLng) f.fn = &L::element<Ty::kLng>;
             }
@@ -339,19 +356,19 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
             form.kind = Kind::kAssignInteger;
             if (target.op == Op::kVar && (value.op == Op::kAdd || value.op == Op::kSub) && is_integer(value.work) &&
                 (nodes_[value.first].flags & nodes_[value.first + 1].flags & Node::kExact)) {
-                form.kind = Kind::kAssignSum;
-                form.test = value.op;
+                form.kind = value.op == Op::kSub ? Kind::kAssignDifference : Kind::kAssignSum;
             }
         }
         if (target.ty == Ty::kStr && target.op == Op::kVar && form.quiet) form.kind = Kind::kAssignString;
     }
+    if (s.op == St::kJump) form.kind = Kind::kJump;
     if (s.op == St::kJumpIfFalse && (nodes_[s.first].flags & Node::kExact)) {
         const Node& c = nodes_[s.first];
         form.kind = Kind::kJumpUnlessExact;
         if (c.op >= Op::kEq && c.op <= Op::kGe && c.count == 2 && (nodes_[c.first].flags & Node::kExact) &&
             (nodes_[c.first + 1].flags & Node::kExact) && c.work != Ty::kStr) {
             form.kind = Kind::kJumpUnlessCompare;
-            form.test = c.op;
+            form.holds = holds_for(c.op);
         }
     }
     if (s.op == St::kNext) {
@@ -361,7 +378,7 @@ Interpreter::StmtForm Interpreter::lower_statement(const Stmt& s) const {
         // counter's type.
         if (counter.op == Op::kVar && is_integer(counter.ty) && limit.op == Op::kVar && step.op == Op::kVar &&
             limit.ty == counter.ty && step.ty == counter.ty)
-            form.kind = Kind::kNextInteger;
+            form.kind = counter.ty == Ty::kLng ? Kind::kNextLong : Kind::kNextInteger;
     }
     if (s.op == St::kSwap) {
         const Node &a = nodes_[s.first], &b = nodes_[s.first + 1];
@@ -419,7 +436,7 @@ void Interpreter::swap_elements(const Stmt& s) {
     const Node &a = arg(s, 0), &b = arg(s, 1);
     auto ready = [&](const Node& e) {
         const ArrayInfo& x = array(e.slot());
-        return x.allocated && x.dims == 1 && x.host;
+        return x.vector != nullptr;
     };
     // The subscripts call nothing, so neither array changes while they are
     // computed.

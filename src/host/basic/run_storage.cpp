@@ -179,7 +179,7 @@ void Interpreter::allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo,
         if (bytes > 0x7FFF) fail("Out of memory");
         a.data = FarAddress{data_.allocate(static_cast<std::uint16_t>(bytes)), ds()};
     }
-    a.host = direct(a.data, static_cast<std::uint32_t>(bytes));
+    a.vector = dims == 1 ? direct(a.data, static_cast<std::uint32_t>(bytes)) : nullptr;
     a.dims = dims;
     a.count = count;
     a.dynamic = dynamic;
@@ -225,6 +225,7 @@ void Interpreter::erase(ArrayInfo& a) {
     }
     if (a.far) data_.free_far_block(a.data.segment);
     a.allocated = false;
+    a.vector = nullptr;
     m_.memory().fill(ds(), a.record, 4, 0);
 }
 
