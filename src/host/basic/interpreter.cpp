@@ -201,19 +201,26 @@ Registers Interpreter::bios_registers() const {
 void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     const Stmt* code = proc.code.data();
     const StmtForm* forms = forms_[static_cast<std::size_t>(&proc - program_.procs.data())].data();
+    // However the loop is left, the clock has the time of every statement
+    // run.
+    struct Charged {
+        Interpreter& in;
+        ~Charged() { in.charge_quiet(); }
+    } charged{*this};
     for (;;) {
         if (forms[pc].quiet && statements_ + 1 < horizon_) [[likely]] {
             // A quiet statement short of the horizon: its safe point would
-            // find nothing due.
+            // find nothing due, and nothing it does reads the clock.
             ++statements_;
-            m_.clock().charge(kStatementCycles);
             line_ = code[pc++].line;
         } else {
+            charge_quiet();
             if (traps_on_) [[unlikely]]
                 check_traps(proc, pc);
             const Stmt& s = code[pc++];
             line_ = s.line;
             if (trace_) trace(s);
+            ++charged_;
             charge();
             horizon_ = forms[pc - 1].quiet ? quiet_horizon() : 0;
         }

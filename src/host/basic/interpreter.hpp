@@ -558,6 +558,13 @@ class Interpreter {
     std::vector<Fast> fast_;
     std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
     std::uint64_t horizon_ = 0;
+    // Statements whose time the clock has: a quiet statement's is added
+    // at the next statement that is not, or when the loop is left.
+    std::uint64_t charged_ = 0;
+    void charge_quiet() {
+        m_.clock().charge((statements_ - charged_) * kStatementCycles);
+        charged_ = statements_;
+    }
     std::string quiet_text_;  // the value of a quiet string assignment, built here
     template <bool subtract>
     void assign_sum(const Stmt& s);
