@@ -520,6 +520,7 @@ class Interpreter {
     std::uint8_t* element_host(const Node& e);
     template <Ty ty>
     bool next_integer(const Stmt& s);
+    bool next_mapped(const Stmt& s, Ty ty);
     void swap_elements(const Stmt& s);
     void lower_program();
     Fast lower_node(std::uint32_t at);

@@ -405,30 +405,16 @@ void Interpreter::lower_program() {
     }
 }
 
-// NEXT of an INTEGER or LONG counter variable: false when the loop ends.
-template <Ty ty>
-bool Interpreter::next_integer(const Stmt& s) {
+// NEXT where a variable is not in plain memory.
+bool Interpreter::next_mapped(const Stmt& s, Ty ty) {
     const Node &counter = arg(s, 0), &limit = arg(s, 1), &step = arg(s, 2);
-    std::uint8_t *p = host_of(counter), *l = host_of(limit), *st = host_of(step);
-    if (!p || !l || !st) [[unlikely]] {
-        const std::int32_t by = read_integer(address(step), ty);
-        const std::int32_t v = check_integer(ty, std::int64_t{read_integer(address(counter), ty)} + by);
-        write_integer(address(counter), ty, v);
-        m_.clock().charge(2 * kStatementCycles);
-        const std::int32_t last = read_integer(address(limit), ty);
-        return by >= 0 ? v <= last : v >= last;
-    }
-    using Word = std::conditional_t<ty == Ty::kLng, std::uint32_t, std::uint16_t>;
-    using Value = std::conditional_t<ty == Ty::kLng, std::int32_t, std::int16_t>;
-    const std::int32_t by = static_cast<Value>(load<Word>(st));
-    const std::int32_t v = check_integer(ty, std::int64_t{static_cast<Value>(load<Word>(p))} + by);
-    store(p, static_cast<Word>(v));
+    const std::int32_t by = read_integer(address(step), ty);
+    const std::int32_t v = check_integer(ty, std::int64_t{read_integer(address(counter), ty)} + by);
+    write_integer(address(counter), ty, v);
     m_.clock().charge(2 * kStatementCycles);
-    const std::int32_t last = static_cast<Value>(load<Word>(l));
+    const std::int32_t last = read_integer(address(limit), ty);
     return by >= 0 ? v <= last : v >= last;
 }
-template bool Interpreter::next_integer<Ty::kInt>(const Stmt&);
-template bool Interpreter::next_integer<Ty::kLng>(const Stmt&);
 
 // SWAP of two elements of one-subscript numeric arrays: both places found
 // (the first, then the second) before either value moves.
@@ -458,21 +444,6 @@ void Interpreter::swap_elements(const Stmt& s) {
     }
 }
 
-// An INTEGER or LONG variable given the sum or difference of two exact
-// values, computed in the operator's working type.
-template <bool subtract>
-void Interpreter::assign_sum(const Stmt& s) {
-    const Node &target = arg(s, 0), &value = arg(s, 1);
-    const std::int64_t a = run_int(value.first), b = run_int(value.first + 1);
-    const std::int32_t v = check_integer(value.work, subtract ? a - b : a + b);
-    if (std::uint8_t* p = host_of(target)) [[likely]] {
-        if (target.ty == Ty::kLng) return store(p, static_cast<std::uint32_t>(v));
-        if (v >= -32768 && v <= 32767) return store(p, static_cast<std::uint16_t>(v));
-    }
-    write_integer(address(target), target.ty, v);
-}
-template void Interpreter::assign_sum<false>(const Stmt&);
-template void Interpreter::assign_sum<true>(const Stmt&);
 
 // A STRING variable given a value that calls nothing: nothing while it is
 // built can start another, so it is built in the one buffer.
