@@ -46,6 +46,7 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
         conventional_ = mem.storage(0);
         conventional_top_ = top;
     }
+    ds_bytes_ = direct(FarAddress{0, ds_}, 0x10000);
     reciprocals_.assign(program.nodes.size(), 0);
     for (std::size_t i = 0; i < program.nodes.size(); ++i) {
         const Node& n = program.nodes[i];

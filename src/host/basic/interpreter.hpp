@@ -604,6 +604,20 @@ class Interpreter {
     std::uint8_t** locals_host_ = nullptr;
     std::uint16_t ds_;
     std::uint8_t* conventional_ = nullptr;
+    std::uint8_t* ds_bytes_ = nullptr;  // the data segment's 64 KiB where direct() has them
+    // The text of a STRING variable, in place, where its descriptor and
+    // text are in plain memory.
+    bool string_in_place(const Node& var, std::string_view& text) const {
+        if (!ds_bytes_) return false;
+        const std::uint16_t descriptor = address(var).offset;
+        if (descriptor > 0xFFFC) return false;
+        const std::uint8_t* d = ds_bytes_ + descriptor;
+        const std::uint16_t length = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+        const std::uint16_t at = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+        if (std::uint32_t{at} + length > 0x10000) return false;
+        text = std::string_view(reinterpret_cast<const char*>(ds_bytes_ + at), length);
+        return true;
+    }
     std::uint32_t conventional_top_ = 0;
     std::vector<std::unique_ptr<std::string>> scratch_;
     std::size_t scratch_depth_ = 0;

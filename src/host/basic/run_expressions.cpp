@@ -209,6 +209,7 @@ std::string Interpreter::str(const Node& e) {
 
 std::string_view Interpreter::text(const Node& e, std::string& scratch) {
     if (e.op == Op::kText) return program_.text(e);
+    if (std::string_view t; e.op == Op::kVar && e.ty == Ty::kStr && string_in_place(e, t)) return t;
     if (e.op == Op::kVar || e.op == Op::kElement || e.op == Op::kField) {
         const FarAddress a = place(e);
         if (e.ty == Ty::kStr) {
@@ -231,6 +232,10 @@ std::string_view Interpreter::text(const Node& e, std::string& scratch) {
 
 void Interpreter::append_text(const Node& e, std::string& out) {
     if (e.op != Op::kConcat) {
+        if (std::string_view t; e.op == Op::kVar && e.ty == Ty::kStr && string_in_place(e, t)) {
+            out += t;
+            return;
+        }
         std::string scratch;
         out += is_substring(e) ? substring(e, scratch) : text(e, scratch);
         return;
