@@ -41,6 +41,10 @@ void Interpreter::reset_view() {
     if (keys_shown_) show_keys(true);
 }
 
+TextCells Interpreter::text_cells() {
+    return TextCells(m_, media_ && media_->canvas.mode().screen == 3 ? media_->canvas.page() : 0);
+}
+
 std::pair<int, int> Interpreter::cursor() {
     Registers r = bios_registers();
     r.ax = int10::kGetCursor << 8;
@@ -63,11 +67,8 @@ int Interpreter::screen_cell(std::int32_t row, std::int32_t column, bool attribu
     r.bx = page;
     r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
     m_.interrupt(int10::kVector, r);
-    r = bios_registers();
-    r.ax = int10::kReadCharAttr << 8;
-    r.bx = page;
-    m_.interrupt(int10::kVector, r);
-    const int value = attribute ? r.ah() : r.al();
+    const std::uint16_t cell = text_cells().read();
+    const int value = attribute ? cell >> 8 : cell & 0xFF;
     r = bios_registers();
     r.ax = int10::kSetCursor << 8;
     r.bx = page;
@@ -98,15 +99,9 @@ void Interpreter::screen_statement(const Stmt& s) {
             const std::int32_t what = arg(0) ? value(0, 0, 2) : (view_top_ > 1 || view_bottom_ ? 2 : 0);
             const int top = what == 2 ? view_top_ : 1;
             const int bottom = what == 2 && view_bottom_ ? std::min(view_bottom_, rows) : rows;
-            r.ax = int10::kScrollUp << 8;  // AL 0: the whole window
             // In a graphics mode the screen clears to the background,
             // colour 0; in text to the COLOR attribute.
-            const bool graphics = media_ && media_->canvas.graphics();
-            r.bx = static_cast<std::uint16_t>((graphics ? 0 : attribute_) << 8);
-            r.cx = static_cast<std::uint16_t>((top - 1) << 8);
-            r.dx = static_cast<std::uint16_t>(((bottom - 1) << 8) | (columns - 1));
-            m_.interrupt(int10::kVector, r);
-            r = bios_registers();
+            text_cells().scroll_up(0, attribute_, top - 1, 0, bottom - 1, columns - 1);
             r.ax = int10::kSetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
             r.dx = static_cast<std::uint16_t>((view_top_ - 1) << 8);
@@ -228,6 +223,7 @@ void Interpreter::screen_statement(const Stmt& s) {
                 r.ax = static_cast<std::uint16_t>(int10::kSelectPage << 8 | visual);
                 m_.interrupt(int10::kVector, r);
             }
+            console_.set_hercules_page(mode == 3 ? active : 0);
             if (same) {
                 media_->canvas.set_page(active);
                 return;
@@ -330,12 +326,7 @@ void Interpreter::show_keys(bool on) {
         r.bx = page;
         r.dx = static_cast<std::uint16_t>((rows - 1) << 8 | c);
         m_.interrupt(int10::kVector, r);
-        r = bios_registers();
-        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 |
-                                          static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]));
-        r.bx = static_cast<std::uint16_t>(page | attribute_);
-        r.cx = 1;
-        m_.interrupt(int10::kVector, r);
+        text_cells().write(static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]), attribute_);
     }
     Registers r = bios_registers();
     r.ax = int10::kSetCursor << 8;
