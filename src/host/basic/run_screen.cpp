@@ -19,6 +19,18 @@ constexpr std::uint8_t kHerculesCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
 constexpr std::uint16_t kHerculesModePort = 0x3B8, kHerculesConfigPort = 0x3BF, kMonoCrtcPort = 0x3B4;
 constexpr std::uint8_t kHerculesGraphicsOn = 0x0A, kHerculesPage1 = 0x80, kHerculesFull = 0x03;
 
+namespace {
+
+// Text on a monochrome display is mode 7: the MDA's and Hercules card's,
+// and an EGA's or VGA's with a monochrome monitor, also after a graphics
+// mode has put its CRTC at the colour ports.
+bool mono_display(Machine& m) {
+    return bios::bda16(m, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc ||
+           m.config().video.monochrome;
+}
+
+}  // namespace
+
 // EGA or VGA, by the display combination (int 10h 1Ah, a VGA's) and the
 // EGA's information (12h BL=10h).
 int Interpreter::adapter() {
@@ -178,7 +190,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             if (!gm) fail(ErrorCode::kIllegalFunctionCall);
             const Adapter adapter = m_.config().video.adapter;
             int bios_mode = gm->bios;
-            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            const bool mono = mono_display(m_);
             if (mode == 0 && mono) bios_mode = 7;
             // The pages: Hercules graphics has two; the BIOS's modes as many
             // as the adapter's memory holds.
@@ -236,7 +248,7 @@ void Interpreter::screen_statement(const Stmt& s) {
         case St::kWidth: {
             // WIDTH [columns][, rows]: 40 or 80 columns; 25 rows, 43 on an
             // EGA or a VGA (350 lines and the 8x8 font), 50 on a VGA (400).
-            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            const bool mono = mono_display(m_);
             std::int32_t w = columns, h = arg(0) ? 25 : rows;
             if (arg(0)) {
                 w = value(0, 40, 80);

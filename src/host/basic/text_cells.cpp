@@ -16,9 +16,12 @@ namespace {
 namespace int10 = bios::int10;
 
 // The Hercules graphics page: four banks of 8 KiB, a line of 90 bytes in
-// the bank of its number modulo 4.
-constexpr int kLines = 348, kLineBytes = 90, kBank = 0x2000, kWidth = 720;
-constexpr int kColumns = 80, kRows = 25;
+// the bank of its number modulo 4. The card shows 348 lines; the text's
+// 350 are all in the banks, so the 25th row keeps its last two lines
+// (unseen) when it scrolls up into view.
+constexpr int kLineBytes = 90, kBank = 0x2000, kWidth = 720;
+constexpr int kColumns = 80, kRows = 25, kLines = kRows * TextCells::kCellHeight;
+static_assert((kLines - 1) % 4 * kBank + (kLines - 1) / 4 * kLineBytes + kLineBytes <= 4 * kBank);
 constexpr std::uint8_t kLineDrawFirst = 0xC0, kLineDrawLast = 0xDF;
 
 std::uint16_t page_segment(int page) {
@@ -50,11 +53,9 @@ void put_nine(Memory& mem, std::uint16_t seg, int x, int y, unsigned bits) {
     mem.write8(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(now));
 }
 
-// Pixel columns x0-x1 of line `to` from line `from` (blank where `from`
-// is off the page, as the 25th row's last two lines are).
+// Pixel columns x0-x1 of line `to` from line `from` (blank for -1).
 void copy_line(Memory& mem, std::uint16_t seg, int to, int from, int x0, int x1) {
-    if (to >= kLines) return;
-    const bool blank = from < 0 || from >= kLines;
+    const bool blank = from < 0;
     if (x0 == 0 && x1 == kWidth - 1) {
         if (blank)
             mem.fill(seg, line_offset(to), kLineBytes, 0);
@@ -93,11 +94,12 @@ void TextCells::write(std::uint8_t c, std::uint8_t attribute, int count) {
     const auto font = bios::font8x14();
     const bool on = attribute & 1;
     const bool line_draw = c >= kLineDrawFirst && c <= kLineDrawLast;
-    const std::uint16_t at = bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
+    const std::uint16_t at =
+        bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
     int cell = (at >> 8) * kColumns + std::min<int>(at & 0xFF, kColumns - 1);
     for (int i = 0; i < count && cell < kRows * kColumns; ++i, ++cell) {
         const int x = cell % kColumns * kCellWidth, top = cell / kColumns * kCellHeight;
-        for (int y = 0; y < kCellHeight && top + y < kLines; ++y) {
+        for (int y = 0; y < kCellHeight; ++y) {
             const std::uint8_t g = on ? font[static_cast<std::size_t>(c * kCellHeight + y)] : 0;
             put_nine(mem, seg, x, top + y, static_cast<unsigned>(g << 1 | (line_draw ? g & 1 : 0)));
         }
@@ -115,17 +117,18 @@ std::uint16_t TextCells::read() {
     }
     Memory& mem = m_.memory();
     const std::uint16_t seg = page_segment(page_);
-    const std::uint16_t at = bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
+    const std::uint16_t at =
+        bios::bda16(m_, static_cast<std::uint16_t>(KEEL_BDA(cursor_position) + 2 * page));
     const int x = std::min<int>(at & 0xFF, kColumns - 1) * kCellWidth;
     const int top = std::min<int>(at >> 8, kRows - 1) * kCellHeight;
-    const int shown = std::min(kCellHeight, kLines - top);
     std::uint8_t cell[kCellHeight] = {};
-    for (int y = 0; y < shown; ++y)
+    for (int y = 0; y < kCellHeight; ++y)
         for (int b = 0; b < 8; ++b)
             if (pixel(mem, seg, x + b, top + y)) cell[y] |= static_cast<std::uint8_t>(0x80 >> b);
     const auto font = bios::font8x14();
     for (int c = 0; c < 256; ++c)
-        if (std::equal(cell, cell + shown, font.begin() + c * kCellHeight)) return static_cast<std::uint16_t>(c);
+        if (std::equal(cell, cell + kCellHeight, font.begin() + c * kCellHeight))
+            return static_cast<std::uint16_t>(c);
     return 0;
 }
 

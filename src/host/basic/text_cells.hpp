@@ -6,8 +6,8 @@
 // of 9 x 14 pixels on the graphics page, each glyph of the ROM's 8 x 14
 // font in the cell's first eight columns (the ninth repeats the eighth for
 // the line-drawing codes C0h-DFh, as the card's text mode does). The 25th
-// row begins at line 336, so the 348-line page shows only its first 12
-// lines. The cursor stays the BIOS's, kept in its data area.
+// row begins at line 336: the card shows 348 lines, so its last two lie in
+// the page's memory unseen. The cursor stays the BIOS's, in its data area.
 
 #include <cstdint>
 
