@@ -57,9 +57,10 @@ struct Interpreter::Lowered {
 
     // LEN of a STRING variable: the length word of its descriptor.
     static std::int32_t length(Interpreter& in, const Fast& f) {
-        const Node& s = in.nodes_[f.a];
-        if (const std::uint8_t* p = in.host_of(s)) [[likely]]
-            return p[0] | p[1] << 8;
+        if (in.ds_bytes_) [[likely]] {
+            const std::uint16_t at = in.address(in.nodes_[f.a]).offset;
+            if (at < 0xFFFF) return in.ds_bytes_[at] | in.ds_bytes_[at + 1] << 8;
+        }
         return in.ival_tree(in.nodes_[f.node]);
     }
 
