@@ -97,6 +97,7 @@ int Interpreter::run() {
         index_frame(g, program_.globals);
         globals_ = g.addr.data();
         globals_host_ = g.host.data();
+        global_arrays_ = g.arrays.data();
         enter(&g);
         // What the program queued to play is played before it ends or
         // chains.

@@ -613,6 +613,7 @@ class Interpreter {
     FarAddress* globals_ = nullptr;  // the module's variables' addresses
     FarAddress* locals_ = nullptr;   // those of the running procedure
     std::uint8_t** globals_host_ = nullptr;
+    ArrayInfo* const* global_arrays_ = nullptr;  // the module's arrays, set once they are all made
     std::uint8_t** locals_host_ = nullptr;
     std::uint16_t ds_;
     std::uint8_t* conventional_ = nullptr;

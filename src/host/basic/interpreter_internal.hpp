@@ -54,7 +54,7 @@ struct Interpreter::Storage {
 };
 
 inline Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
-    return *(slot.scope == Scope::kGlobal ? storage_->globals.arrays[slot.index] : frame_->arrays[slot.index]);
+    return *(slot.scope == Scope::kGlobal ? global_arrays_[slot.index] : frame_->arrays[slot.index]);
 }
 
 // The host bytes of a one-subscript element of an array with its subscript
