@@ -455,6 +455,10 @@ class Interpreter {
     void graphics_statement(const Stmt& s);
     void graphics_screen(int mode, int active_page);
     bool graphics_color(const Stmt& s);
+    // CLS's graphics view: with VIEW's view set, CLS alone or CLS 1
+    // clears only it, to the background. False where the screen or the
+    // text view is cleared instead.
+    bool graphics_cls(std::optional<std::int32_t> what);
     double graphics_function(const Node& e);
 
     // Buffers for string values, one for each level of evaluation that
