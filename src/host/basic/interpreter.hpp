@@ -469,6 +469,12 @@ class Interpreter {
     void graphics_statement(const Stmt& s);
     void graphics_screen(int mode, int active_page);
     bool graphics_color(const Stmt& s);
+    // CLS's graphics view: with VIEW's view set, CLS alone or CLS 1
+    // clears only it, to the background. False where the screen or the
+    // text view is cleared instead.
+    bool graphics_cls(std::optional<std::int32_t> what);
+    // WIDTH in a graphics mode, whose text the mode's own (columns, rows).
+    void graphics_width(const Node* columns_arg, const Node* rows_arg, int columns, int rows);
     double graphics_function(const Node& e);
 
     // run_lowered.cpp: the program in the form it runs in. Each node has an

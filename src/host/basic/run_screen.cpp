@@ -106,9 +106,14 @@ void Interpreter::screen_statement(const Stmt& s) {
     Registers r = bios_registers();
     switch (s.op) {
         case St::kCls: {
-            // CLS 0 the screen, CLS 2 the text view; CLS alone the view
-            // where VIEW PRINT has set one. The cursor goes to the view's top.
-            const std::int32_t what = arg(0) ? value(0, 0, 2) : (view_top_ > 1 || view_bottom_ ? 2 : 0);
+            // CLS 0 the screen, CLS 1 the graphics view, CLS 2 the text
+            // view; CLS alone the graphics view where VIEW has set one, else
+            // the text view where VIEW PRINT has. The cursor goes to the
+            // text view's top, except where only the graphics view is cleared.
+            std::optional<std::int32_t> asked;
+            if (arg(0)) asked = value(0, 0, 2);
+            if (graphics_cls(asked)) return;
+            const std::int32_t what = asked.value_or(view_top_ > 1 || view_bottom_ ? 2 : 0);
             const int top = what == 2 ? view_top_ : 1;
             const int bottom = what == 2 && view_bottom_ ? std::min(view_bottom_, rows) : rows;
             // In a graphics mode the screen clears to the background,
@@ -248,6 +253,7 @@ void Interpreter::screen_statement(const Stmt& s) {
         case St::kWidth: {
             // WIDTH [columns][, rows]: 40 or 80 columns; 25 rows, 43 on an
             // EGA or a VGA (350 lines and the 8x8 font), 50 on a VGA (400).
+            if (media_ && media_->canvas.graphics()) return graphics_width(arg(0), arg(1), columns, rows);
             const bool mono = mono_display(m_);
             std::int32_t w = columns, h = arg(0) ? 25 : rows;
             if (arg(0)) {
