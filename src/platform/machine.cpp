@@ -238,33 +238,15 @@ void Machine::deliver_due_interrupts() {
     while (ticks_due_ > 0 && interrupts_enabled() && !timer_in_service_) {
         --ticks_due_;
         timer_in_service_ = true;
+        Registers r = cpu_;
         try {
-            if (quiet_ticks_.count && vector(0x08) == quiet_ticks_.timer && vector(0x1C) == quiet_ticks_.user_tick)
-                quiet_tick();
-            else {
-                Registers r = cpu_;
-                dispatch(0x08, r);
-            }
+            dispatch(0x08, r);
         } catch (...) {
             timer_in_service_ = false;
             throw;
         }
         timer_in_service_ = false;
     }
-}
-
-// What the BIOS's own handlers of int 08h and int 1Ch do for a tick, without
-// the calls: the count, then int 1Ch's safe point and what it delivers, all
-// with IF clear as inside the handler.
-void Machine::quiet_tick() {
-    struct Cleared {
-        Registers& cpu;
-        explicit Cleared(Registers& r) : cpu(r) { cpu.set_flag(flag::kInterrupt, false); }
-        ~Cleared() { cpu.set_flag(flag::kInterrupt, true); }
-    } cleared(cpu_);
-    quiet_ticks_.count(*this, 1);
-    safe_point();
-    deliver_due_interrupts();
 }
 
 std::uint64_t Machine::next_event() const {

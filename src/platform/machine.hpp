@@ -292,7 +292,6 @@ private:
     void power_on();
     FarAddress install(std::uint16_t segment, NativeHandler handler, NativeCode* code, std::string_view name);
     void deliver_due_interrupts();
-    void quiet_tick();
     void update_next_event();
     void dispatch(std::uint8_t n, Registers& r);
     void run_native(FarAddress address, Registers& r, const char* how, int vector);
