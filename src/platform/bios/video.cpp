@@ -178,11 +178,61 @@ int graphics_char_height(Machine& m) {
 }
 
 // Copies or blanks character rows of a window in graphics modes. A row is
-// a long piece of work: it passes a safe point.
+// a long piece of work: it passes a safe point. A character cell is eight
+// pixels wide, whole bytes of each plane in the planar modes and of the
+// scan line in the CGA's: those are moved a byte at a time, as the pixels
+// they hold would be one by one. A fill with bit 7 set (XOR) and mode 13h
+// go pixel by pixel.
 void graphics_row_move(Machine& m, const Screen& s, int page, int to, int from, int left, int right,
                        std::uint8_t fill) {
     m.safe_point();
     const int height = graphics_char_height(m);
+    const bool bytes = !(from < 0 && (fill & 0x80));
+    // Pixels past the screen are neither drawn nor read (they read as 0).
+    const int last_col = std::min(right, s.mode.width / 8 - 1);
+    auto source_row = [&](int r) {
+        return from < 0 || from * height + r >= s.mode.height ? -1 : from * height + r;
+    };
+    if (bytes && s.mode.kind == VideoKind::kPlanar) {
+        devices::VideoDevice& v = m.video();
+        const int line = s.mode.width / 8;
+        const std::uint32_t base = static_cast<std::uint32_t>(page % s.pages) * s.page_size;
+        for (int r = 0; r < height; ++r) {
+            const int dst_y = to * height + r, src_y = source_row(r);
+            if (dst_y >= s.mode.height) continue;
+            for (int p = 0; p < 4; ++p) {
+                const std::uint8_t blank = from >= 0 ? 0x00 : (fill >> p) & 1 ? 0xFF : 0x00;
+                for (int col = left; col <= last_col; ++col) {
+                    const auto dst = static_cast<std::uint16_t>(base + dst_y * line + col);
+                    const std::uint8_t b =
+                        src_y < 0 ? blank
+                                  : v.plane_byte(p, static_cast<std::uint16_t>(base + src_y * line + col));
+                    v.set_plane_byte(p, dst, b);
+                }
+            }
+        }
+        return;
+    }
+    if (bytes && s.mode.kind == VideoKind::kCga) {
+        Memory& mem = m.memory();
+        const int bits = s.mode.bits;
+        const std::uint8_t colour = from >= 0 ? 0 : static_cast<std::uint8_t>(fill & ((1 << bits) - 1));
+        const std::uint8_t blank =
+            static_cast<std::uint8_t>(bits == 1 ? (colour ? 0xFF : 0x00) : colour * 0x55);
+        if (last_col < left) return;
+        const auto count = static_cast<std::uint32_t>((last_col - left + 1) * bits);
+        for (int r = 0; r < height; ++r) {
+            const int dst_y = to * height + r, src_y = source_row(r);
+            if (dst_y >= s.mode.height) continue;
+            const std::uint16_t dst = cga_offset(left * 8, dst_y, bits);
+            if (src_y < 0)
+                mem.fill(layout::kColourTextSegment, dst, count, blank);
+            else
+                mem.copy(layout::kColourTextSegment, dst, layout::kColourTextSegment,
+                         cga_offset(left * 8, src_y, bits), count);
+        }
+        return;
+    }
     for (int r = 0; r < height; ++r)
         for (int x = left * 8; x < (right + 1) * 8; ++x) {
             const std::uint8_t c = from < 0 ? fill : get_pixel(m, s, page, x, from * height + r);
