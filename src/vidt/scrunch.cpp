@@ -208,15 +208,27 @@ void split_cells(const std::uint8_t* screen, std::uint8_t* characters, std::uint
 
 void SCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, IntegerRef output_segment,
              IntegerRef output_offset, IntegerRef length) {
-    // The whole screen is read before the stream is written, so a stream
-    // written over its own screen still encodes the screen as it was.
-    std::array<std::uint8_t, kScreenBytes> screen;
-    m.memory().read_block(screen_segment.word(m), screen_offset.word(m), screen);
-    std::array<std::uint8_t, kMaxStream + kSlack> stream;
+    // The whole screen is split into its parts before the stream is
+    // written, so a stream written over its own screen still encodes the
+    // screen as it was. Where the screen lies in one piece the parts come
+    // straight out of it; else its pieces are gathered first.
     PartValues characters, attributes;
+    std::array<std::uint8_t, kScreenBytes> gathered;
+    std::size_t filled = 0;
+    m.memory().scan(screen_segment.word(m), screen_offset.word(m), kScreenBytes,
+                    [&](std::span<const std::uint8_t> piece) {
+                        if (piece.size() == kScreenBytes) {
+                            split_cells(piece.data(), characters.data(), attributes.data());
+                            return;
+                        }
+                        std::memcpy(gathered.data() + filled, piece.data(), piece.size());
+                        filled += piece.size();
+                        if (filled == kScreenBytes)
+                            split_cells(gathered.data(), characters.data(), attributes.data());
+                    });
+    std::array<std::uint8_t, kMaxStream + kSlack> stream;
     std::fill(characters.begin() + kScreenCells, characters.end(), 0);
     std::fill(attributes.begin() + kScreenCells, attributes.end(), 0);
-    split_cells(screen.data(), characters.data(), attributes.data());
     std::uint8_t* end = encode_part(characters, stream.data());
     end = encode_part(attributes, end);
     const auto size = static_cast<std::size_t>(end - stream.data());
