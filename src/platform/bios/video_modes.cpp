@@ -40,6 +40,13 @@ constexpr std::array<VideoMode, 15> kModes{{
     {0x12, VideoKind::kPlanar, 80, 30, 640, 480, 4, kA000, 0xA000, 0x29, 0x30},
     {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0x2000, 0x29, 0x30},
 }};
+// Where each mode number stands in kModes (-1: no such mode).
+constexpr auto kModeIndex = [] {
+    std::array<std::int8_t, 0x80> index{};
+    index.fill(-1);
+    for (std::size_t k = 0; k < kModes.size(); ++k) index[kModes[k].number] = static_cast<std::int8_t>(k);
+    return index;
+}();
 
 bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
     switch (a) {
@@ -161,7 +168,8 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
     const bool load_palette = !vga || !(bda8(m, KEEL_BDA(vga_flags)) & vga_flags::kNoDefaultPalette);
     if (load_palette)
         for (int i = 0; i < ac::kPaletteCount; ++i)
-            set_attribute(m, i, mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
+            set_attribute(m, i,
+                          mode.kind == VideoKind::kLinear256 ? static_cast<std::uint8_t>(i) : palette[i]);
     // Text: line graphics (bit 2) on the monochrome modes and the VGA's.
     const std::uint8_t text_control = mono_text ? 0x0E : (vga ? 0x0C : 0x08);
     set_attribute(m, ac::kModeControl,
@@ -223,10 +231,9 @@ void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
 }  // namespace
 
 std::optional<VideoMode> find_mode(Adapter adapter, bool monochrome, std::uint8_t number) {
-    if (!adapter_has(adapter, monochrome, number)) return std::nullopt;
-    for (const VideoMode& mode : kModes)
-        if (mode.number == number) return mode;
-    return std::nullopt;
+    if (!adapter_has(adapter, monochrome, number) || number >= kModeIndex.size() || kModeIndex[number] < 0)
+        return std::nullopt;
+    return kModes[static_cast<std::size_t>(kModeIndex[number])];
 }
 
 std::uint8_t mode_char_height(Adapter adapter, const VideoMode& mode) {
