@@ -122,10 +122,12 @@ Argument any_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
 }
 
 // A number that can carry a routine past its arguments' own bytes: a
-// segment, an offset, or a count or length beyond a few dozen. The PC lets
-// a routine so called write anywhere, and so does the machine.
+// segment, an offset, or a count or length beyond a few dozen. A negative
+// number is one too: most routines take counts and lengths unsigned, so -1
+// is 65535 elements to INITPTR. The PC lets a routine so called write
+// anywhere, and so does the machine.
 bool reaches_far(std::int64_t v) {
-    return v < -kSaneNumber || v > kSaneNumber;
+    return v < 0 || v > kSaneNumber;
 }
 
 Argument argument(ArgKind kind, Bytes& in, DataSegment& data, Machine& m, Wild& wild) {

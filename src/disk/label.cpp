@@ -42,16 +42,13 @@ void build_pattern(Machine& m, StringRef drive) {
     mem.write8(ds, at, 0);
 }
 
-// The label's entry into the find-data block: 0, or the error. A walk
-// ends by DOS's "no more files" within a directory's entries; one that
-// never does (a program's int 21h hook answering every call with success)
-// ends as no more files after as many entries as a directory can hold.
+// The label's entry into the find-data block: 0, or the error; a walk
+// DOS never ends stops as no more files after a directory's worth.
 std::int16_t find_label(Machine& m) {
-    constexpr std::uint32_t kMaxEntries = 0x10000;
     Registers r = dos_registers(m, dos::fn::kFindFirst);
     r.cx = dos::attr::kVolume;
     r.dx = kPattern;
-    for (std::uint32_t entry = 0; entry < kMaxEntries; ++entry) {
+    for (std::uint32_t entry = 0; entry < dos::kMaxDirectoryEntries; ++entry) {
         call_dos_bracketed(m, r);
         if (r.carry()) return static_cast<std::int16_t>(r.ax);
         const std::uint8_t a =

@@ -81,8 +81,9 @@ private:
     std::uint16_t segment_, offset_;
 };
 
-// The enumeration: find first, then find next until DOS says no more, each
-// entry that the attribute selects going to the sink. The status.
+// The enumeration: find first, then find next until DOS says no more (or
+// a directory's worth of entries has come), each entry that the attribute
+// selects going to the sink. The status.
 std::int16_t enumerate(Machine& m, StringRef pattern, IntegerRef attribute, Sink& sink) {
     CritBracket bracket(m);
     DtaSwap dta(m, kBlock);
@@ -97,7 +98,8 @@ std::int16_t enumerate(Machine& m, StringRef pattern, IntegerRef attribute, Sink
         Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = mask;
         r.dx = kFilenameOffset;
-        for (;;) {
+        error = dos::error::kNoMoreFiles;
+        for (std::uint32_t entry = 0; entry < dos::kMaxDirectoryEntries; ++entry) {
             call_dos_bracketed(m, r);
             if (r.carry()) {
                 error = static_cast<std::int16_t>(r.ax);

@@ -39,22 +39,34 @@ Seen poll(Machine& m, bool mouse, IntegerRef ascii, IntegerRef scan, std::span<c
     return clicked ? Seen::kKeyOrClick : Seen::kNothing;
 }
 
+// More null keys in a row than the BIOS's buffer can hold come from an
+// int 16h handler that answers without a keyboard behind it.
+constexpr int kMaxNullKeysInARow = 16;
+
 // The poll again and again until it sees a key or a click. A key word 0000h
 // counts as nothing. Between two empty polls the machine idles until its
 // next event with interrupts enabled, so that keys, clicks and ticks arrive
 // (and a live run sleeps in the host); a run with no input left to come
-// ends there.
+// ends there. Null keys are taken one after another without idling, until
+// more have come than a keyboard could have typed ahead: then the machine
+// idles between them too, so a handler that answers every call with a key
+// word 0000h waits like an empty keyboard instead of spinning.
 void wait_for_key_or_click(Machine& m, bool mouse, IntegerRef ascii, IntegerRef scan,
                            std::span<const ButtonOut> buttons) {
     const InputWait what = mouse && mouse_present(m) ? InputWait::kKeyOrMouse : InputWait::kKey;
     m.sti();
+    int null_keys = 0;
     for (;;) {
         switch (poll(m, mouse, ascii, scan, buttons)) {
             case Seen::kKeyOrClick:
                 return;
             case Seen::kNullKey:
-                break;  // the next key may be waiting already
+                if (++null_keys < kMaxNullKeysInARow) break;  // the next key may be waiting already
+                null_keys = 0;
+                m.wait_for_input(what);
+                break;
             case Seen::kNothing:
+                null_keys = 0;
                 m.wait_for_input(what);
                 break;
         }

@@ -434,6 +434,10 @@ void validate(const MachineConfig& config) {
         throw std::runtime_error("memory.conventional_kib must be a multiple of 16");
     validate_drivers(config);
     if (config.video.memory_kib % 64 != 0) throw std::runtime_error("video.memory_kib must be 64, 128, 192 or 256");
+    // The CGA has no monochrome display mode; the MDA and Hercules cards
+    // have nothing else.
+    if (config.video.monochrome && config.video.adapter == MachineConfig::VideoSettings::Adapter::kCga)
+        throw std::runtime_error("video.monochrome is for an EGA or VGA with a monochrome monitor, not a CGA");
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < i; ++j)
             if (config.serial.com[i] != 0 && config.serial.com[i] == config.serial.com[j])

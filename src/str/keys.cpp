@@ -14,6 +14,7 @@ namespace {
 // an extended key comes as 0 followed by its second byte.
 constexpr std::uint8_t kExtendedKey = 0x00;
 constexpr std::uint8_t kCaseBit = 0x20;
+constexpr int kMaxNullKeysInARow = 16;
 
 std::uint8_t read_key(Machine& m) {
     Registers r = m.cpu();
@@ -29,10 +30,18 @@ void GETVALIDKEY(Machine& m, StringRef allowed, StringRef key) {
     const TextBlock a = allowed.text(m);
     std::span<const std::uint8_t> set = str::load(m, a);
     std::uint8_t c = 0;
+    int null_keys = 0;
     for (;;) {
         c = read_key(m);
         if (c == kExtendedKey) {
-            read_key(m);  // the second byte of an extended key, discarded
+            // The second byte of an extended key, discarded. More key words
+            // 0000h in a row than the BIOS's buffer holds come from an int 16h
+            // handler with no keyboard behind it: the machine idles between
+            // them, as DOS's wait would on an empty keyboard.
+            if (read_key(m) == 0 && ++null_keys == kMaxNullKeysInARow) {
+                null_keys = 0;
+                m.wait_for_input(InputWait::kKey);
+            }
             continue;
         }
         if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c & ~kCaseBit);

@@ -17,14 +17,22 @@ constexpr std::uint32_t kTicksPerSecond = 18;
 // DELAYV's unit.
 constexpr int kRetracesPerUnit = 25;
 
+// A tick the count has not shown by this many of the timer's periods will
+// not come: int 08h no longer reaches the BIOS's count (a program's hook
+// that does not chain, a vector overwritten).
+constexpr std::uint64_t kDeadTickPeriods = 2;
+
 // Waits for this many changes of the low byte of the tick count, each
 // counted from the value it had when the wait for it began, with
-// interrupts enabled so that the timer's ticks arrive.
+// interrupts enabled so that the timer's ticks arrive. Where the count has
+// stopped, each tick is waited for as the timer's period in machine time,
+// so that the wait still ends.
 void wait_ticks(Machine& m, std::uint32_t ticks) {
     m.sti();
     for (; ticks > 0; --ticks) {
         const std::uint8_t start = tick_byte(m);
-        while (tick_byte(m) == start) m.idle();
+        const std::uint64_t dead = m.clock().now() + kDeadTickPeriods * Clock::kTickCycles;
+        while (tick_byte(m) == start && m.clock().now() < dead) m.idle();
     }
 }
 

@@ -297,16 +297,21 @@ TEST_F(SettingsTest, LabelIntoTheStringWithoutTheDot) {
 }
 
 // A program's int 21h hook that answers every call with success (carry
-// clear, no volume entry found) cannot hold GETLABEL for ever: the walk
-// ends as no more files.
+// clear, no volume entry found) cannot hold a directory walk for ever: it
+// ends as no more files after a directory's worth of entries.
 void always_succeeds(Machine&, Registers& r) { r.set_carry(false); }
 
-TEST_F(SettingsTest, LabelWalkThatNeverEndsStopsAsNoMoreFiles) {
+TEST_F(SettingsTest, DirectoryWalksThatNeverEndStopAsNoMoreFiles) {
     m->set_vector(0x21, m->install_native(0x0C00, always_succeeds, "always succeeds"));
     StringRef label = str(std::string(11, ' '));
     IntegerRef length = integer(-9);
     EXPECT_EQ(status_call("GETLABEL", {S(str("C")), S(label), I(length)}), 18);
     EXPECT_EQ(get(length), 0);
+    // FILECOUNT's count of 65536 entries does not fit its INTEGER: 0.
+    IntegerRef count = integer(-9);
+    EXPECT_EQ(status_call("FILECOUNT", {S(str("*.*")), I(integer(0)), I(count)}), 0);
+    EXPECT_EQ(get(count), 0);
+    EXPECT_EQ(status_call("LOADDIR", {S(str("*.*")), I(integer(0)), I(integer(0x5000)), I(integer(0))}), 0);
 }
 
 }  // namespace

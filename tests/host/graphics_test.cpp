@@ -192,6 +192,28 @@ TEST(GraphicsCoordinates, ViewsWindowsAndPmap) {
     EXPECT_EQ(d.lit(13).size(), 0u);  // outside the view: clipped
 }
 
+// With a VIEW set, CLS alone and CLS 1 clear only the view; CLS 0 and
+// CLS 2 the screen (2 its text rows, all of them here). Without a view
+// CLS 1 clears the whole screen.
+TEST(GraphicsCoordinates, ClsClearsTheViewOrTheScreen) {
+    struct Case {
+        const char* cls;
+        bool view;
+        int inside, outside;  // a pixel's colour inside the view and beside it after
+    } cases[] = {
+        {"CLS", true, 0, 4},   {"CLS 1", true, 0, 4},  {"CLS 0", true, 0, 0},
+        {"CLS 2", true, 0, 0}, {"CLS 1", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string view = c.view ? "VIEW SCREEN (100,100)-(199,199)\n" : "";
+        Drawn d =
+            draw("SCREEN 12\nLINE (0,0)-(639,479), 4, BF\n" + view + "LINE (0,0)-(639,479), 4, BF\n" + c.cls);
+        ASSERT_EQ(d.err, "") << c.cls;
+        EXPECT_EQ(d.at(150, 150), c.inside) << c.cls << " view " << c.view;
+        EXPECT_EQ(d.at(50, 50), c.outside) << c.cls << " view " << c.view;
+    }
+}
+
 TEST(GraphicsImages, GetWritesQuickBasicsArrayLayout) {
     // SCREEN 13: bits of a row (8 a pixel), rows, then a byte a pixel.
     Drawn d = draw(

@@ -156,6 +156,17 @@ TEST(RunnerFiles, FilesListsTheFolder) {
     EXPECT_THAT(r.out, HasSubstr(" Bytes free\n"));
 }
 
+// int 21h pointed at DOS's idle handler, which returns at once with the
+// carry clear: every find next "finds" one more entry, and FILES stops
+// after a directory's worth instead of listing for ever.
+TEST(RunnerFiles, FilesEndsASearchDosNeverEnds) {
+    FileRun f;
+    const testing::RunResult r = f.run(
+        "DEF SEG = 0: FOR i = 0 TO 3: POKE &H84 + i, PEEK(&HA0 + i): NEXT: DEF SEG\nFILES\nPRINT \"done\"");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("done\n"));
+}
+
 // LPRINT and LPRINT USING reach the printer on LPT1 through DOS; its
 // lines are 80 columns wide.
 TEST(RunnerFiles, LprintGoesToThePrinter) {

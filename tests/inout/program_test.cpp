@@ -58,6 +58,11 @@ TEST(InoutPrograms, AWaitWithNothingLeftEndsTheRun) {
         {"clicks do not end a key wait", "CALL GETKEY(0, a, s, l, r)", "", "wait 2; click left"},
         {"no script", "CALL GETKEY3(1, a, s, l, m, r)", "", ""},
         {"keys used up", "CALL GETKEY(1, a, s, l, r): CALL GETKEY(1, a, s, l, r)", "k", ""},
+        // int 16h pointed at DOS's idle handler, which returns at once: every
+        // status says a key waits and every read gives the word 0000h.
+        {"null keys for ever",
+         "DEF SEG = 0: FOR i = 0 TO 3: POKE &H58 + i, PEEK(&HA0 + i): NEXT: CALL GETKEY(0, a, s, l, r)", "",
+         ""},
     };
     for (const auto& c : cases) {
         const testing::RunResult r = run(c.source + std::string(": PRINT \"ended\""), c.keys, c.mouse);

@@ -52,6 +52,7 @@ TEST(Config, BadInputNamesTheKey) {
         // A host line needs the port it is behind.
         {"[serial]\ndevice3 = \"pty\"\n", "serial.device3 needs COM3 (serial.com3 and serial.ports)"},
         {"[serial]\ncom1 = 0\ndevice1 = \"/dev/ttyS0\"\n", "serial.device1 needs COM1"},
+        {"[video]\nadapter = \"cga\"\nmonochrome = true\n", "video.monochrome is for an EGA or VGA"},
     };
     for (const Case& c : cases) {
         try {

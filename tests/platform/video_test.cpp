@@ -486,11 +486,13 @@ TEST(VideoBios, FunctionalityAndStateRecord) {
         std::uint8_t pages, scan_code, display, flags;
         std::uint8_t modes[3];
     };
-    // The modes a colour VGA has: 00h-07h, 0Dh-13h (the table's FF E0 0F).
+    // The modes a VGA has on either display: 00h-07h, 0Dh-13h (the table's
+    // FF E0 0F); on a monochrome one with grey summing on.
     for (Case k : {Case{false, 0x03, 16, 8, 2, 0x08, 0x30, {0xFF, 0xE0, 0x0F}},
                    Case{false, 0x13, 256, 1, 0, 0x08, 0x10, {0xFF, 0xE0, 0x0F}},  // no blinking in graphics
                    Case{false, 0x12, 16, 1, 3, 0x08, 0x10, {0xFF, 0xE0, 0x0F}},
-                   Case{true, 0x07, 0, 8, 2, 0x07, 0x34, {0x80, 0x00, 0x00}}}) {
+                   Case{true, 0x07, 0, 8, 2, 0x07, 0x36, {0xFF, 0xE0, 0x0F}},
+                   Case{true, 0x0F, 0, 2, 1, 0x07, 0x16, {0xFF, 0xE0, 0x0F}}}) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(k.mode));
         Machine m(config_with(Adapter::kVga, k.mono));
         call_int(m, 0x10, {k.mode});

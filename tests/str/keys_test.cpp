@@ -66,5 +66,16 @@ TEST_F(Keys, SmallLettersInTheAllowedSetCannotMatch) {
     EXPECT_EQ(text(k), ".");
 }
 
+// int 16h pointed at DOS's idle handler, which returns at once: every read
+// gives the key word 0000h, an extended key with no second byte. The
+// routine waits as on an empty keyboard instead of spinning, so a run with
+// no keys to come ends.
+TEST_F(Keys, NullKeysForEverWaitLikeAnEmptyKeyboard) {
+    m->set_vector(0x16, m->vector(0x28));
+    StringRef k = str(".");
+    EXPECT_THROW(host->call("GETVALIDKEY", {A::string(str("Y")), A::string(k)}), NoMoreKeys);
+    EXPECT_EQ(text(k), ".");
+}
+
 }  // namespace
 }  // namespace keel

@@ -61,6 +61,18 @@ TEST_F(Delays, DelayEnablesInterrupts) {
     EXPECT_TRUE(m->interrupts_enabled());
 }
 
+// int 08h pointed at a handler that returns at once: the BIOS's count
+// stops, and each tick is waited for as two of the timer's periods instead
+// of for ever.
+TEST_F(Delays, DelayEndsWhenTheTickCountHasStopped) {
+    m->set_vector(0x08, m->vector(0x28));
+    const std::uint32_t start = ticks();
+    const std::uint64_t begun = now();
+    call("DELAY18TH", {i(5)});
+    EXPECT_EQ(ticks(), start);
+    EXPECT_EQ(now() - begun, 10 * Clock::kTickCycles);
+}
+
 // A delay across midnight: the BIOS wraps its count and sets the midnight
 // flag, and DOS has moved on to the next day (the next days are Python's
 // datetime's date + timedelta(days=1)).

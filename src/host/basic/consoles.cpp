@@ -66,13 +66,7 @@ void ScreenConsole::new_line(std::uint8_t attribute) {
     Place p = where();
     const int last = std::min(bottom_ ? bottom_ : rows(), rows()) - 1;
     if (p.row >= last) {
-        Registers r;
-        r.ds = m_.cpu().ds;
-        r.ax = int10::kScrollUp << 8 | 1;
-        r.bx = static_cast<std::uint16_t>(attribute << 8);
-        r.cx = static_cast<std::uint16_t>((top_ - 1) << 8);
-        r.dx = static_cast<std::uint16_t>(last << 8 | (width() - 1));
-        m_.interrupt(int10::kVector, r);
+        cells().scroll_up(1, attribute, top_ - 1, 0, last, width() - 1);
         p.row = last;
     } else {
         ++p.row;
@@ -83,12 +77,7 @@ void ScreenConsole::new_line(std::uint8_t attribute) {
 void ScreenConsole::put(std::uint8_t c, std::uint8_t attribute) {
     if (pending()) new_line(attribute);
     const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
-    Registers r;
-    r.ds = m_.cpu().ds;
-    r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 | c);
-    r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
-    r.cx = 1;
-    m_.interrupt(int10::kVector, r);
+    cells().write(c, attribute);
     const Place p = where();
     if (p.column + 1 >= width()) {
         wrap_pending_ = true;
@@ -152,20 +141,13 @@ void ScreenConsole::begin_input() {
 // The line is drawn in place, character by character from where it began,
 // and what it no longer covers is blanked.
 void ScreenConsole::show_input(std::string_view line, std::size_t cursor, bool done, std::uint8_t attribute) {
-    const std::uint8_t page = bios::bda8(m_, KEEL_BDA(active_page));
     const int columns = width();
     const int first = top_ - 1, last_row = std::min(bottom_ ? bottom_ : rows(), rows()) - 1;
     // A line that runs past the last row of PRINT's view scrolls the view
     // up, as typing at the bottom does.
     const std::size_t last = std::max({line.size(), cursor, shown_ ? shown_ - 1 : 0});
     while (input_row_ > first && input_row_ + (input_column_ + static_cast<int>(last)) / columns > last_row) {
-        Registers r;
-        r.ds = m_.cpu().ds;
-        r.ax = static_cast<std::uint16_t>(int10::kScrollUp << 8 | 1);
-        r.bx = static_cast<std::uint16_t>(attribute << 8);
-        r.cx = static_cast<std::uint16_t>(first << 8);
-        r.dx = static_cast<std::uint16_t>(last_row << 8 | (columns - 1));
-        m_.interrupt(int10::kVector, r);
+        cells().scroll_up(1, attribute, first, 0, last_row, columns - 1);
         --input_row_;
     }
     auto place = [&](std::size_t i) {
@@ -177,13 +159,7 @@ void ScreenConsole::show_input(std::string_view line, std::size_t cursor, bool d
     const std::size_t n = std::max(line.size(), shown_);
     for (std::size_t i = 0; i < n; ++i) {
         place(i);
-        Registers r;
-        r.ds = m_.cpu().ds;
-        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 |
-                                          (i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' '));
-        r.bx = static_cast<std::uint16_t>((page << 8) | attribute);
-        r.cx = 1;
-        m_.interrupt(int10::kVector, r);
+        cells().write(i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ', attribute);
     }
     shown_ = line.size();
     place(done ? line.size() : cursor);

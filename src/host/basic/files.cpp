@@ -335,7 +335,8 @@ std::uint16_t FileTable::find(std::string_view pattern, std::uint8_t attributes,
     r.ds = seg;
     r.dx = 0;
     std::uint16_t e = call(r);
-    while (!e) {
+    // A search DOS never ends stops as no more files after a directory's worth.
+    for (std::uint32_t entry = 0; !e && entry < dos::kMaxDirectoryEntries; ++entry) {
         std::string name;
         for (std::uint16_t i = 0; i < 13; ++i) {
             const std::uint8_t c = m_.memory().read8(seg, static_cast<std::uint16_t>(kDta + kName + i));
@@ -347,6 +348,7 @@ std::uint16_t FileTable::find(std::string_view pattern, std::uint8_t attributes,
         n.ax = dos::fn::kFindNext << 8;
         e = call(n);
     }
+    if (!e) e = dos::error::kNoMoreFiles;
     Registers back;
     back.ax = dos::fn::kSetDta << 8;
     back.ds = g.es;

@@ -57,6 +57,7 @@ class Canvas {
     void reset(const GraphicsMode& mode, int page);
     void set_page(int page) { page_ = page; }
     const GraphicsMode& mode() const { return mode_; }
+    int page() const { return page_; }
     bool graphics() const { return mode_.layout != PixelLayout::kNone; }
     const Clip& clip() const { return clip_; }
     void set_clip(const Clip& c) { clip_ = c; }

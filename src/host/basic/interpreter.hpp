@@ -21,6 +21,7 @@
 #include "host/basic/errors.hpp"
 #include "host/basic/program.hpp"
 #include "host/basic/source.hpp"
+#include "host/basic/text_cells.hpp"
 #include "host/host.hpp"
 
 namespace keel::basic {
@@ -112,6 +113,9 @@ class Console {
     // The cursor was put somewhere (LOCATE, CLS, a mode set): a line that
     // filled its last column no longer waits to wrap.
     virtual void cursor_moved() {}
+    // The Hercules graphics page (0 or 1) text is drawn on while the card
+    // shows graphics (SCREEN 3's active page).
+    virtual void set_hercules_page(int page) { (void)page; }
 };
 
 // PRINT to standard output as UTF-8.
@@ -147,11 +151,16 @@ class ScreenConsole : public Console {
         bottom_ = bottom;
     }
     void cursor_moved() override { wrap_pending_ = false; }
+    void set_hercules_page(int page) override {
+        if (page != hercules_page_) wrap_pending_ = false;
+        hercules_page_ = page;
+    }
 
   private:
     struct Place {
         int row, column;  // from 0
     };
+    TextCells cells() { return TextCells(m_, hercules_page_); }
     Place where();
     void go(Place p);
     int rows();
@@ -166,6 +175,7 @@ class ScreenConsole : public Console {
     bool wrap_pending_ = false;
     Place wrap_at_{0, 0};
     std::uint8_t wrap_page_ = 0;
+    int hercules_page_ = 0;
 };
 
 // A program that CHAIN or RUN names: run once this one has ended.
@@ -381,6 +391,8 @@ class Interpreter {
     // The cursor of the active page: row and column from 1.
     std::pair<int, int> cursor();
     int screen_cell(std::int32_t row, std::int32_t column, bool attribute);
+    // The text cells of the screen, SCREEN 3's on its active page.
+    TextCells text_cells();
     static constexpr int kOtherAdapter = 0, kEgaAdapter = 1, kVgaAdapter = 2;
     int adapter();
     void reset_view();
@@ -443,6 +455,10 @@ class Interpreter {
     void graphics_statement(const Stmt& s);
     void graphics_screen(int mode, int active_page);
     bool graphics_color(const Stmt& s);
+    // CLS's graphics view: with VIEW's view set, CLS alone or CLS 1
+    // clears only it, to the background. False where the screen or the
+    // text view is cleared instead.
+    bool graphics_cls(std::optional<std::int32_t> what);
     double graphics_function(const Node& e);
 
     // Buffers for string values, one for each level of evaluation that

@@ -48,6 +48,18 @@ void Interpreter::graphics_screen(int mode, int active_page) {
     md.draw_angle = 0, md.draw_scale = 4;
 }
 
+bool Interpreter::graphics_cls(std::optional<std::int32_t> what) {
+    if (!media_ || !media_->canvas.graphics()) return false;
+    Canvas& cv = media_->canvas;
+    const GraphicsMode& gm = cv.mode();
+    const Clip& c = cv.clip();
+    const bool view = c.x1 != 0 || c.y1 != 0 || c.x2 != gm.width - 1 || c.y2 != gm.height - 1;
+    // CLS 1 with no view set clears the whole screen, as CLS 0 does.
+    if (!view || (what && *what != 1)) return false;
+    cv.fill_box(c.x1, c.y1, c.x2, c.y2, 0);
+    return true;
+}
+
 // COLOR in a graphics mode: the drawing colour, and the background or
 // CGA palette where the mode has them. False in a text mode.
 bool Interpreter::graphics_color(const Stmt& s) {

@@ -19,6 +19,18 @@ constexpr std::uint8_t kHerculesCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
 constexpr std::uint16_t kHerculesModePort = 0x3B8, kHerculesConfigPort = 0x3BF, kMonoCrtcPort = 0x3B4;
 constexpr std::uint8_t kHerculesGraphicsOn = 0x0A, kHerculesPage1 = 0x80, kHerculesFull = 0x03;
 
+namespace {
+
+// Text on a monochrome display is mode 7: the MDA's and Hercules card's,
+// and an EGA's or VGA's with a monochrome monitor, also after a graphics
+// mode has put its CRTC at the colour ports.
+bool mono_display(Machine& m) {
+    return bios::bda16(m, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc ||
+           m.config().video.monochrome;
+}
+
+}  // namespace
+
 // EGA or VGA, by the display combination (int 10h 1Ah, a VGA's) and the
 // EGA's information (12h BL=10h).
 int Interpreter::adapter() {
@@ -39,6 +51,10 @@ void Interpreter::reset_view() {
     console_.set_view(1, 0);
     console_.cursor_moved();
     if (keys_shown_) show_keys(true);
+}
+
+TextCells Interpreter::text_cells() {
+    return TextCells(m_, media_ && media_->canvas.mode().screen == 3 ? media_->canvas.page() : 0);
 }
 
 std::pair<int, int> Interpreter::cursor() {
@@ -63,11 +79,8 @@ int Interpreter::screen_cell(std::int32_t row, std::int32_t column, bool attribu
     r.bx = page;
     r.dx = static_cast<std::uint16_t>((row - 1) << 8 | (column - 1));
     m_.interrupt(int10::kVector, r);
-    r = bios_registers();
-    r.ax = int10::kReadCharAttr << 8;
-    r.bx = page;
-    m_.interrupt(int10::kVector, r);
-    const int value = attribute ? r.ah() : r.al();
+    const std::uint16_t cell = text_cells().read();
+    const int value = attribute ? cell >> 8 : cell & 0xFF;
     r = bios_registers();
     r.ax = int10::kSetCursor << 8;
     r.bx = page;
@@ -93,20 +106,19 @@ void Interpreter::screen_statement(const Stmt& s) {
     Registers r = bios_registers();
     switch (s.op) {
         case St::kCls: {
-            // CLS 0 the screen, CLS 2 the text view; CLS alone the view
-            // where VIEW PRINT has set one. The cursor goes to the view's top.
-            const std::int32_t what = arg(0) ? value(0, 0, 2) : (view_top_ > 1 || view_bottom_ ? 2 : 0);
+            // CLS 0 the screen, CLS 1 the graphics view, CLS 2 the text
+            // view; CLS alone the graphics view where VIEW has set one, else
+            // the text view where VIEW PRINT has. The cursor goes to the
+            // text view's top, except where only the graphics view is cleared.
+            std::optional<std::int32_t> asked;
+            if (arg(0)) asked = value(0, 0, 2);
+            if (graphics_cls(asked)) return;
+            const std::int32_t what = asked.value_or(view_top_ > 1 || view_bottom_ ? 2 : 0);
             const int top = what == 2 ? view_top_ : 1;
             const int bottom = what == 2 && view_bottom_ ? std::min(view_bottom_, rows) : rows;
-            r.ax = int10::kScrollUp << 8;  // AL 0: the whole window
             // In a graphics mode the screen clears to the background,
             // colour 0; in text to the COLOR attribute.
-            const bool graphics = media_ && media_->canvas.graphics();
-            r.bx = static_cast<std::uint16_t>((graphics ? 0 : attribute_) << 8);
-            r.cx = static_cast<std::uint16_t>((top - 1) << 8);
-            r.dx = static_cast<std::uint16_t>(((bottom - 1) << 8) | (columns - 1));
-            m_.interrupt(int10::kVector, r);
-            r = bios_registers();
+            text_cells().scroll_up(0, attribute_, top - 1, 0, bottom - 1, columns - 1);
             r.ax = int10::kSetCursor << 8;
             r.bx = static_cast<std::uint16_t>(page << 8);
             r.dx = static_cast<std::uint16_t>((view_top_ - 1) << 8);
@@ -183,7 +195,7 @@ void Interpreter::screen_statement(const Stmt& s) {
             if (!gm) fail(ErrorCode::kIllegalFunctionCall);
             const Adapter adapter = m_.config().video.adapter;
             int bios_mode = gm->bios;
-            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            const bool mono = mono_display(m_);
             if (mode == 0 && mono) bios_mode = 7;
             // The pages: Hercules graphics has two; the BIOS's modes as many
             // as the adapter's memory holds.
@@ -228,6 +240,7 @@ void Interpreter::screen_statement(const Stmt& s) {
                 r.ax = static_cast<std::uint16_t>(int10::kSelectPage << 8 | visual);
                 m_.interrupt(int10::kVector, r);
             }
+            console_.set_hercules_page(mode == 3 ? active : 0);
             if (same) {
                 media_->canvas.set_page(active);
                 return;
@@ -240,7 +253,7 @@ void Interpreter::screen_statement(const Stmt& s) {
         case St::kWidth: {
             // WIDTH [columns][, rows]: 40 or 80 columns; 25 rows, 43 on an
             // EGA or a VGA (350 lines and the 8x8 font), 50 on a VGA (400).
-            const bool mono = bios::bda16(m_, KEEL_BDA(crt_port)) == devices::video_port::kMonoCrtc;
+            const bool mono = mono_display(m_);
             std::int32_t w = columns, h = arg(0) ? 25 : rows;
             if (arg(0)) {
                 w = value(0, 40, 80);
@@ -330,12 +343,7 @@ void Interpreter::show_keys(bool on) {
         r.bx = page;
         r.dx = static_cast<std::uint16_t>((rows - 1) << 8 | c);
         m_.interrupt(int10::kVector, r);
-        r = bios_registers();
-        r.ax = static_cast<std::uint16_t>(int10::kWriteCharAttr << 8 |
-                                          static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]));
-        r.bx = static_cast<std::uint16_t>(page | attribute_);
-        r.cx = 1;
-        m_.interrupt(int10::kVector, r);
+        text_cells().write(static_cast<std::uint8_t>(line[static_cast<std::size_t>(c)]), attribute_);
     }
     Registers r = bios_registers();
     r.ax = int10::kSetCursor << 8;

@@ -535,8 +535,9 @@ void install_video(Machine& m) {
         // Switch settings: 9 = colour (enhanced) display, 11 = monochrome.
         set_bda8(m, KEEL_BDA(ega_switches), mono ? 0x0B : 0x09);
         set_bda8(m, KEEL_BDA(vga_flags),
-                 is_vga(m) ? static_cast<std::uint8_t>(vga_flags::kActive | vga_flags::k400Lines |
-                                                       (cfg.monochrome ? vga_flags::kMonochrome : 0))
+                 is_vga(m) ? static_cast<std::uint8_t>(
+                                 vga_flags::kActive | vga_flags::k400Lines |
+                                 (cfg.monochrome ? vga_flags::kMonochrome | vga_flags::kGreySumming : 0))
                            : 0x00);
         if (is_vga(m)) write_static_functionality(m);
     }

@@ -351,7 +351,8 @@ std::uint16_t mode_colours(const VideoMode& mode, bool mono) {
         case VideoKind::kCga:
             return static_cast<std::uint16_t>(1u << mode.bits);
         case VideoKind::kPlanar:
-            return 16;
+            // 0Fh is a monochrome mode; 11h has two colours.
+            return mode.number == 0x0F ? 0 : static_cast<std::uint16_t>(1u << mode.bits);
         case VideoKind::kLinear256:
             return 256;
     }

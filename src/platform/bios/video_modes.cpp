@@ -60,7 +60,8 @@ bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
             if (mono) return n == 0x07 || n == 0x0F;
             return n <= 0x06 || n == 0x0D || n == 0x0E || n == 0x10;
         case Adapter::kVga:
-            if (mono) return n == 0x07;
+            // Every mode on either display: a monochrome one shows the
+            // colour modes as greys (the BIOS sums the DAC's colours).
             return true;
     }
     return false;
@@ -89,7 +90,9 @@ void load_ega_dac(Machine& m, bool mono) {
         };
         std::uint8_t r = level(2, 5), g = level(1, 4), b = level(0, 3);
         if (mono) {
-            // Monochrome monitors: the grey of the intensity and video bits.
+            // The monochrome modes, whose palette registers give the
+            // video (bit 3) and intensity (bit 4) signals of a monochrome
+            // display: the grey of those bits.
             std::uint8_t grey = static_cast<std::uint8_t>(((i >> 3) & 1) * 0x2A + ((i >> 4) & 1) * 0x15);
             r = g = b = grey;
         }
@@ -185,7 +188,7 @@ void program_ega(Machine& m, devices::VideoDevice& v, const VideoMode& mode, boo
             if (mode.kind == VideoKind::kLinear256)
                 load_vga_dac(m);
             else
-                load_ega_dac(m, m.config().video.monochrome);
+                load_ega_dac(m, mode.number == 0x07 || mode.number == 0x0F);
         }
         set_dac_mask(m, 0xFF);
     }

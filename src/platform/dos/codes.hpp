@@ -15,6 +15,12 @@ constexpr std::uint8_t kServicesVector = 0x21;
 constexpr std::uint8_t kCriticalErrorVector = 0x24;
 constexpr std::uint8_t kMultiplexVector = 0x2F;
 
+// The most entries a directory search can meet: find next counts a
+// directory's entries in 16 bits. A walk that DOS has not ended by then
+// (a program's int 21h hook answering every call with success) is ended
+// by its caller as no more files.
+constexpr std::uint32_t kMaxDirectoryEntries = 0x10000;
+
 // Int 21h functions, in AH.
 namespace fn {
 constexpr std::uint8_t kDirectConsoleIo = 0x06;  // DL = FFh: input without waiting (ZF set: none)
