@@ -108,7 +108,7 @@ public:
         if (const std::uint8_t* at = plain(seg, off, 4))
             return FarAddress{static_cast<std::uint16_t>(at[0] | (at[1] << 8)),
                               static_cast<std::uint16_t>(at[2] | (at[3] << 8))};
-        return FarAddress{read16(seg, off), read16(seg, static_cast<std::uint16_t>(off + 2))};
+        return read_far_in_pieces(seg, off);
     }
     void write_far(std::uint16_t seg, std::uint16_t off, FarAddress value);
 
@@ -158,6 +158,8 @@ private:
         if (!p.data || off > 0x10000u - n || in_page > kPageSize - n) return nullptr;
         return p.data + in_page;
     }
+    // A far pointer across pages or the segment's end, word by word.
+    FarAddress read_far_in_pieces(std::uint16_t seg, std::uint16_t off);
     // Largest run from seg:off, at most count bytes, that stays in one page
     // and does not wrap the segment or the address space.
     static Chunk chunk(std::uint16_t seg, std::uint16_t off, std::uint32_t count);

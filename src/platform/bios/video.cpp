@@ -202,8 +202,12 @@ void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, 
     const int page = bda8(m, KEEL_BDA(active_page));
     Memory& mem = m.memory();
     const int width = right - left + 1;
-    // Blank cells, four at a time.
-    const std::array<std::uint8_t, 8> blanks{0x20, attr, 0x20, attr, 0x20, attr, 0x20, attr};
+    // Blank cells, sixteen at a time.
+    std::array<std::uint8_t, 32> blanks;
+    for (std::size_t i = 0; i < blanks.size(); i += 2) {
+        blanks[i] = 0x20;
+        blanks[i + 1] = attr;
+    }
     auto blank = [&blanks](std::span<std::uint8_t> b) {
         std::size_t i = 0;
         for (; i + blanks.size() <= b.size(); i += blanks.size())
