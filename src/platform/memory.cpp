@@ -8,9 +8,7 @@
 
 namespace keel {
 
-void Memory::FreeDeleter::operator()(std::uint8_t* p) const {
-    std::free(p);
-}
+void Memory::FreeDeleter::operator()(std::uint8_t* p) const { std::free(p); }
 
 Memory::Memory()
     : store_(static_cast<std::uint8_t*>(std::calloc(kAddressSpace, 1))),
