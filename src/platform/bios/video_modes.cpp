@@ -233,10 +233,18 @@ void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
 
 }  // namespace
 
-std::optional<VideoMode> find_mode(Adapter adapter, bool monochrome, std::uint8_t number) {
+namespace {
+
+inline std::optional<VideoMode> mode_of(Adapter adapter, bool monochrome, std::uint8_t number) {
     if (!adapter_has(adapter, monochrome, number) || number >= kModeIndex.size() || kModeIndex[number] < 0)
         return std::nullopt;
     return kModes[static_cast<std::size_t>(kModeIndex[number])];
+}
+
+}  // namespace
+
+std::optional<VideoMode> find_mode(Adapter adapter, bool monochrome, std::uint8_t number) {
+    return mode_of(adapter, monochrome, number);
 }
 
 std::uint8_t mode_char_height(Adapter adapter, const VideoMode& mode) {
@@ -290,7 +298,7 @@ void load_dac_colour(Machine& m, std::uint8_t red, std::uint8_t green, std::uint
 
 std::optional<VideoMode> current_mode(Machine& m) {
     const std::uint8_t n = bda8(m, KEEL_BDA(video_mode));
-    return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
+    return mode_of(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
 }
 
 bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {
