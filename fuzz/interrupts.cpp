@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint8_t kVectors[] = {0x10, 0x16, 0x1A, 0x21, 0x2F, 0x33, 0x67};
 constexpr int kMaxCalls = 16;
 constexpr std::uint16_t kMaxWriteString = 2000;  // characters of an 80x25 screen
+constexpr std::uint16_t kLastStandardHandle = 4;  // CON, CON, CON, AUX, PRN
 // Where the names and buffers lie, and the segments a register set points
 // at most often.
 constexpr std::uint16_t kScratch = 0x2000;
@@ -99,10 +100,13 @@ void InterruptsTarget::run(std::span<const std::uint8_t> input) {
             r.sp = 0xFFF0;
             r.set_carry(in.u8() & 1);
             const std::uint8_t vector = kVectors[in.u8() % std::size(kVectors)];
-            // A string written by int 10h 13h scrolls a graphics screen once
-            // a row: bounded, but tens of thousands of characters take
-            // seconds under the sanitizers. Its length is kept to a screen.
+            // A string written by int 10h 13h, or by DOS to a standard
+            // handle (the console unless redirected), scrolls a graphics
+            // screen once a row: bounded, but tens of thousands of
+            // characters take minutes under the sanitizers. Its length is
+            // kept to a screen.
             if (vector == 0x10 && r.ah() == 0x13) r.cx %= kMaxWriteString;
+            if (vector == 0x21 && r.ah() == 0x40 && r.bx <= kLastStandardHandle) r.cx %= kMaxWriteString;
             m.interrupt(vector, r);
         }
     } catch (const MachineFault&) {

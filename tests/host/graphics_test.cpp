@@ -214,6 +214,33 @@ TEST(GraphicsCoordinates, ClsClearsTheViewOrTheScreen) {
     }
 }
 
+// WIDTH in a graphics mode names the text size the mode has; the mode
+// and what is drawn stay. The 8x8 font's rows are refused clearly.
+TEST(GraphicsCoordinates, WidthInAGraphicsMode) {
+    struct Case {
+        int screen;
+        const char* width;
+        const char* err;
+    } cases[] = {
+        {12, "WIDTH 80: WIDTH 80, 30: WIDTH , 30", ""},
+        {1, "WIDTH 40, 25", ""},
+        {12, "WIDTH 40", "Illegal function call"},
+        {1, "WIDTH 80", "Illegal function call"},
+        {13, "WIDTH 40, 43", "Illegal function call"},
+        {12, "WIDTH 80, 60", "Feature not supported: WIDTH 80, 60 in SCREEN 12"},
+        {9, "WIDTH , 43", "Feature not supported: WIDTH 80, 43 in SCREEN 9"},
+    };
+    for (const Case& c : cases) {
+        Drawn d =
+            draw("SCREEN " + std::to_string(c.screen) + ": PSET (5, 5), 1\n" + c.width + "\nPSET (6, 6), 1");
+        EXPECT_EQ(d.err, c.err) << c.width;
+        EXPECT_EQ(d.at(5, 5), 1) << c.width;
+        if (!*c.err) {
+            EXPECT_EQ(d.at(6, 6), 1) << c.width;
+        }
+    }
+}
+
 TEST(GraphicsImages, GetWritesQuickBasicsArrayLayout) {
     // SCREEN 13: bits of a row (8 a pixel), rows, then a byte a pixel.
     Drawn d = draw(

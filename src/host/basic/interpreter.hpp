@@ -459,6 +459,8 @@ class Interpreter {
     // clears only it, to the background. False where the screen or the
     // text view is cleared instead.
     bool graphics_cls(std::optional<std::int32_t> what);
+    // WIDTH in a graphics mode, whose text the mode's own (columns, rows).
+    void graphics_width(const Node* columns_arg, const Node* rows_arg, int columns, int rows);
     double graphics_function(const Node& e);
 
     // Buffers for string values, one for each level of evaluation that

@@ -60,6 +60,23 @@ bool Interpreter::graphics_cls(std::optional<std::int32_t> what) {
     return true;
 }
 
+// Each graphics mode has one number of text columns; the EGA's and the
+// VGA's high-resolution modes a second number of rows, from the 8x8 font
+// (SCREEN 9 and 10 43 rows, 11 and 12 60), which is not built here. WIDTH
+// may name the size the mode has; any other is an illegal function call.
+void Interpreter::graphics_width(const Node* columns_arg, const Node* rows_arg, int columns, int rows) {
+    const int screen = media().canvas.mode().screen;
+    const std::int32_t w = columns_arg ? integer(*columns_arg, Ty::kLng) : columns;
+    const std::int32_t h = rows_arg ? integer(*rows_arg, Ty::kLng) : rows;
+    if (w != columns) fail(ErrorCode::kIllegalFunctionCall);
+    if (h == rows) return;
+    const bool small_font_rows =
+        ((screen == 9 || screen == 10) && h == 43) || ((screen == 11 || screen == 12) && h == 60);
+    if (!small_font_rows) fail(ErrorCode::kIllegalFunctionCall);
+    fail("Feature not supported: WIDTH " + std::to_string(w) + ", " + std::to_string(h) + " in SCREEN " +
+         std::to_string(screen));
+}
+
 // COLOR in a graphics mode: the drawing colour, and the background or
 // CGA palette where the mode has them. False in a text mode.
 bool Interpreter::graphics_color(const Stmt& s) {

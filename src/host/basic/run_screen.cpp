@@ -253,6 +253,7 @@ void Interpreter::screen_statement(const Stmt& s) {
         case St::kWidth: {
             // WIDTH [columns][, rows]: 40 or 80 columns; 25 rows, 43 on an
             // EGA or a VGA (350 lines and the 8x8 font), 50 on a VGA (400).
+            if (media_ && media_->canvas.graphics()) return graphics_width(arg(0), arg(1), columns, rows);
             const bool mono = mono_display(m_);
             std::int32_t w = columns, h = arg(0) ? 25 : rows;
             if (arg(0)) {
