@@ -66,6 +66,20 @@ std::uint64_t word_mask(const std::uint8_t* p, Compare&& compare) {
 }
 #endif
 
+#if !defined(__SSE2__)
+// Bit k set where byte k (from the lowest) of x is zero.
+std::uint8_t zero_bytes(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);  // bit 7 of each zero byte
+    return static_cast<std::uint8_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+std::uint64_t byte_swapped(std::uint64_t x) {
+    std::uint64_t out = 0;
+    for (int k = 0; k < 8; ++k, x >>= 8) out = out << 8 | (x & 0xFF);
+    return out;
+}
+#endif
+
 // Fills the masks of a part in one pass over its values. The FFh are looked
 // for only where the pass saw one, as screens seldom hold them.
 void mark_part(const PartValues& values, PartMasks& masks) {
@@ -82,10 +96,24 @@ void mark_part(const PartValues& values, PartMasks& masks) {
     }
     escapes = _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(kEscape)))) != 0;
 #else
-    masks.same.fill(0);
-    for (std::size_t k = 0; k < kScreenCells; ++k) {
-        masks.same[k / 64] |= std::uint64_t{values[k] == values[k + 1]} << (k % 64);
-        escapes |= values[k] == kEscape;
+    // Eight values a step: a value equals its next where their XOR has a
+    // zero byte.
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    for (std::size_t w = 0; w < kMaskWords; ++w) {
+        std::uint64_t same = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            const std::uint8_t* p = values.data() + 64 * w + k;
+            std::uint64_t here, next;
+            std::memcpy(&here, p, 8);
+            std::memcpy(&next, p + 1, 8);
+            if constexpr (std::endian::native == std::endian::big) {
+                here = byte_swapped(here);
+                next = byte_swapped(next);
+            }
+            same |= std::uint64_t{zero_bytes(here ^ next)} << k;
+            escapes = escapes || zero_bytes(~here) != 0;
+        }
+        masks.same[w] = same;
     }
 #endif
     masks.same[kLast / 64] &= (std::uint64_t{1} << (kLast % 64)) - 1;
