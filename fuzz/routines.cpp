@@ -58,7 +58,8 @@ Argument string_arg(Bytes& in, DataSegment& data, Machine& m, Wild& wild) {
     if (how < 5) return Argument::string(data.new_string(in.text(300)));
     if (how == 5) {
         // Long and uniform: the size of text a routine seldom gets.
-        const std::string long_text(in.below(20000), static_cast<char>(in.u8()));
+        const std::uint32_t length = in.below(20000);
+        const std::string long_text(length, static_cast<char>(in.u8()));
         return Argument::string(data.new_string(long_text));
     }
     // A descriptor with any length and any place.
@@ -201,10 +202,17 @@ void RoutinesTarget::run(std::span<const std::uint8_t> input) {
     m.set_input_source(&no_input.queue);
     Host host(m);
     DataSegment& data = host.data();
-    // The BIOS data area's and the variables' bytes, before the arguments.
-    for (int i = in.u8() % 8; i > 0; --i) m.memory().write8(0x40, in.u8(), in.u8());
-    for (int i = in.u8() % 8; i > 0; --i)
-        m.memory().write8(data.segment(), static_cast<std::uint16_t>(0x40 + in.below(0x7FC0)), in.u8());
+    // The BIOS data area's and the variables' bytes, before the arguments:
+    // each place read from the input before its value, so that an input
+    // means the same to every compiler.
+    for (int i = in.u8() % 8; i > 0; --i) {
+        const std::uint8_t at = in.u8();
+        m.memory().write8(0x40, at, in.u8());
+    }
+    for (int i = in.u8() % 8; i > 0; --i) {
+        const auto at = static_cast<std::uint16_t>(0x40 + in.below(0x7FC0));
+        m.memory().write8(data.segment(), at, in.u8());
+    }
     Wild wild;
     for (int call = 0; call < kMaxCalls && !in.empty(); ++call) {
         const Routine& r = *routines[in.below(static_cast<std::uint32_t>(routines.size()))];

@@ -68,8 +68,13 @@ void KEYPRESS(Machine& m, IntegerRef waiting) {
     set_truth(m, waiting, dos_call(m, registers_for(m, dos::fn::kInputStatus)).al() == kCharacterWaiting);
 }
 
+// Reads what DOS has until it has nothing. The BIOS's buffer holds 15
+// keys; a DOS that still says a character waits after many times that
+// (int 21h or 16h pointed at a handler that answers every call at once)
+// never will say otherwise, and the routine stops there.
 void CLRKBD(Machine& m) {
-    while (!direct_input(m).zero()) {
+    constexpr int kMaxReads = 256;
+    for (int i = 0; i < kMaxReads && !direct_input(m).zero(); ++i) {
     }
 }
 

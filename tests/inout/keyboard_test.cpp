@@ -56,6 +56,10 @@ TEST_F(KeyboardRoutines, KeypressAndClrkbd) {
     EXPECT_TRUE(buffered().empty());
     // An extended key's second byte went too: DOS holds nothing back.
     EXPECT_EQ(values("DOSINKEY", {kUnset, kUnset}), (V{0, 0}));
+    // int 16h pointed at a handler that returns at once: a key seems to
+    // wait for ever, and CLRKBD still returns.
+    m->set_vector(0x16, m->vector(0x28));
+    values("CLRKBD", {});
 }
 
 TEST_F(KeyboardRoutines, CheckkeyPollsOnce) {
