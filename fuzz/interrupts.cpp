@@ -100,13 +100,15 @@ void InterruptsTarget::run(std::span<const std::uint8_t> input) {
             r.sp = 0xFFF0;
             r.set_carry(in.u8() & 1);
             const std::uint8_t vector = kVectors[in.u8() % std::size(kVectors)];
-            // A string written by int 10h 13h, or by DOS to a standard
-            // handle (the console unless redirected), scrolls a graphics
+            // A string written by int 10h 13h, or by DOS to the console or
+            // a standard handle (the console unless redirected), scrolls a graphics
             // screen once a row: bounded, but tens of thousands of
             // characters take minutes under the sanitizers. Its length is
             // kept to a screen.
             if (vector == 0x10 && r.ah() == 0x13) r.cx %= kMaxWriteString;
             if (vector == 0x21 && r.ah() == 0x40 && r.bx <= kLastStandardHandle) r.cx %= kMaxWriteString;
+            if (vector == 0x21 && r.ah() == 0x09)  // a string to the console ends at a '$'
+                mem.write8(r.ds, static_cast<std::uint16_t>(r.dx + kMaxWriteString), '$');
             m.interrupt(vector, r);
         }
     } catch (const MachineFault&) {

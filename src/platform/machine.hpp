@@ -211,6 +211,12 @@ public:
         if (nothing_due()) return;
         deliver_due_interrupts();
     }
+    // The machine time before which a safe point delivers nothing (0 when
+    // the next one may): a loop that charges time in steps of known size
+    // passes its safe points up to there with a count alone.
+    std::uint64_t quiet_until() const {
+        return clock_.mode() == ClockMode::kVirtual && ticks_due_ == 0 ? next_event_ : 0;
+    }
     // Waits for the next event (a timer tick, or one that was scheduled):
     // what every busy-wait loop calls instead of spinning.
     void idle();

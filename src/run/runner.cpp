@@ -135,30 +135,38 @@ class RunInput final : public InputSource {
 };
 
 // What ends a run from outside the program: the time limit on the host's
-// clock, and SIGINT when the caller has blocked it for the run to take.
+// clock, and SIGINT when the caller has blocked it for the run to take
+// (asked of the system no more often than every kSignalLookNs of the host's
+// time, as a look at the clock costs far less than one at the signals).
 class RunGuard {
   public:
+    static constexpr std::uint64_t kSignalLookNs = 10000000;
+
     explicit RunGuard(const RunOptions& o) : o_(o) {
-        if (o.time_limit > 0) {
+        if (o.time_limit > 0 || o.take_interrupt) {
             if (!o.limit_clock) own_clock_ = make_system_host_time();
             clock_ = o.limit_clock ? o.limit_clock : own_clock_.get();
+        }
+        if (o.time_limit > 0) {
             const double ns = o.time_limit * 1e9;
             deadline_ =
                 clock_->monotonic_ns() + (ns >= 1.8e19 ? UINT64_MAX / 2 : static_cast<std::uint64_t>(ns));
         }
     }
-    bool active() const { return clock_ || o_.take_interrupt; }
+    bool active() const { return clock_ != nullptr; }
     // Looks at the limits at every timer tick of machine time as well, at
     // the machine's safe points: a routine that takes long (a fade that
     // waits for thousands of retraces) is ended inside it.
-    void watch(Machine& m) const {
+    void watch(Machine& m) {
         m.schedule(m.clock().now() + Clock::kTickCycles, [this](Machine& mm) {
             check();
             watch(mm);
         });
     }
-    void check() const {
-        if (o_.take_interrupt) {
+    void check() {
+        const std::uint64_t now = clock_->monotonic_ns();
+        if (o_.take_interrupt && now >= next_signal_look_) {
+            next_signal_look_ = now + kSignalLookNs;
             sigset_t set;
             sigemptyset(&set);
             sigaddset(&set, SIGINT);
@@ -166,7 +174,7 @@ class RunGuard {
             if (sigtimedwait(&set, nullptr, &now) == SIGINT)
                 throw basic::RunStopped(basic::RunStopped::Reason::kInterrupt, "interrupted (Ctrl+C)");
         }
-        if (clock_ && clock_->monotonic_ns() >= deadline_) {
+        if (o_.time_limit > 0 && now >= deadline_) {
             std::ostringstream text;
             text << "the time limit (" << o_.time_limit << " s) was reached";
             throw basic::RunStopped(basic::RunStopped::Reason::kLimit, text.str());
@@ -178,6 +186,7 @@ class RunGuard {
     std::unique_ptr<HostTime> own_clock_;
     HostTime* clock_ = nullptr;
     std::uint64_t deadline_ = 0;
+    std::uint64_t next_signal_look_ = 0;
 };
 
 // The session's connections to this machine's keyboard, mouse driver,
@@ -327,7 +336,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
                                                         options.live->caps, options.live->options,
                                                         session_hooks(sink, video), *host_time);
     }
-    const RunGuard guard(options);
+    RunGuard guard(options);
     std::function<void()> check;
     if (guard.active()) {
         check = [&guard] { guard.check(); };

@@ -46,6 +46,7 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
         conventional_ = mem.storage(0);
         conventional_top_ = top;
     }
+    ds_bytes_ = direct(FarAddress{0, ds_}, 0x10000);
     reciprocals_.assign(program.nodes.size(), 0);
     for (std::size_t i = 0; i < program.nodes.size(); ++i) {
         const Node& n = program.nodes[i];
@@ -53,6 +54,7 @@ Interpreter::Interpreter(const Program& program, Host& host, Console& console)
             n.number == std::floor(n.number))
             reciprocals_[i] = UINT64_MAX / static_cast<std::uint64_t>(n.number) + 1;
     }
+    lower_program();
 }
 
 Interpreter::Scratch::Scratch(Interpreter& in)
@@ -95,6 +97,7 @@ int Interpreter::run() {
         index_frame(g, program_.globals);
         globals_ = g.addr.data();
         globals_host_ = g.host.data();
+        global_arrays_ = g.arrays.data();
         enter(&g);
         // What the program queued to play is played before it ends or
         // chains.
@@ -199,13 +202,81 @@ Registers Interpreter::bios_registers() const {
 // Each St the parser emits has its case here; a new statement adds one.
 void Interpreter::execute(const Procedure& proc, Frame& frame, int& pc) {
     const Stmt* code = proc.code.data();
+    const StmtForm* forms = forms_[static_cast<std::size_t>(&proc - program_.procs.data())].data();
+    // However the loop is left, the clock has the time of every statement
+    // run.
+    struct Charged {
+        Interpreter& in;
+        ~Charged() { in.charge_quiet(); }
+    } charged{*this};
     for (;;) {
-        if (traps_on_) [[unlikely]]
-            check_traps(proc, pc);
-        const Stmt& s = code[pc++];
-        line_ = s.line;
-        if (trace_) trace(s);
-        charge();
+        if (forms[pc].quiet && statements_ + 1 < horizon_) [[likely]] {
+            // A quiet statement short of the horizon: its safe point would
+            // find nothing due, and nothing it does reads the clock.
+            ++statements_;
+            line_ = code[pc++].line;
+        } else {
+            charge_quiet();
+            if (traps_on_) [[unlikely]]
+                check_traps(proc, pc);
+            const Stmt& s = code[pc++];
+            line_ = s.line;
+            if (trace_) trace(s);
+            ++charged_;
+            charge();
+            horizon_ = forms[pc - 1].quiet ? quiet_horizon() : 0;
+        }
+        const Stmt& s = code[pc - 1];
+        switch (forms[pc - 1].kind) {
+            case Kind::kAssignInteger: {
+                const Node& target = arg(s, 0);
+                const std::int32_t v = run_int(s.first + 1);
+                if (std::uint8_t* p = target.op == Op::kVar ? host_of(target) : nullptr) {
+                    if (target.ty == Ty::kLng) {
+                        store(p, static_cast<std::uint32_t>(v));
+                        continue;
+                    }
+                    if (v >= -32768 && v <= 32767) {
+                        store(p, static_cast<std::uint16_t>(v));
+                        continue;
+                    }
+                }
+                write_integer(place(target), target.ty, v);
+                continue;
+            }
+            case Kind::kAssignSum:
+                assign_sum<false>(s);
+                continue;
+            case Kind::kAssignDifference:
+                assign_sum<true>(s);
+                continue;
+            case Kind::kJump:
+                pc = s.target;
+                continue;
+            case Kind::kAssignString:
+                assign_string(s);
+                continue;
+            case Kind::kJumpUnlessCompare: {
+                const Node& c = arg(s, 0);
+                const std::int32_t a = run_int(c.first), b = run_int(c.first + 1);
+                const int order = (a > b) - (a < b) + 1;  // 0 less, 1 equal, 2 greater
+                if (!((forms[pc - 1].holds >> order) & 1)) pc = s.target;
+                continue;
+            }
+            case Kind::kJumpUnlessExact:
+                if (run_int(s.first) == 0) pc = s.target;
+                continue;
+            case Kind::kNextInteger:
+                if (next_integer<Ty::kInt>(s)) pc = s.target;
+                continue;
+            case Kind::kNextLong:
+                if (next_integer<Ty::kLng>(s)) pc = s.target;
+                continue;
+            case Kind::kSwapElements:
+                swap_elements(s);
+                continue;
+            case Kind::kGeneric: break;
+        }
         switch (s.op) {
             case St::kAssign:
                 assign(arg(s, 0), arg(s, 1));

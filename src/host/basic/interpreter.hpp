@@ -240,6 +240,7 @@ class Interpreter {
     struct Frame;
     struct Storage;
     struct Media;
+    struct Lowered;
 
   private:
     // interpreter.cpp: the loop over statements, and assignment. pc: the
@@ -264,6 +265,9 @@ class Interpreter {
         m_.safe_point();
         if (++statements_ >= next_check_) checkpoint();
     }
+    // The statement count up to which quiet statements pass their safe
+    // points by the count alone (see run_lowered.cpp).
+    std::uint64_t quiet_horizon() const;
     void checkpoint();
     [[noreturn]] void fail(const std::string& what) const;
     [[noreturn]] void fail(ErrorCode code) const;
@@ -279,8 +283,12 @@ class Interpreter {
     // run_expressions.cpp
     double num(const Node& e) { return e.flags & Node::kExact ? ival(e) : real(e); }
     double real(const Node& e);
-    // An exact value: constants and variables here, operators in ival_op.
-    std::int32_t ival(const Node& e) {
+    // An exact value, by the evaluator chosen for its node when the program
+    // was loaded (run_lowered.cpp).
+    std::int32_t ival(const Node& e) { return run(fast_[static_cast<std::size_t>(&e - nodes_)]); }
+    // The same by the tree: constants and variables here, operators in
+    // ival_op.
+    std::int32_t ival_tree(const Node& e) {
         if (e.op == Op::kNumber) return static_cast<std::int32_t>(e.number);
         if (e.op == Op::kVar) {
             if (const std::uint8_t* p = host_of(e))
@@ -377,6 +385,12 @@ class Interpreter {
     // run_builtins.cpp
     double builtin_number(const Node& e);
     std::string builtin_text(const Node& e);
+    std::string_view substring(const Node& e, std::string& scratch);
+    static bool is_substring(const Node& e) {
+        return e.op == Op::kBuiltin && (static_cast<Builtin>(e.index) == Builtin::kLeft ||
+                                        static_cast<Builtin>(e.index) == Builtin::kRight ||
+                                        static_cast<Builtin>(e.index) == Builtin::kMid);
+    }
     std::string keyboard_read();
     double rnd(const Node* arg);
     void randomize(const Stmt& s);
@@ -463,6 +477,118 @@ class Interpreter {
     void graphics_width(const Node* columns_arg, const Node* rows_arg, int columns, int rows);
     double graphics_function(const Node& e);
 
+    // run_lowered.cpp: the program in the form it runs in. Each node has an
+    // evaluator of its exact value chosen from its operator and its
+    // operands' types and places (constant operands folded); each statement
+    // a kind that names its fast path, if any, and whether it is quiet: it
+    // can neither schedule an event nor change what traps or traces, so
+    // its safe point is a count until the machine's next event.
+    struct Fast;
+    using IntFn = std::int32_t (*)(Interpreter&, const Fast&);
+    enum class Leaf : std::uint8_t { kNone, kConstant, kInteger, kLong };  // the module's INTEGER, LONG
+    struct Fast {
+        IntFn fn = nullptr;
+        Leaf leaf = Leaf::kNone;
+        // An element's subscript where it is one of the module's INTEGER or
+        // LONG variables plus a constant (in k, the variable's slot in
+        // index); kNone: its node's value.
+        Leaf subscript = Leaf::kNone;
+        std::uint16_t index = 0;  // a variable's slot
+        std::uint32_t node = 0;  // its node
+        std::uint32_t a = 0;     // its operands, from here in fast_
+        std::int32_t k = 0;      // a constant's value, or a constant operand's
+        std::uint64_t reciprocal = 0;
+        bool constant = false;
+    };
+    enum class Kind : std::uint8_t {
+        kGeneric,
+        kAssignInteger,
+        kAssignSum,         // an INTEGER or LONG variable = the sum of two exact values
+        kAssignDifference,  // ... their difference
+        kAssignString,      // a STRING variable = a string that calls nothing
+        kJump,
+        kJumpUnlessExact,
+        kJumpUnlessCompare,  // of two exact values: holds is the comparison's
+        kNextInteger,
+        kNextLong,
+        kSwapElements
+    };
+    // A comparison as the orders it holds for: bit 0 less, bit 1 equal,
+    // bit 2 greater.
+    static constexpr std::uint8_t holds_for(Op op) {
+        switch (op) {
+            case Op::kEq: return 2;
+            case Op::kNe: return 5;
+            case Op::kLt: return 1;
+            case Op::kLe: return 3;
+            case Op::kGt: return 4;
+            default: return 6;
+        }
+    }
+    struct StmtForm {
+        Kind kind = Kind::kGeneric;
+        bool quiet = false;
+        std::uint8_t holds = 0;
+        std::uint8_t unused = 0;
+    };
+    static_assert(sizeof(StmtForm) == 4);
+    // The address of a one-subscript element of an array with its
+    // subscript exact.
+    FarAddress element_at(const Node& e);
+    std::uint8_t* element_host(const Node& e);
+    template <Ty ty>
+    bool next_integer(const Stmt& s);
+    bool next_mapped(const Stmt& s, Ty ty);
+    void swap_elements(const Stmt& s);
+    void lower_program();
+    Fast lower_node(std::uint32_t at);
+    bool quiet(const Node& e) const;
+    StmtForm lower_statement(const Stmt& s) const;
+    // Constants and the module's variables are read here, everything else
+    // by the node's evaluator.
+    std::int32_t run(const Fast& f) {
+        switch (f.leaf) {
+            case Leaf::kConstant: return f.k;
+            case Leaf::kInteger:
+                if (const std::uint8_t* p = globals_host_[f.index]) [[likely]]
+                    return static_cast<std::int16_t>(load<std::uint16_t>(p));
+                break;
+            case Leaf::kLong:
+                if (const std::uint8_t* p = globals_host_[f.index]) [[likely]]
+                    return static_cast<std::int32_t>(load<std::uint32_t>(p));
+                break;
+            case Leaf::kNone: break;
+        }
+        return f.fn(*this, f);
+    }
+    std::int32_t run_int(std::uint32_t at) { return run(fast_[at]); }
+    std::int32_t subscript(const Fast& element) {
+        if (element.subscript != Leaf::kNone) {
+            if (const std::uint8_t* p = globals_host_[element.index]) [[likely]] {
+                if (element.subscript == Leaf::kInteger)
+                    return check_integer(Ty::kInt, std::int64_t{static_cast<std::int16_t>(load<std::uint16_t>(p))} +
+                                                       element.k);
+                return check_integer(Ty::kLng,
+                                     std::int64_t{static_cast<std::int32_t>(load<std::uint32_t>(p))} + element.k);
+            }
+        }
+        return run_int(element.a);
+    }
+    std::vector<Fast> fast_;
+    std::vector<std::vector<StmtForm>> forms_;  // by procedure, by statement
+    std::uint64_t horizon_ = 0;
+    // Statements whose time the clock has: a quiet statement's is added
+    // at the next statement that is not, or when the loop is left.
+    std::uint64_t charged_ = 0;
+    void charge_quiet() {
+        m_.clock().charge((statements_ - charged_) * kStatementCycles);
+        charged_ = statements_;
+    }
+    std::string quiet_text_;  // the value of a quiet string assignment, built here
+    template <bool subtract>
+    void assign_sum(const Stmt& s);
+    void assign_string(const Stmt& s);
+
     // Buffers for string values, one for each level of evaluation that
     // needs one at once (a FUNCTION's statements inside an expression).
     class Scratch {
@@ -493,9 +619,24 @@ class Interpreter {
     FarAddress* globals_ = nullptr;  // the module's variables' addresses
     FarAddress* locals_ = nullptr;   // those of the running procedure
     std::uint8_t** globals_host_ = nullptr;
+    ArrayInfo* const* global_arrays_ = nullptr;  // the module's arrays, set once they are all made
     std::uint8_t** locals_host_ = nullptr;
     std::uint16_t ds_;
     std::uint8_t* conventional_ = nullptr;
+    std::uint8_t* ds_bytes_ = nullptr;  // the data segment's 64 KiB where direct() has them
+    // The text of a STRING variable, in place, where its descriptor and
+    // text are in plain memory.
+    bool string_in_place(const Node& var, std::string_view& text) const {
+        if (!ds_bytes_) return false;
+        const std::uint16_t descriptor = address(var).offset;
+        if (descriptor > 0xFFFC) return false;
+        const std::uint8_t* d = ds_bytes_ + descriptor;
+        const std::uint16_t length = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+        const std::uint16_t at = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+        if (std::uint32_t{at} + length > 0x10000) return false;
+        text = std::string_view(reinterpret_cast<const char*>(ds_bytes_ + at), length);
+        return true;
+    }
     std::uint32_t conventional_top_ = 0;
     std::vector<std::unique_ptr<std::string>> scratch_;
     std::size_t scratch_depth_ = 0;

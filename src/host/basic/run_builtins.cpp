@@ -202,6 +202,39 @@ double Interpreter::builtin_number(const Node& e) {
     }
 }
 
+// LEFT$, RIGHT$ and MID$: a view of the part taken, of the variable's own
+// bytes where nothing after the text can change them, else of scratch.
+std::string_view Interpreter::substring(const Node& e, std::string& scratch) {
+    auto arg = [&](std::size_t i) -> const Node& { return nodes_[e.first + i]; };
+    auto count = [&](std::size_t i) {
+        const std::int32_t n = integer(arg(i), Ty::kLng);
+        if (n < 0 || n > 32767) fail("Illegal function call");
+        return static_cast<std::size_t>(n);
+    };
+    const bool pure = (arg(1).flags & Node::kPure) && (e.count < 3 || (arg(2).flags & Node::kPure));
+    std::string_view s;
+    if (pure) {
+        s = text(arg(0), scratch);
+    } else {
+        scratch = str(arg(0));
+        s = scratch;
+    }
+    switch (static_cast<Builtin>(e.index)) {
+        case Builtin::kLeft: return s.substr(0, count(1));
+        case Builtin::kRight: {
+            const std::size_t n = count(1);
+            return n >= s.size() ? s : s.substr(s.size() - n);
+        }
+        default: {
+            const std::int32_t start = integer(arg(1), Ty::kLng);
+            if (start < 1 || start > 32767) fail("Illegal function call");
+            const std::size_t n = e.count > 2 ? count(2) : s.size();
+            if (static_cast<std::size_t>(start) > s.size()) return {};
+            return s.substr(static_cast<std::size_t>(start - 1), n);
+        }
+    }
+}
+
 std::string Interpreter::builtin_text(const Node& e) {
     auto arg = [&](std::size_t i) -> const Node& { return nodes_[e.first + i]; };
     auto illegal = [&] { fail("Illegal function call"); };
@@ -231,31 +264,11 @@ std::string Interpreter::builtin_text(const Node& e) {
             }
             return std::string(n, c);
         }
-        // The text is read in place where nothing after it can change it.
-        case Builtin::kLeft: {
-            std::string scratch;
-            if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
-            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
-            const std::size_t n = count(1);
-            return std::string(s.substr(0, n));
-        }
-        case Builtin::kRight: {
-            std::string scratch;
-            if (!(arg(1).flags & Node::kPure)) scratch = str(arg(0));
-            const std::string_view s = arg(1).flags & Node::kPure ? text(arg(0), scratch) : std::string_view(scratch);
-            const std::size_t n = count(1);
-            return std::string(n >= s.size() ? s : s.substr(s.size() - n));
-        }
+        case Builtin::kLeft:
+        case Builtin::kRight:
         case Builtin::kMid: {
-            const bool pure = (arg(1).flags & Node::kPure) && (e.count < 3 || (arg(2).flags & Node::kPure));
             std::string scratch;
-            if (!pure) scratch = str(arg(0));
-            const std::string_view s = pure ? text(arg(0), scratch) : std::string_view(scratch);
-            const std::int32_t start = integer(arg(1), Ty::kLng);
-            if (start < 1 || start > 32767) illegal();
-            const std::size_t n = e.count > 2 ? count(2) : s.size();
-            if (static_cast<std::size_t>(start) > s.size()) return "";
-            return std::string(s.substr(static_cast<std::size_t>(start - 1), n));
+            return std::string(substring(e, scratch));
         }
         case Builtin::kLcase:
         case Builtin::kUcase: {

@@ -209,6 +209,7 @@ std::string Interpreter::str(const Node& e) {
 
 std::string_view Interpreter::text(const Node& e, std::string& scratch) {
     if (e.op == Op::kText) return program_.text(e);
+    if (std::string_view t; e.op == Op::kVar && e.ty == Ty::kStr && string_in_place(e, t)) return t;
     if (e.op == Op::kVar || e.op == Op::kElement || e.op == Op::kField) {
         const FarAddress a = place(e);
         if (e.ty == Ty::kStr) {
@@ -224,14 +225,19 @@ std::string_view Interpreter::text(const Node& e, std::string& scratch) {
         scratch = read_text(a, e.type());
         return scratch;
     }
+    if (is_substring(e)) return substring(e, scratch);
     scratch = str(e);
     return scratch;
 }
 
 void Interpreter::append_text(const Node& e, std::string& out) {
     if (e.op != Op::kConcat) {
+        if (std::string_view t; e.op == Op::kVar && e.ty == Ty::kStr && string_in_place(e, t)) {
+            out += t;
+            return;
+        }
         std::string scratch;
-        out += text(e, scratch);
+        out += is_substring(e) ? substring(e, scratch) : text(e, scratch);
         return;
     }
     const std::size_t start = out.size();

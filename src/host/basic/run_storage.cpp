@@ -26,11 +26,6 @@ void Interpreter::index_frame(Frame& frame, const std::vector<Type>& types) {
         frame.host[i] = direct(frame.addr[i], i < types.size() && types[i].size ? types[i].size : 2);
 }
 
-Interpreter::ArrayInfo& Interpreter::array(Slot slot) {
-    ArrayInfo* a = slot.scope == Scope::kGlobal ? storage_->globals.arrays[slot.index] : frame_->arrays[slot.index];
-    return *a;
-}
-
 FarAddress Interpreter::place_op(const Node& e) {
     switch (e.op) {
         case Op::kVar: return address(e.slot());
@@ -184,6 +179,7 @@ void Interpreter::allocate_array(ArrayInfo& a, int dims, const std::int32_t* lo,
         if (bytes > 0x7FFF) fail("Out of memory");
         a.data = FarAddress{data_.allocate(static_cast<std::uint16_t>(bytes)), ds()};
     }
+    a.vector = dims == 1 ? direct(a.data, static_cast<std::uint32_t>(bytes)) : nullptr;
     a.dims = dims;
     a.count = count;
     a.dynamic = dynamic;
@@ -229,6 +225,7 @@ void Interpreter::erase(ArrayInfo& a) {
     }
     if (a.far) data_.free_far_block(a.data.segment);
     a.allocated = false;
+    a.vector = nullptr;
     m_.memory().fill(ds(), a.record, 4, 0);
 }
 
