@@ -3,6 +3,10 @@
 // 21-byte directory records, one DOS call per entry, in a find-data block of
 // their own so that a FINDFIRSTF walk goes on undisturbed.
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "disk/common.hpp"
 #include "disk/routines.hpp"
 
@@ -24,17 +28,22 @@ public:
     virtual void take(Machine& m) = 0;
 };
 
+// The entry's name as the find-data block holds it (up to its terminating
+// 0), blank-padded to 12 bytes: the field written for it.
+std::array<std::uint8_t, kNameField> name_field(Machine& m) {
+    std::array<std::uint8_t, kNameField> field;
+    m.memory().read_block(data_segment(m), static_cast<std::uint16_t>(kBlock + kFindName), field);
+    bool ended = false;
+    for (std::uint8_t& c : field) {
+        ended = ended || c == 0;
+        if (ended) c = kBlank;
+    }
+    return field;
+}
+
 // The entry's name, blank-padded to 12 bytes, at segment:offset.
 void put_name(Machine& m, std::uint16_t segment, std::uint16_t offset) {
-    Memory& mem = m.memory();
-    const std::uint16_t ds = data_segment(m);
-    std::uint16_t n = 0;
-    for (; n < kNameField; ++n) {
-        const std::uint8_t c = mem.read8(ds, static_cast<std::uint16_t>(kBlock + kFindName + n));
-        if (c == 0) break;
-        mem.write8(segment, static_cast<std::uint16_t>(offset + n), c);
-    }
-    for (; n < kNameField; ++n) mem.write8(segment, static_cast<std::uint16_t>(offset + n), kBlank);
+    m.memory().write_block(segment, offset, name_field(m));
 }
 
 class Counter final : public Sink {
@@ -59,13 +68,13 @@ class Records final : public Sink {
 public:
     Records(std::uint16_t segment, std::uint16_t offset) : segment_(segment), offset_(offset) {}
     void take(Machine& m) override {
-        Memory& mem = m.memory();
-        const std::uint16_t ds = data_segment(m);
-        for (std::uint16_t i = 0; i < kRecordHead; ++i)
-            mem.write8(segment_, static_cast<std::uint16_t>(offset_ + i),
-                       mem.read8(ds, static_cast<std::uint16_t>(kBlock + kFindAttribute + i)));
-        put_name(m, segment_, static_cast<std::uint16_t>(offset_ + kRecordHead));
-        offset_ = static_cast<std::uint16_t>(offset_ + kRecordHead + kNameField);
+        std::array<std::uint8_t, kRecordHead + kNameField> record;
+        m.memory().read_block(data_segment(m), static_cast<std::uint16_t>(kBlock + kFindAttribute),
+                              std::span(record).first<kRecordHead>());
+        const auto name = name_field(m);
+        std::copy(name.begin(), name.end(), record.begin() + kRecordHead);
+        m.memory().write_block(segment_, offset_, record);
+        offset_ = static_cast<std::uint16_t>(offset_ + record.size());
     }
 
 private:
@@ -84,7 +93,8 @@ std::int16_t enumerate(Machine& m, StringRef pattern, IntegerRef attribute, Sink
         parse_file_name(m, text);
         const std::int16_t a = attribute.get(m);
         const bool exact = a < 0;
-        const std::uint16_t mask = exact ? static_cast<std::uint16_t>(-static_cast<std::int32_t>(a)) : attribute.word(m);
+        const std::uint16_t mask =
+            exact ? static_cast<std::uint16_t>(-static_cast<std::int32_t>(a)) : attribute.word(m);
         Registers r = dos_registers(m, dos::fn::kFindFirst);
         r.cx = mask;
         r.dx = kFilenameOffset;

@@ -149,23 +149,18 @@ std::string Machine::native_name(FarAddress address) const {
     return it == natives_.end() ? std::string() : it->second.name;
 }
 
-void Machine::run_native(FarAddress address, Registers& r, const char* how, int vector) {
-    const std::uint32_t linear = address.linear();
-    const Native*& cached = native_cache_[(linear / kNativeStride) % native_cache_.size()];
-    if (cached && cached->at.linear() == linear) return run(*cached, r);
-    auto it = natives_.find(linear);
-    if (it == natives_.end()) {
-        char what[64];
-        if (vector >= 0)
-            std::snprintf(what, sizeof what, "%s %02Xh", how, vector);
-        else
-            std::snprintf(what, sizeof what, "%s", how);
-        throw MachineFault(std::string(what) + " reached " + hex_address(address) +
-                           ", where there is no code");
-    }
-    cached = &it->second;
-    run(it->second, r);
+namespace {
+
+[[noreturn, gnu::cold]] void no_code_at(FarAddress address, const char* how, int vector) {
+    char what[64];
+    if (vector >= 0)
+        std::snprintf(what, sizeof what, "%s %02Xh", how, vector);
+    else
+        std::snprintf(what, sizeof what, "%s", how);
+    throw MachineFault(std::string(what) + " reached " + hex_address(address) + ", where there is no code");
 }
+
+}  // namespace
 
 // Interrupts inside interrupts nest no deeper than this. A program whose
 // vectors lead back into themselves (a console vector pointed at DOS) would
@@ -174,10 +169,17 @@ void Machine::run_native(FarAddress address, Registers& r, const char* how, int 
 // dozen deep at most.
 constexpr int kMaxNativeNesting = 256;
 
-void Machine::run(const Native& native, Registers& r) {
-    if (native_nesting_ >= kMaxNativeNesting)
-        throw MachineFault("interrupts nested " + std::to_string(kMaxNativeNesting) +
-                           " deep: a vector leads back into its own handler");
+namespace {
+
+[[noreturn, gnu::cold]] void nested_too_deep() {
+    throw MachineFault("interrupts nested " + std::to_string(kMaxNativeNesting) +
+                       " deep: a vector leads back into its own handler");
+}
+
+}  // namespace
+
+inline void Machine::run(const Native& native, Registers& r) {
+    if (native_nesting_ >= kMaxNativeNesting) nested_too_deep();
     struct Nesting {
         int& depth;
         explicit Nesting(int& d) : depth(++d) {}
@@ -189,7 +191,20 @@ void Machine::run(const Native& native, Registers& r) {
         native.handler(*this, r);
 }
 
-void Machine::dispatch(std::uint8_t n, Registers& r) {
+const Machine::Native& Machine::find_native(FarAddress address, const char* how, int vector) {
+    auto it = natives_.find(address.linear());
+    if (it == natives_.end()) no_code_at(address, how, vector);
+    return it->second;
+}
+
+inline void Machine::run_native(FarAddress address, Registers& r, const char* how, int vector) {
+    const std::uint32_t linear = address.linear();
+    const Native*& cached = native_cache_[(linear / kNativeStride) % native_cache_.size()];
+    if (!cached || cached->at.linear() != linear) cached = &find_native(address, how, vector);
+    run(*cached, r);
+}
+
+inline void Machine::dispatch(std::uint8_t n, Registers& r) {
     InterruptFrame frame(cpu_, r);
     run_native(vector(n), r, "interrupt", n);
 }
@@ -197,7 +212,7 @@ void Machine::dispatch(std::uint8_t n, Registers& r) {
 void Machine::interrupt(std::uint8_t n, Registers& r) {
     safe_point();
     dispatch(n, r);
-    deliver_due_interrupts();
+    if (!nothing_due()) deliver_due_interrupts();
 }
 
 void Machine::call_as_interrupt(FarAddress address, Registers& r) {

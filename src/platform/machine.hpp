@@ -208,7 +208,7 @@ public:
     // comparison with the next event tells without a call.
     void safe_point() {
         clock_.charge(kSafePointCycles);
-        if (clock_.mode() == ClockMode::kVirtual && clock_.virtual_now() < next_event_ && ticks_due_ == 0) return;
+        if (nothing_due()) return;
         deliver_due_interrupts();
     }
     // The machine time before which a safe point delivers nothing (0 when
@@ -292,10 +292,16 @@ private:
     void power_on();
     FarAddress install(std::uint16_t segment, NativeHandler handler, NativeCode* code, std::string_view name);
     void deliver_due_interrupts();
+    // Under virtual time, whether the clock is short of the next event with
+    // no tick waiting: then delivering would find nothing to do.
+    bool nothing_due() const {
+        return clock_.mode() == ClockMode::kVirtual && clock_.virtual_now() < next_event_ && ticks_due_ == 0;
+    }
     void update_next_event();
-    void dispatch(std::uint8_t n, Registers& r);
-    void run_native(FarAddress address, Registers& r, const char* how, int vector);
-    void run(const Native& native, Registers& r);
+    inline void dispatch(std::uint8_t n, Registers& r);
+    inline void run_native(FarAddress address, Registers& r, const char* how, int vector);
+    const Native& find_native(FarAddress address, const char* how, int vector);
+    inline void run(const Native& native, Registers& r);
 
     MachineConfig config_;
     std::unique_ptr<HostTime> host_time_;
@@ -315,7 +321,7 @@ private:
     std::unique_ptr<drivers::ems::State> ems_;
     std::unique_ptr<drivers::multitasker::State> multitasker_;
 
-    std::unordered_map<std::uint32_t, Native> natives_;       // by linear address
+    std::unordered_map<std::uint32_t, Native> natives_;  // by linear address
     // The code last run at addresses that share a slot: every interrupt
     // looks its handler up, and most go to the same few.
     std::array<const Native*, 64> native_cache_{};

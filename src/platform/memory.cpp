@@ -41,11 +41,15 @@ void Memory::map_empty(std::uint32_t address, std::uint32_t size) {
 }
 
 std::uint32_t Memory::read32(std::uint16_t seg, std::uint16_t off) {
-    return read16(seg, off) | (static_cast<std::uint32_t>(read16(seg, static_cast<std::uint16_t>(off + 2))) << 16);
+    return read16(seg, off) |
+           (static_cast<std::uint32_t>(read16(seg, static_cast<std::uint16_t>(off + 2))) << 16);
 }
 void Memory::write32(std::uint16_t seg, std::uint16_t off, std::uint32_t value) {
     write16(seg, off, static_cast<std::uint16_t>(value));
     write16(seg, static_cast<std::uint16_t>(off + 2), static_cast<std::uint16_t>(value >> 16));
+}
+FarAddress Memory::read_far_in_pieces(std::uint16_t seg, std::uint16_t off) {
+    return FarAddress{read16(seg, off), read16(seg, static_cast<std::uint16_t>(off + 2))};
 }
 void Memory::write_far(std::uint16_t seg, std::uint16_t off, FarAddress value) {
     write16(seg, off, value.offset);

@@ -79,11 +79,22 @@ public:
     // their bytes wrap inside the segment (offset FFFFh is followed by 0000h).
     std::uint8_t read8(std::uint16_t seg, std::uint16_t off) { return read8(linear(seg, off)); }
     void write8(std::uint16_t seg, std::uint16_t off, std::uint8_t v) { write8(linear(seg, off), v); }
+    // A word whose two bytes lie on one plain page is read or written there
+    // at once; any other goes byte by byte.
     std::uint16_t read16(std::uint16_t seg, std::uint16_t off) {
+        if (const std::uint8_t* at = plain(seg, off, 2))
+            return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
         const std::uint8_t lo = read8(seg, off);
         return static_cast<std::uint16_t>(lo | (read8(seg, static_cast<std::uint16_t>(off + 1)) << 8));
     }
     void write16(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
+        if (std::uint8_t* at = plain(seg, off, 2)) {
+            if (pages_[linear(seg, off) >> kPageShift].writable) {
+                at[0] = static_cast<std::uint8_t>(value);
+                at[1] = static_cast<std::uint8_t>(value >> 8);
+            }
+            return;
+        }
         write8(seg, off, static_cast<std::uint8_t>(value));
         write8(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(value >> 8));
     }
@@ -94,7 +105,10 @@ public:
                                           (peek8(linear(seg, static_cast<std::uint16_t>(off + 1))) << 8));
     }
     FarAddress read_far(std::uint16_t seg, std::uint16_t off) {
-        return FarAddress{read16(seg, off), read16(seg, static_cast<std::uint16_t>(off + 2))};
+        if (const std::uint8_t* at = plain(seg, off, 4))
+            return FarAddress{static_cast<std::uint16_t>(at[0] | (at[1] << 8)),
+                              static_cast<std::uint16_t>(at[2] | (at[3] << 8))};
+        return read_far_in_pieces(seg, off);
     }
     void write_far(std::uint16_t seg, std::uint16_t off, FarAddress value);
 
@@ -134,6 +148,18 @@ private:
         std::uint32_t address;  // linear start
         std::uint32_t size;     // bytes within one page, one segment window
     };
+    // The storage of the n bytes (a word or a doubleword) at seg:off when
+    // they all lie on one plain page, without a wrap of the segment or the
+    // address space; else null.
+    std::uint8_t* plain(std::uint16_t seg, std::uint16_t off, std::uint32_t n) const {
+        const std::uint32_t address = linear(seg, off);
+        const Page& p = pages_[address >> kPageShift];
+        const std::uint32_t in_page = address & (kPageSize - 1);
+        if (!p.data || off > 0x10000u - n || in_page > kPageSize - n) return nullptr;
+        return p.data + in_page;
+    }
+    // A far pointer across pages or the segment's end, word by word.
+    FarAddress read_far_in_pieces(std::uint16_t seg, std::uint16_t off);
     // Largest run from seg:off, at most count bytes, that stays in one page
     // and does not wrap the segment or the address space.
     static Chunk chunk(std::uint16_t seg, std::uint16_t off, std::uint32_t count);

@@ -47,7 +47,9 @@ Registers video_bios(Machine& m, Registers r) {
 }
 
 VideoState video_state(Machine& m) {
-    const Registers r = video_bios(m, int10::kGetState);
+    Registers r = m.cpu();
+    r.set_ah(int10::kGetState);
+    m.interrupt(int10::kVector, r);
     return {r.ah(), r.bh()};
 }
 
@@ -72,11 +74,13 @@ void set_cursor(Machine& m, std::uint8_t page, std::uint8_t row, std::uint8_t co
     Registers r = for_page(m, int10::kSetCursor, page);
     r.set_dh(row);
     r.set_dl(column);
-    video_bios(m, r);
+    m.interrupt(int10::kVector, r);
 }
 
 std::uint8_t attribute_at_cursor(Machine& m, std::uint8_t page) {
-    return video_bios(m, for_page(m, int10::kReadCharAttr, page)).ah();
+    Registers r = for_page(m, int10::kReadCharAttr, page);
+    m.interrupt(int10::kVector, r);
+    return r.ah();
 }
 
 void write_blanks(Machine& m, std::uint8_t page, std::uint8_t attribute, std::uint16_t count) {
@@ -104,7 +108,7 @@ void scroll_window(Machine& m, Scroll direction, std::uint8_t lines, std::uint8_
     r.set_cl(left);
     r.set_dh(bottom);
     r.set_dl(right);
-    video_bios(m, r);
+    m.interrupt(int10::kVector, r);
 }
 
 void spend(Machine& m, std::uint64_t cycles) {
@@ -146,7 +150,8 @@ constexpr std::size_t kVector = sizeof(Bytes64);
 
 // Stores value into the bytes of a span at every other place, from the
 // first (first = 0) or the second.
-KEEL_VECTOR_CLONES void store_alternate(std::span<std::uint8_t> bytes, std::size_t first, std::uint8_t value) {
+KEEL_VECTOR_CLONES void store_alternate(std::span<std::uint8_t> bytes, std::size_t first,
+                                        std::uint8_t value) {
     Bytes64 mask{};
     for (std::size_t i = first; i < kVector; i += 2) mask[i] = 0xFF;
     const Bytes64 fill = mask & value;

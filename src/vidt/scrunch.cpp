@@ -10,6 +10,7 @@
 // with no header and nothing between the parts. The encoder writes repeats
 // of 3 to 255 only, so each part starts with a literal.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -31,92 +32,127 @@ constexpr std::uint8_t kMaxRepeat = 255;
 constexpr std::uint8_t kShortestRepeat = 3;
 constexpr std::size_t kMaxStream = 2 * kScreenBytes;
 
+// A part's values are looked at through bit masks, 64 values a word, bit k
+// of word w telling about value 64w + k.
+constexpr std::size_t kMaskWords = (kScreenCells + 63) / 64;
+// The part's arrays hold this much past its 2000 values, readable for
+// whole vectors and masks; what lies there never reaches the stream.
+constexpr std::size_t kPartSlack = 64 + 16;
+using PartValues = std::array<std::uint8_t, kScreenCells + kPartSlack>;
+
+constexpr std::size_t kLast = kScreenCells - 1;
+constexpr std::uint64_t kLastWordValues = (std::uint64_t{1} << (kScreenCells % 64)) - 1;
+
+struct PartMasks {
+    // Value k equals value k + 1 (never for the last value); one word more
+    // of zeros, so a word's neighbour can always be read.
+    std::array<std::uint64_t, kMaskWords + 1> same;
+    // Where a stretch of values copied as they are ends: the first value of
+    // four or more alike, an FFh, and the end of the part (bit 2000).
+    std::array<std::uint64_t, kMaskWords> stops;
+};
+
 #if defined(__SSE2__)
 __m128i load16(const std::uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
-std::uint32_t equal_mask(__m128i a, __m128i b) {
+std::uint64_t equal_mask(__m128i a, __m128i b) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+}
+// The 64 bits of a word of values, each set where the two vectors agree.
+template <class Compare>
+std::uint64_t word_mask(const std::uint8_t* p, Compare&& compare) {
+    return compare(p) | compare(p + 16) << 16 | compare(p + 32) << 32 | compare(p + 48) << 48;
 }
 #endif
 
-// The number of bytes equal to values[i] from i on, at most to the end.
-std::size_t run_length(const std::uint8_t* values, std::size_t i, std::size_t end) {
-    const std::uint8_t v = values[i];
-    std::size_t j = i + 1;
+#if !defined(__SSE2__)
+// Bit k set where byte k (from the lowest) of x is zero.
+std::uint8_t zero_bytes(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);  // bit 7 of each zero byte
+    return static_cast<std::uint8_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+std::uint64_t byte_swapped(std::uint64_t x) {
+    std::uint64_t out = 0;
+    for (int k = 0; k < 8; ++k, x >>= 8) out = out << 8 | (x & 0xFF);
+    return out;
+}
+#endif
+
+// Fills the masks of a part in one pass over its values. The FFh are looked
+// for only where the pass saw one, as screens seldom hold them.
+void mark_part(const PartValues& values, PartMasks& masks) {
+    bool escapes = false;
 #if defined(__SSE2__)
-    // 32 bytes a step: the first that differs is the first clear bit.
-    const __m128i all_v = _mm_set1_epi8(static_cast<char>(v));
-    for (; j + 32 <= end; j += 32) {
-        const std::uint32_t same =
-            equal_mask(load16(values + j), all_v) | equal_mask(load16(values + j + 16), all_v) << 16;
-        if (same != 0xFFFFFFFFu) return j + static_cast<std::size_t>(std::countr_one(same)) - i;
+    __m128i top = _mm_setzero_si128();
+    for (std::size_t w = 0; w < kMaskWords; ++w) {
+        const std::uint8_t* p = values.data() + 64 * w;
+        masks.same[w] = word_mask(p, [&](const std::uint8_t* at) {
+            const __m128i v = load16(at);
+            top = _mm_max_epu8(top, v);
+            return equal_mask(v, load16(at + 1));
+        });
     }
+    escapes = _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(kEscape)))) != 0;
 #else
-    if constexpr (std::endian::native == std::endian::little) {
-        const std::uint64_t all_v = 0x0101010101010101ull * v;
-        for (; j + 8 <= end; j += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, values + j, 8);
-            if (const std::uint64_t diff = w ^ all_v)
-                return j + static_cast<std::size_t>(std::countr_zero(diff) / 8) - i;
+    // Eight values a step: a value equals its next where their XOR has a
+    // zero byte.
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    for (std::size_t w = 0; w < kMaskWords; ++w) {
+        std::uint64_t same = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            const std::uint8_t* p = values.data() + 64 * w + k;
+            std::uint64_t here, next;
+            std::memcpy(&here, p, 8);
+            std::memcpy(&next, p + 1, 8);
+            if constexpr (std::endian::native == std::endian::big) {
+                here = byte_swapped(here);
+                next = byte_swapped(next);
+            }
+            same |= std::uint64_t{zero_bytes(here ^ next)} << k;
+            escapes = escapes || zero_bytes(~here) != 0;
         }
+        masks.same[w] = same;
     }
 #endif
-    while (j < end && values[j] == v) ++j;
-    return j - i;
+    masks.same[kLast / 64] &= (std::uint64_t{1} << (kLast % 64)) - 1;
+    masks.same[kMaskWords] = 0;
+    // Four alike from k on: k, k + 1 and k + 2 each equal their next.
+    for (std::size_t w = 0; w < kMaskWords; ++w) {
+        const std::uint64_t s = masks.same[w], next = masks.same[w + 1];
+        masks.stops[w] = s & (s >> 1 | next << 63) & (s >> 2 | next << 62);
+    }
+    if (escapes) {
+        for (std::size_t w = 0; w < kMaskWords; ++w) {
+            const std::uint8_t* p = values.data() + 64 * w;
+#if defined(__SSE2__)
+            const __m128i escape = _mm_set1_epi8(static_cast<char>(kEscape));
+            std::uint64_t found =
+                word_mask(p, [&](const std::uint8_t* at) { return equal_mask(load16(at), escape); });
+#else
+            std::uint64_t found = 0;
+            for (std::size_t k = 0; k < 64; ++k) found |= std::uint64_t{p[k] == kEscape} << k;
+#endif
+            if (w == kMaskWords - 1) found &= kLastWordValues;
+            masks.stops[w] |= found;
+        }
+    }
+    masks.stops[kScreenCells / 64] |= std::uint64_t{1} << (kScreenCells % 64);
+}
+
+// Copies n values as they are; up to 15 bytes past them may be written.
+void copy_values(const std::uint8_t* from, std::size_t n, std::uint8_t* out) {
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < n; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), load16(from + k));
+#else
+    std::memcpy(out, from, n);
+#endif
 }
 
 // Room the stream keeps past its longest, for stores of whole vectors.
 constexpr std::size_t kSlack = 32;
-
-// Where a stretch of values copied as they are ends, and the length of the
-// run that starts there where the scan already knows it (else 0).
-struct StretchEnd {
-    std::size_t at;
-    std::size_t run;
-};
-
-// Values up to three alike and other than FFh are their own code, so a
-// stretch of them is copied as it is. This copies the stretch from i (the
-// start of a run) to out and returns where it ends: at the first FFh, at
-// the start of the first run of four or more equal values, or at end. Up to
-// kSlack bytes past the stretch's copy may be written too.
-StretchEnd copy_verbatim(const std::uint8_t* values, std::size_t i, std::size_t end, std::uint8_t* out) {
-    std::size_t j = i;
-#if defined(__SSE2__)
-    // 32 values at a time: bit k of same is set where value k equals value
-    // k + 1, so a run of four starts where three such bits follow one
-    // another; the last two bits lack the neighbours that would tell, so
-    // each step trusts 30 positions. The 32 values are stored as they are
-    // read, and what follows the stretch is written over later. A run that
-    // starts in the window and ends before its last value is measured from
-    // the same bits.
-    constexpr std::size_t kStep = 30;
-    constexpr std::uint32_t kTrusted = (1u << kStep) - 1;
-    const __m128i escape = _mm_set1_epi8(static_cast<char>(kEscape));
-    for (; j + 33 <= end; j += kStep) {
-        const __m128i low = load16(values + j), high = load16(values + j + 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i)), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - i) + 16), high);
-        const std::uint32_t same =
-            equal_mask(low, load16(values + j + 1)) | equal_mask(high, load16(values + j + 17)) << 16;
-        const std::uint32_t escapes = equal_mask(low, escape) | equal_mask(high, escape) << 16;
-        if (const std::uint32_t stop = ((same & (same >> 1) & (same >> 2)) | escapes) & kTrusted) {
-            const auto k = static_cast<unsigned>(std::countr_zero(stop));
-            const auto alike = static_cast<unsigned>(std::countr_one(same >> k));
-            return {j + k, k + alike < 32 ? alike + 1 : 0};
-        }
-    }
-#endif
-    for (; j < end; ++j) {
-        const std::uint8_t v = values[j];
-        if (v == kEscape || (j + 3 < end && values[j + 1] == v && values[j + 2] == v && values[j + 3] == v))
-            break;
-        out[j - i] = v;
-    }
-    return {j, 0};
-}
 
 // Writes the code of a run of n values v: the literal, repeats of 255 while
 // they last, then the rest as one repeat of 3 or more or as 1 or 2
@@ -148,19 +184,32 @@ std::uint8_t* put_run(std::uint8_t* out, std::uint8_t v, std::size_t n) {
 // further copies as repeats of 255 as long as they last, and the rest as a
 // repeat of 3 or more or as 1 or 2 literals: what counting the copies one by
 // one, a repeat of 255 written each time the count reaches it, gives. Runs
-// of up to three values other than FFh come out as they are, so a stretch
-// of those is copied whole.
-std::uint8_t* encode_part(const std::uint8_t* values, std::uint8_t* out) {
-    for (std::size_t i = 0; i < kScreenCells;) {
-        const StretchEnd plain = copy_verbatim(values, i, kScreenCells, out);
-        out += plain.at - i;
-        i = plain.at;
-        if (i == kScreenCells) break;
-        const std::size_t n = plain.run ? plain.run : run_length(values, i, kScreenCells);
-        out = put_run(out, values[i], n);
-        i += n;
+// of up to three values other than FFh come out as they are, so the
+// stretches between the stops are copied whole; a stop starts a run, whose
+// end is the first value that differs from its next.
+std::uint8_t* encode_part(const PartValues& values, std::uint8_t* out) {
+    PartMasks masks;
+    mark_part(values, masks);
+    // The walk keeps the word it is in, so that the next word it reads does
+    // not wait for the bit it found last.
+    std::size_t i = 0, w = 0;
+    std::uint64_t ahead = ~std::uint64_t{0};  // the bits of word w from i on
+    for (;;) {
+        std::uint64_t stops = masks.stops[w] & ahead;
+        while (stops == 0) stops = masks.stops[++w];
+        const auto stop_bit = static_cast<unsigned>(std::countr_zero(stops));
+        const std::size_t stop = 64 * w + stop_bit;
+        copy_values(values.data() + i, stop - i, out);
+        out += stop - i;
+        if (stop == kScreenCells) return out;
+        std::uint64_t ends = ~masks.same[w] & ~std::uint64_t{0} << stop_bit;
+        while (ends == 0) ends = ~masks.same[++w];
+        const auto last_bit = static_cast<unsigned>(std::countr_zero(ends));
+        const std::size_t last = 64 * w + last_bit;
+        out = put_run(out, values[stop], last + 1 - stop);
+        i = last + 1;
+        ahead = ~std::uint64_t{0} << last_bit << 1;
     }
-    return out;
 }
 
 // The characters and the attributes of a screen's cells, each part apart.
@@ -187,15 +236,29 @@ void split_cells(const std::uint8_t* screen, std::uint8_t* characters, std::uint
 
 void SCRUNCH(Machine& m, IntegerRef screen_segment, IntegerRef screen_offset, IntegerRef output_segment,
              IntegerRef output_offset, IntegerRef length) {
-    // The whole screen is read before the stream is written, so a stream
-    // written over its own screen still encodes the screen as it was.
-    std::array<std::uint8_t, kScreenBytes> screen;
-    m.memory().read_block(screen_segment.word(m), screen_offset.word(m), screen);
+    // The whole screen is split into its parts before the stream is
+    // written, so a stream written over its own screen still encodes the
+    // screen as it was. Where the screen lies in one piece the parts come
+    // straight out of it; else its pieces are gathered first.
+    PartValues characters, attributes;
+    std::array<std::uint8_t, kScreenBytes> gathered;
+    std::size_t filled = 0;
+    m.memory().scan(screen_segment.word(m), screen_offset.word(m), kScreenBytes,
+                    [&](std::span<const std::uint8_t> piece) {
+                        if (piece.size() == kScreenBytes) {
+                            split_cells(piece.data(), characters.data(), attributes.data());
+                            return;
+                        }
+                        std::memcpy(gathered.data() + filled, piece.data(), piece.size());
+                        filled += piece.size();
+                        if (filled == kScreenBytes)
+                            split_cells(gathered.data(), characters.data(), attributes.data());
+                    });
     std::array<std::uint8_t, kMaxStream + kSlack> stream;
-    std::array<std::uint8_t, kScreenCells> characters, attributes;
-    split_cells(screen.data(), characters.data(), attributes.data());
-    std::uint8_t* end = encode_part(characters.data(), stream.data());
-    end = encode_part(attributes.data(), end);
+    std::fill(characters.begin() + kScreenCells, characters.end(), 0);
+    std::fill(attributes.begin() + kScreenCells, attributes.end(), 0);
+    std::uint8_t* end = encode_part(characters, stream.data());
+    end = encode_part(attributes, end);
     const auto size = static_cast<std::size_t>(end - stream.data());
     m.memory().write_block(output_segment.word(m), output_offset.word(m), std::span(stream.data(), size));
     length.set_word(m, static_cast<std::uint16_t>(size));

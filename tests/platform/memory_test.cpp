@@ -1,8 +1,8 @@
+#include "platform/memory.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/memory.hpp"
 
 namespace keel {
 namespace {
@@ -15,8 +15,12 @@ public:
         ++reads;
         return static_cast<std::uint8_t>(a) ^ cells[a & 0xFF];
     }
-    void write(std::uint32_t a, std::uint8_t v) override { cells[a & 0xFF] = static_cast<std::uint8_t>(v ^ a); }
-    std::uint8_t peek(std::uint32_t a) const override { return static_cast<std::uint8_t>(a) ^ cells[a & 0xFF]; }
+    void write(std::uint32_t a, std::uint8_t v) override {
+        cells[a & 0xFF] = static_cast<std::uint8_t>(v ^ a);
+    }
+    std::uint8_t peek(std::uint32_t a) const override {
+        return static_cast<std::uint8_t>(a) ^ cells[a & 0xFF];
+    }
     int reads = 0;
     std::uint8_t cells[256] = {};
 };
@@ -52,6 +56,28 @@ TEST(Memory, WordsAndBlocksWrapInsideTheirSegment) {
     EXPECT_EQ(mem.read8(0x2000, 0xFFFF), 0xEE);
     EXPECT_EQ(mem.read8(0x2000, 0x0000), 0xEE);
     EXPECT_EQ(mem.read8(0x2000, 0x0001), 4);
+}
+
+TEST(Memory, WordsAndFarPointersAcrossPagesGoByteByByte) {
+    Memory mem;
+    // Storage that is not contiguous with the page before, then a ROM page.
+    std::vector<std::uint8_t> remapped(Memory::kPageSize, 0xB2), rom(Memory::kPageSize, 0x90);
+    mem.map_ram(0xE4000, Memory::kPageSize, remapped.data());
+    mem.map_rom(0xE8000, Memory::kPageSize, rom.data());
+    for (std::uint16_t off = 0x3FFC; off < 0x4000; ++off)
+        mem.write8(0xE000, off, static_cast<std::uint8_t>(off));
+    EXPECT_EQ(mem.read16(0xE000, 0x3FFF), 0xB2FF);
+    EXPECT_EQ(mem.read_far(0xE000, 0x3FFD), (FarAddress{0xFEFD, 0xB2FF}));
+    mem.write16(0xE000, 0x3FFF, 0x1234);
+    EXPECT_EQ(mem.read8(0xE000, 0x3FFF), 0x34);
+    EXPECT_EQ(remapped[0], 0x12);
+    // RAM then ROM: the RAM byte takes the write, the ROM byte keeps its own.
+    mem.write16(0xE000, 0x7FFF, 0x5678);
+    EXPECT_EQ(mem.read16(0xE000, 0x7FFF), 0x9078);
+    // The last byte of the mebibyte is followed by the first.
+    mem.write16(0xFFFF, 0x000F, 0xCDAB);
+    EXPECT_EQ(mem.read8(0x0000, 0x0000), 0xCD);
+    EXPECT_EQ(mem.read_far(0xFFFF, 0x000D), (FarAddress{0, 0xCDAB}));
 }
 
 TEST(Memory, CopyOverlapsAsThroughABuffer) {

@@ -163,6 +163,21 @@ TEST_F(Scrunch, RandomScreensRoundTripAndMatchTheReferenceEncoder) {
     }
 }
 
+TEST_F(Scrunch, ReadsAScreenInPiecesAcrossAPageBoundaryAndTheSegmentWrap) {
+    std::mt19937 rng(7);
+    Bytes screen(4000);
+    for (std::size_t k = 0; k < 4000; ++k)
+        screen[k] = static_cast<std::uint8_t>(k % 300 < 200 ? rng() % 3 : k);
+    // 4FFFh:3F00h crosses from one 16 KiB page into the next; 5000h:FF00h
+    // wraps to 5000h:0000h after 256 bytes.
+    const std::pair<std::uint16_t, std::uint16_t> places[] = {{0x4FFF, 0x3F00}, {kScreenSegment, 0xFF00}};
+    for (const auto& [segment, offset] : places) {
+        put_screen(segment, offset, screen);
+        EXPECT_EQ(scrunch(segment, offset), reference_stream(screen)) << std::hex << segment << ':' << offset;
+        EXPECT_EQ(unscrunch(), screen);
+    }
+}
+
 TEST_F(Scrunch, WorksOnAVideoPageDirectly) {
     scramble_screen(5);
     for (int k = 100; k < 900; ++k) put_cell(1 + k / 80, 1 + k % 80, 0x1FB0);

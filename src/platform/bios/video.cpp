@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -252,12 +253,15 @@ void scroll(Machine& m, const Screen& s, bool up, int lines, std::uint8_t attr, 
     const int page = bda8(m, KEEL_BDA(active_page));
     Memory& mem = m.memory();
     const int width = right - left + 1;
-    // Blank cells, four at a time.
+    // Blank cells, four at a time from a register (made there, not read
+    // back from bytes just stored).
     const std::array<std::uint8_t, 8> blanks{0x20, attr, 0x20, attr, 0x20, attr, 0x20, attr};
-    auto blank = [&blanks](std::span<std::uint8_t> b) {
+    const std::uint64_t low_first = (0x20 | std::uint64_t{attr} << 8) * 0x0001000100010001ull;
+    const std::uint64_t four =
+        std::endian::native == std::endian::little ? low_first : (low_first << 8 | low_first >> 56);
+    auto blank = [four, &blanks](std::span<std::uint8_t> b) {
         std::size_t i = 0;
-        for (; i + blanks.size() <= b.size(); i += blanks.size())
-            std::memcpy(b.data() + i, blanks.data(), blanks.size());
+        for (; i + sizeof four <= b.size(); i += sizeof four) std::memcpy(b.data() + i, &four, sizeof four);
         std::memcpy(b.data() + i, blanks.data(), (b.size() - i) & ~std::size_t{1});
     };
     // A window of whole text rows is one run of memory: the rows that stay

@@ -40,6 +40,13 @@ constexpr std::array<VideoMode, 15> kModes{{
     {0x12, VideoKind::kPlanar, 80, 30, 640, 480, 4, kA000, 0xA000, 0x29, 0x30},
     {0x13, VideoKind::kLinear256, 40, 25, 320, 200, 8, kA000, 0x2000, 0x29, 0x30},
 }};
+// Where each mode number stands in kModes (-1: no such mode).
+constexpr auto kModeIndex = [] {
+    std::array<std::int8_t, 0x80> index{};
+    index.fill(-1);
+    for (std::size_t k = 0; k < kModes.size(); ++k) index[kModes[k].number] = static_cast<std::int8_t>(k);
+    return index;
+}();
 
 bool adapter_has(Adapter a, bool mono, std::uint8_t n) {
     switch (a) {
@@ -226,11 +233,18 @@ void clear_memory(Machine& m, devices::VideoDevice& v, const VideoMode& mode) {
 
 }  // namespace
 
+namespace {
+
+inline std::optional<VideoMode> mode_of(Adapter adapter, bool monochrome, std::uint8_t number) {
+    if (!adapter_has(adapter, monochrome, number) || number >= kModeIndex.size() || kModeIndex[number] < 0)
+        return std::nullopt;
+    return kModes[static_cast<std::size_t>(kModeIndex[number])];
+}
+
+}  // namespace
+
 std::optional<VideoMode> find_mode(Adapter adapter, bool monochrome, std::uint8_t number) {
-    if (!adapter_has(adapter, monochrome, number)) return std::nullopt;
-    for (const VideoMode& mode : kModes)
-        if (mode.number == number) return mode;
-    return std::nullopt;
+    return mode_of(adapter, monochrome, number);
 }
 
 std::uint8_t mode_char_height(Adapter adapter, const VideoMode& mode) {
@@ -284,7 +298,7 @@ void load_dac_colour(Machine& m, std::uint8_t red, std::uint8_t green, std::uint
 
 std::optional<VideoMode> current_mode(Machine& m) {
     const std::uint8_t n = bda8(m, KEEL_BDA(video_mode));
-    return find_mode(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
+    return mode_of(m.config().video.adapter, m.config().video.monochrome, n & 0x7F);
 }
 
 bool set_video_mode(Machine& m, std::uint8_t number, bool clear) {

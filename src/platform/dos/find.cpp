@@ -21,6 +21,7 @@
 // directory as it is then.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/dos/critical.hpp"
@@ -181,9 +182,9 @@ void write_found(Machine& m, FarAddress dta, const SearchEntry& f) {
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDate), date);
     mem.write32(dta.segment, static_cast<std::uint16_t>(dta.offset + kSize),
                 static_cast<std::uint32_t>(f.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : f.size));
-    for (std::size_t i = 0; i < kNameField; ++i)
-        mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kName + i),
-                   i < f.name.size() ? static_cast<std::uint8_t>(f.name[i]) : 0);
+    std::array<std::uint8_t, kNameField> name{};
+    std::copy_n(f.name.begin(), std::min(f.name.size(), name.size()), name.begin());
+    mem.write_block(dta.segment, static_cast<std::uint16_t>(dta.offset + kName), name);
 }
 
 // Looks for the next wanted entry of the walk from position on; writes it
@@ -233,9 +234,9 @@ void fn_4e_find_first(Machine& m, Registers& r) {
     Memory& mem = m.memory();
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kDrive),
                static_cast<std::uint8_t>(p.drive + 1));
-    for (std::uint16_t i = 0; i < 11; ++i)
-        mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i),
-                   static_cast<std::uint8_t>(pattern[i]));
+    std::array<std::uint8_t, 11> stored;
+    std::copy(pattern.begin(), pattern.end(), stored.begin());
+    mem.write_block(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern), stored);
     mem.write8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr), search);
     mem.write16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDirectory), id);
     mem.write32(dta.segment, static_cast<std::uint16_t>(dta.offset + kWalk), walk.serial);
@@ -251,10 +252,10 @@ void fn_4f_find_next(Machine& m, Registers& r) {
     const std::uint16_t id = mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kDirectory));
     if (drive == 0 || id >= s.search_dirs.size() || s.search_dirs[id][0] != 'A' + drive - 1)
         return fail(m, r, error::kNoMoreFiles);
+    std::array<std::uint8_t, 11> stored;
+    mem.read_block(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern), stored);
     Fcb11 pattern;
-    for (std::uint16_t i = 0; i < 11; ++i)
-        pattern[i] =
-            static_cast<char>(mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kPattern + i)));
+    std::copy(stored.begin(), stored.end(), pattern.begin());
     const std::uint8_t search = mem.read8(dta.segment, static_cast<std::uint16_t>(dta.offset + kSearchAttr));
     const std::uint16_t position =
         mem.read16(dta.segment, static_cast<std::uint16_t>(dta.offset + kPosition));

@@ -50,6 +50,22 @@ class Fd {
     int fd_;
 };
 
+// getxattrat (Linux 6.13): an extended attribute of a name in an open
+// directory, found with one look-up from it. Its number is one on every
+// architecture with the common system call table; elsewhere, and on older
+// kernels, the attribute is read through the directory's /proc path.
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long kGetxattrat = 464;
+#else
+constexpr long kGetxattrat = -1;
+#endif
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+static_assert(sizeof(XattrArgs) == 16);
+
 std::string proc_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -327,9 +343,9 @@ class LinuxFolder final : public HostFolder {
                 if (known) {
                     fill_entry(entry, name, st, order[at].attributes);
                 } else {
-                    here.resize(prefix);
-                    here += name;
-                    fill_entry(entry, name, st, ::lgetxattr, here);
+                    fill_entry(entry, name, st, attributes_of(st, [&](char* text, std::size_t size) {
+                                   return attribute_in(dir.get(), name, here, prefix, text, size);
+                               }));
                     const Listed listed{st.st_dev, st.st_ino, changed, entry.attributes};
                     if (at < order.size())
                         order[at] = listed;
@@ -567,7 +583,27 @@ class LinuxFolder final : public HostFolder {
     }
     void fill_entry(HostEntry& e, const char* name, const struct stat& st, GetXattr get,
                     const std::string& xattr_path) {
-        fill_entry(e, name, st, attributes_of(st, get, xattr_path));
+        fill_entry(e, name, st, attributes_of(st, [&](char* text, std::size_t size) {
+                       return get(xattr_path.c_str(), kAttributeName, text, size);
+                   }));
+    }
+    // The attribute of a name in the open directory dir, not following a
+    // final link: by getxattrat where the kernel has it, else through the
+    // directory's path (here, its first prefix bytes) with the name put in
+    // place.
+    ssize_t attribute_in(int dir, const char* name, std::string& here, std::size_t prefix, char* text,
+                         std::size_t size) {
+        if (kGetxattrat >= 0 && have_getxattrat_) {
+            XattrArgs args{reinterpret_cast<std::uintptr_t>(text), static_cast<std::uint32_t>(size), 0};
+            const long n =
+                ::syscall(kGetxattrat, dir, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
+            // A kernel without it, or a sandbox that refuses it.
+            if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(n);
+            have_getxattrat_ = false;
+        }
+        here.resize(prefix);
+        here += name;
+        return ::lgetxattr(here.c_str(), kAttributeName, text, size);
     }
     void fill_entry(HostEntry& e, const char* name, const struct stat& st, std::uint8_t attributes) {
         e.name = name;
@@ -581,14 +617,16 @@ class LinuxFolder final : public HostFolder {
         e.attributes = attributes;
     }
 
-    std::uint8_t attributes_of(const struct stat& st, GetXattr get, const std::string& xattr_path) {
+    // read(text, size) reads the attribute as getxattr does.
+    template <class Read>
+    std::uint8_t attributes_of(const struct stat& st, Read&& read) {
         const std::int64_t changed = nanoseconds(st.st_ctim);
         if (auto kept = seen_.find(st.st_dev, st.st_ino, changed)) return *kept;
         std::uint8_t attributes = S_ISDIR(st.st_mode) ? 0 : kArchive;
         bool found = false;
         if (!no_xattrs_.count(st.st_dev)) {
             char text[32] = {};
-            ssize_t n = get(xattr_path.c_str(), kAttributeName, text, sizeof text - 1);
+            ssize_t n = read(text, sizeof text - 1);
             if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
                 attributes = static_cast<std::uint8_t>(std::strtoul(text + 2, nullptr, 16)) & kKeptAttributes;
                 found = true;
@@ -607,6 +645,7 @@ class LinuxFolder final : public HostFolder {
     Fd root_;
     std::string root_path_;
     bool have_openat2_ = true;
+    bool have_getxattrat_ = true;
     std::map<Key, std::uint8_t> table_;
     KeptAttributes seen_;
     struct Listed {

@@ -1,5 +1,6 @@
 #include "platform/dos/names.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace keel::dos {
@@ -7,6 +8,7 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kDeviceNames{"CON",  "AUX",  "PRN",  "NUL",  "CLOCK$", "COM1",
                                                         "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+constexpr std::string_view kDeviceInitials = "ACLNP";
 // Characters MS-DOS refuses in file names, besides control characters.
 constexpr std::string_view kInvalid = "\"*+,./:;<=>?[\\]| ";
 constexpr std::size_t kNameLength = 8;
@@ -17,16 +19,21 @@ constexpr std::size_t kDeviceNameLength = 6;  // CLOCK$ the longest
 }  // namespace
 
 std::optional<Device> device_from_name(std::string_view component) {
-    std::string base;
-    for (char c : component) {
-        if (c == '.') break;
-        base += static_cast<char>(upper_name_char(static_cast<std::uint8_t>(c)));
-    }
-    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::string_view base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     // COM1: and LPT1: name the device too.
-    if (!base.empty() && base.back() == ':') base.pop_back();
-    for (std::size_t i = 0; i < kDeviceNames.size(); ++i)
-        if (base == kDeviceNames[i]) return static_cast<Device>(i);
+    if (!base.empty() && base.back() == ':') base.remove_suffix(1);
+    // Most names are told apart by their first letter.
+    if (base.empty() || kDeviceInitials.find(static_cast<char>(
+                            upper_name_char(static_cast<std::uint8_t>(base[0])))) == std::string_view::npos)
+        return std::nullopt;
+    for (std::size_t i = 0; i < kDeviceNames.size(); ++i) {
+        const std::string_view device = kDeviceNames[i];
+        if (base.size() != device.size()) continue;
+        std::size_t k = 0;
+        while (k < base.size() && upper_name_char(static_cast<std::uint8_t>(base[k])) == device[k]) ++k;
+        if (k == base.size()) return static_cast<Device>(i);
+    }
     return std::nullopt;
 }
 
@@ -150,21 +157,22 @@ std::optional<std::string> dos_name_of_host(std::string_view host) {
     if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
     // One dot at most: "a.b.c", "ab.c." and "a..b" are no DOS names.
     if (ext.find('.') != std::string_view::npos) return std::nullopt;
-    std::string out;
+    // NAME.EXT: at most 12 characters.
+    std::array<char, kNameLength + 1 + kExtLength> out;
+    std::size_t n = 0;
+    bool high = false;
     for (char ch : host) {
         std::uint8_t c = static_cast<std::uint8_t>(ch);
-        if (c == '.') {
-            out += '.';
-            continue;
-        }
-        if (!valid_name_char(c)) return std::nullopt;
-        out += static_cast<char>(upper_name_char(c));
+        if (c != '.' && !kValidNameChars[c]) return std::nullopt;
+        high = high || c >= 0x80;
+        out[n++] = static_cast<char>(upper_name_char(c));
     }
+    const std::string_view name(out.data(), n);
     // Code page 437 names that DOS created come back as they were; UTF-8
     // names from the host get a short alias.
-    if (is_utf8_text(host)) return std::nullopt;
-    if (base.size() <= kDeviceNameLength && device_from_name(out)) return std::nullopt;
-    return out;
+    if (high && is_utf8_text(host)) return std::nullopt;
+    if (base.size() <= kDeviceNameLength && device_from_name(name)) return std::nullopt;
+    return std::string(name);
 }
 
 std::string alias_of_host(std::string_view host, int n) {

@@ -6,6 +6,7 @@
 #include "platform/dos/paths.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -49,9 +50,11 @@ std::string join_host(const std::string& dir, const std::string& leaf) {
 
 namespace {
 
-void add_name(DirectoryNames& v, const std::string& host) {
+// Gives a host name its DOS name: own, the DOS form of the host name when
+// that is a valid 8.3 name (as dos_name_of_host gives it), else an alias.
+void add_name(DirectoryNames& v, const std::string& host, const std::optional<std::string>& own) {
     if (v.dos_of.count(host)) return;
-    if (auto name = dos_name_of_host(host)) {
+    if (const auto& name = own) {
         if (v.host_of.count(*name)) {
             v.shadowed[*name].insert(host);
         } else {
@@ -66,6 +69,41 @@ void add_name(DirectoryNames& v, const std::string& host) {
     v.host_of[alias] = host;
     v.dos_of[host] = alias;
     v.aliases[alias] = host;
+}
+
+void add_name(DirectoryNames& v, const std::string& host) {
+    add_name(v, host, dos_name_of_host(host));
+}
+
+// Sorts names in byte order. A name's first 16 bytes, padded with zeros,
+// read as two big-endian numbers order as its text does (no name holds a
+// 0), so only names that share those bytes are compared as texts.
+void sort_names(std::vector<std::string>& names) {
+    struct Keyed {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::uint8_t bytes[16] = {};
+        std::memcpy(bytes, names[i].data(), std::min(names[i].size(), sizeof bytes));
+        std::uint64_t high = 0, low = 0;
+        for (int b = 0; b < 8; ++b) {
+            high = high << 8 | bytes[b];
+            low = low << 8 | bytes[8 + b];
+        }
+        keys.push_back({high, low, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return names[a.index] < names[b.index];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Keyed& k : keys) sorted.push_back(std::move(names[k.index]));
+    names = std::move(sorted);
 }
 
 void remove_name(DirectoryNames& v, const std::string& host) {
@@ -99,22 +137,28 @@ void remove_name(DirectoryNames& v, const std::string& host) {
 // names, so that the same directory always gets the same aliases from a
 // fresh machine.
 void deal(DirectoryNames& v, std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    std::unordered_set<std::string> present(names.begin(), names.end());
-    for (auto it = v.aliases.begin(); it != v.aliases.end();) {
-        if (present.count(it->second)) {
-            ++it;
-            continue;
+    sort_names(names);
+    // Names dealt before are looked for among the names now (the first
+    // reading of a directory has none).
+    if (!v.aliases.empty() || !v.host_of.empty()) {
+        std::unordered_set<std::string> present(names.begin(), names.end());
+        for (auto it = v.aliases.begin(); it != v.aliases.end();) {
+            if (present.count(it->second)) {
+                ++it;
+                continue;
+            }
+            v.retired.insert(it->first);
+            it = v.aliases.erase(it);
         }
-        v.retired.insert(it->first);
-        it = v.aliases.erase(it);
+        // A name that named a file now gone is never dealt as an alias again.
+        for (const auto& [name, host] : v.host_of)
+            if (!present.count(host)) v.retired.insert(name);
     }
-    // A name that named a file now gone is never dealt as an alias again.
-    for (const auto& [name, host] : v.host_of)
-        if (!present.count(host)) v.retired.insert(name);
     v.host_of.clear();
     v.dos_of.clear();
     v.shadowed.clear();
+    v.host_of.reserve(names.size());
+    v.dos_of.reserve(names.size());
     for (const auto& [alias, host] : v.aliases) {
         v.host_of[alias] = host;
         v.dos_of[host] = alias;
@@ -122,8 +166,8 @@ void deal(DirectoryNames& v, std::vector<std::string> names) {
     std::vector<const std::string*> need_alias;
     for (const std::string& h : names) {
         if (v.dos_of.count(h)) continue;
-        if (dos_name_of_host(h))
-            add_name(v, h);
+        if (auto own = dos_name_of_host(h))
+            add_name(v, h, own);
         else
             need_alias.push_back(&h);
     }

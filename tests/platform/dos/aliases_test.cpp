@@ -49,6 +49,16 @@ TEST_F(AliasTest, DeletingByAliasRemovesOnlyTheFileNamed) {
     EXPECT_EQ(content("LONGFI~4.TXT"), "four");
 }
 
+TEST_F(AliasTest, NamesThatShareALongBeginningAreDealtInByteOrder) {
+    // Alike in their first 21 bytes; made out of byte order.
+    for (const char* n :
+         {"a_long_shared_prefix_2.txt", "a_long_shared_prefix_10.txt", "a_long_shared_prefix_1.txt"})
+        c.write(n, n);
+    EXPECT_EQ(content("A_LONG~1.TXT"), "a_long_shared_prefix_1.txt");
+    EXPECT_EQ(content("A_LONG~2.TXT"), "a_long_shared_prefix_10.txt");
+    EXPECT_EQ(content("A_LONG~3.TXT"), "a_long_shared_prefix_2.txt");
+}
+
 TEST_F(AliasTest, FilesTheHostAddsOrRemovesLeaveOtherAliasesAlone) {
     three_long_names();
     EXPECT_EQ(content("LONGFI~2.TXT"), "longfilename02.txt");
