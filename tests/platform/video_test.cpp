@@ -744,6 +744,15 @@ TEST_F(Planar, CharactersFromTheModesFont) {
         for (int p = 1; p < 4; ++p) EXPECT_EQ(v.plane_byte(p, off), want) << r << " plane " << p;
     }
     EXPECT_EQ(call_int(m, 0x10, {0x0800}).al(), 'A');
+    // With bit 7 the glyph is XORed in: the same 'A' again clears its
+    // planes, and a 'B' in colour 1 lands in plane 0 alone.
+    call_int(m, 0x10, {0x0941, 0x008E, 1});
+    call_int(m, 0x10, {0x0942, 0x0081, 1});
+    for (int r = 0; r < 14; ++r) {
+        const std::size_t off = static_cast<std::size_t>((14 + r) * 80 + 2);
+        EXPECT_EQ(v.plane_byte(0, off), font['B' * 14 + r]) << r;
+        for (int p = 1; p < 4; ++p) EXPECT_EQ(v.plane_byte(p, off), 0) << r << " plane " << p;
+    }
 }
 
 // A run of accesses through the A000h window (a block copy) does what the
@@ -822,6 +831,42 @@ TEST(VideoWindow, ChainFourShowsTheSamePlanesAsPlanarAccess) {
     EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x1234), 0x5A);
     m.out16(0x3CE, 0x0304);
     EXPECT_EQ(m.memory().read8(layout::kGraphicsSegment, 0x7777), planes[3][0x7777]);
+}
+
+// A run of a plane's bytes copied or filled at once is what byte after
+// byte would give: overlapping both ways, wrapping at the plane's end, and
+// with chain 4 on.
+TEST(VideoWindow, PlaneRunsDoWhatBytesDo) {
+    struct Case {
+        std::uint16_t to, from, count;
+        bool chained;
+    } cases[] = {{0x100, 0x180, 0x200, false},
+                 {0x180, 0x100, 0x200, false},
+                 {0xFFF0, 0x20, 0x40, false},
+                 {0x10, 0xFFE0, 0x40, false},
+                 {0x200, 0x300, 0x150, true}};
+    for (const Case& c : cases) {
+        Machine m(testing::test_config());
+        call_int(m, 0x10, {0x0012});
+        if (c.chained) m.out16(0x3C4, 0x0E04);
+        std::mt19937 rng(4);
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            m.video().set_plane_byte(2, static_cast<std::uint16_t>(off), static_cast<std::uint8_t>(rng()));
+        std::vector<std::uint8_t> want(0x10000), run(c.count);
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            want[off] = m.video().plane_byte(2, static_cast<std::uint16_t>(off));
+        for (std::uint16_t i = 0; i < c.count; ++i) run[i] = want[static_cast<std::uint16_t>(c.from + i)];
+        for (std::uint16_t i = 0; i < c.count; ++i) want[static_cast<std::uint16_t>(c.to + i)] = run[i];
+        m.video().copy_plane_bytes(2, c.to, c.from, c.count);
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            ASSERT_EQ(m.video().plane_byte(2, static_cast<std::uint16_t>(off)), want[off])
+                << c.to << " " << off;
+        m.video().fill_plane_bytes(2, c.from, c.count, 0xA5);
+        for (std::uint16_t i = 0; i < c.count; ++i) want[static_cast<std::uint16_t>(c.from + i)] = 0xA5;
+        for (std::uint32_t off = 0; off < 0x10000; ++off)
+            ASSERT_EQ(m.video().plane_byte(2, static_cast<std::uint16_t>(off)), want[off])
+                << c.from << " " << off;
+    }
 }
 
 TEST(Mode13, LinearBytesRoundTrip) {

@@ -160,6 +160,25 @@ void draw_char(Machine& m, const Screen& s, int page, int row, int col, std::uin
     const int height = graphics_char_height(m);
     const auto g = glyph(m, ch, height);
     const std::uint8_t background = 0;
+    // In the planar modes a cell's row is one byte of each plane: the
+    // glyph's row where the colour has the plane's bit (XORed in with
+    // bit 7), else the background's 0.
+    if (s.mode.kind == VideoKind::kPlanar && (col + 1) * 8 <= s.mode.width && col >= 0 && row >= 0) {
+        devices::VideoDevice& v = m.video();
+        const int line = s.mode.width / 8;
+        const std::uint32_t base = static_cast<std::uint32_t>(page % s.pages) * s.page_size;
+        for (int r = 0; r < height; ++r) {
+            const int y = row * height + r;
+            if (y >= s.mode.height) break;
+            const auto at = static_cast<std::uint16_t>(base + y * line + col);
+            for (int p = 0; p < 4; ++p) {
+                const std::uint8_t bits = (colour >> p) & 1 ? g[r] : 0;
+                v.set_plane_byte(
+                    p, at, colour & 0x80 ? static_cast<std::uint8_t>(v.plane_byte(p, at) ^ bits) : bits);
+            }
+        }
+        return;
+    }
     for (int r = 0; r < height; ++r)
         for (int b = 0; b < 8; ++b) {
             const bool on = (g[r] >> (7 - b)) & 1;
@@ -181,8 +200,8 @@ int graphics_char_height(Machine& m) {
 // Copies or blanks character rows of a window in graphics modes. A row is
 // a long piece of work: it passes a safe point. A character cell is eight
 // pixels wide, whole bytes of each plane in the planar modes and of the
-// scan line in the CGA's: those are moved a byte at a time, as the pixels
-// they hold would be one by one. A fill with bit 7 set (XOR) and mode 13h
+// scan line in the CGA's: those are moved a row of bytes at a time, as the
+// pixels they hold would be one by one. A fill with bit 7 set (XOR) and mode 13h
 // go pixel by pixel.
 void graphics_row_move(Machine& m, const Screen& s, int page, int to, int from, int left, int right,
                        std::uint8_t fill) {
@@ -198,18 +217,17 @@ void graphics_row_move(Machine& m, const Screen& s, int page, int to, int from, 
         devices::VideoDevice& v = m.video();
         const int line = s.mode.width / 8;
         const std::uint32_t base = static_cast<std::uint32_t>(page % s.pages) * s.page_size;
+        if (last_col < left) return;
         for (int r = 0; r < height; ++r) {
             const int dst_y = to * height + r, src_y = source_row(r);
             if (dst_y >= s.mode.height) continue;
+            const auto dst = static_cast<std::uint16_t>(base + dst_y * line + left);
+            const auto count = static_cast<std::uint16_t>(last_col - left + 1);
             for (int p = 0; p < 4; ++p) {
-                const std::uint8_t blank = from >= 0 ? 0x00 : (fill >> p) & 1 ? 0xFF : 0x00;
-                for (int col = left; col <= last_col; ++col) {
-                    const auto dst = static_cast<std::uint16_t>(base + dst_y * line + col);
-                    const std::uint8_t b =
-                        src_y < 0 ? blank
-                                  : v.plane_byte(p, static_cast<std::uint16_t>(base + src_y * line + col));
-                    v.set_plane_byte(p, dst, b);
-                }
+                if (src_y >= 0)
+                    v.copy_plane_bytes(p, dst, static_cast<std::uint16_t>(base + src_y * line + left), count);
+                else
+                    v.fill_plane_bytes(p, dst, count, from >= 0 ? 0x00 : (fill >> p) & 1 ? 0xFF : 0x00);
             }
         }
         return;

@@ -62,6 +62,27 @@ VideoDevice::VideoDevice(Machine& m, Adapter adapter) : m_(m), adapter_(adapter)
     graphics_[gc::kDontCare] = 0x0F;
 }
 
+void VideoDevice::copy_plane_bytes(int plane, std::uint16_t to, std::uint16_t from, std::uint16_t count) {
+    if (!chained_ && std::uint32_t{to} + count <= kPlaneSize && std::uint32_t{from} + count <= kPlaneSize) {
+        std::memmove(&vram_[at(plane, to)], &vram_[at(plane, from)], count);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint16_t i = 0; i < count; ++i)
+        bytes[i] = plane_byte(plane, static_cast<std::uint16_t>(from + i));
+    for (std::uint16_t i = 0; i < count; ++i)
+        set_plane_byte(plane, static_cast<std::uint16_t>(to + i), bytes[i]);
+}
+
+void VideoDevice::fill_plane_bytes(int plane, std::uint16_t to, std::uint16_t count, std::uint8_t value) {
+    if (!chained_ && std::uint32_t{to} + count <= kPlaneSize) {
+        std::memset(&vram_[at(plane, to)], value, count);
+        return;
+    }
+    for (std::uint16_t i = 0; i < count; ++i)
+        set_plane_byte(plane, static_cast<std::uint16_t>(to + i), value);
+}
+
 void VideoDevice::clear_planes() {
     vram_.fill(0);
 }

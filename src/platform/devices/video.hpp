@@ -99,6 +99,11 @@ class VideoDevice final : public PortDevice, public MemoryDevice {
     void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) {
         vram_[at(plane, offset)] = value;
     }
+    // The same for a run of bytes of one plane, offsets wrapping at the
+    // plane's end (a scroll's rows): a copy reads every byte before it
+    // writes any.
+    void copy_plane_bytes(int plane, std::uint16_t to, std::uint16_t from, std::uint16_t count);
+    void fill_plane_bytes(int plane, std::uint16_t to, std::uint16_t count, std::uint8_t value);
     void clear_planes();
     void clear_latches() { latch_.fill(0); }
     // The scanning a mode of this many visible lines uses, which the CRTC's
