@@ -331,6 +331,12 @@ void Machine::unimplemented(std::uint8_t vector, std::string_view function) {
     diagnose("keel: " + what);
 }
 
+void Machine::unimplemented_function(std::uint8_t vector, std::uint8_t function) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%02Xh", function);
+    unimplemented(vector, std::string_view(name));
+}
+
 void Machine::schedule(std::uint64_t at, std::function<void(Machine&)> callback) {
     scheduled_.emplace(at, std::move(callback));
     update_next_event();

@@ -6,6 +6,7 @@
 // machines can exist side by side.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -259,6 +260,14 @@ public:
     // run, or, when strict, a MachineFault. `function` names it as the
     // documentation does: "7Fh", "4410h", "12h BL=20h".
     void unimplemented(std::uint8_t vector, std::string_view function);
+    // The same for a function known by its number alone (AH), told at its
+    // first call by one bit: the function of an unknown service's table.
+    void unimplemented(std::uint8_t vector, std::uint8_t function) {
+        const std::size_t bit = std::size_t{vector} << 8 | function;
+        if (!strict_ && reported_functions_.test(bit)) return;
+        reported_functions_.set(bit);
+        unimplemented_function(vector, function);
+    }
     // A line to the diagnostics sink.
     void diagnose(std::string_view line);
 
@@ -340,6 +349,8 @@ private:
     Diagnostics* diagnostics_ = nullptr;
     bool strict_ = false;
     std::unordered_set<std::uint64_t> reported_;  // the functions named (Machine::unimplemented)
+    std::bitset<0x10000> reported_functions_;       // by vector and number
+    void unimplemented_function(std::uint8_t vector, std::uint8_t function);
 
     std::unordered_map<const void*, std::unique_ptr<ModuleStateBase>> module_states_;
 };

@@ -30,7 +30,7 @@ std::string function_name(std::uint8_t function, std::uint8_t subfunction) {
 }
 
 void report_unknown_function(Machine& m, std::uint8_t vector, std::uint8_t function) {
-    m.unimplemented(vector, function_name(function));
+    m.unimplemented(vector, function);
 }
 
 }  // namespace keel
