@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "time/common.hpp"
 #include "time/routines.hpp"
@@ -119,7 +120,17 @@ void draw(Machine& m, ClockState& s) {
     if (mode > kLastColourTextMode && mode != kMonochromeTextMode) return;  // no text on screen
     const std::array<char, kFullLength> text =
         clock_text(s, shown_time(bios::bda32(m, KEEL_BDA(tick_count)), s.seconds));
-    bool waiting = s.wait_retrace;
+    if (!s.wait_retrace) {
+        // Straight in: the cells as one block.
+        std::array<std::uint8_t, 2 * kFullLength> cells;
+        for (std::uint8_t k = 0; k < s.length; ++k) {
+            cells[2 * k] = static_cast<std::uint8_t>(text[k]);
+            cells[2 * k + 1] = s.attribute;
+        }
+        m.memory().write_block(s.screen.segment, s.screen.offset, std::span(cells.data(), 2u * s.length));
+        return;
+    }
+    bool waiting = true;
     for (std::uint8_t k = 0; k < s.length; ++k) {
         // Each cell at the start of a retrace; a port that never changes
         // ends the waiting for the rest of this refresh.
