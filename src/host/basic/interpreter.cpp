@@ -546,33 +546,7 @@ void Interpreter::swap(const Stmt& s) {
     }
     const FarAddress pa = place(a), pb = place(b);
     std::uint8_t *da = direct(pa, a.size), *db = direct(pb, a.size);
-    if (da && db && a.size <= 8) {
-        // Both values are read before either is written, the first place
-        // then the second (as a move and a copy would leave overlapping
-        // places); the common sizes are copied as whole words.
-        std::uint8_t x[8], y[8];
-        auto exchange = [&](std::size_t n) {
-            std::memcpy(x, da, n);
-            std::memcpy(y, db, n);
-            std::memcpy(da, y, n);
-            std::memcpy(db, x, n);
-        };
-        switch (a.size) {
-            case 2:
-                exchange(2);
-                break;
-            case 4:
-                exchange(4);
-                break;
-            case 8:
-                exchange(8);
-                break;
-            default:
-                exchange(a.size);
-                break;
-        }
-        return;
-    }
+    if (da && db && a.size <= 8) return exchange_bytes(da, db, a.size);
     Memory& mem = m_.memory();
     if (a.size <= 8) {
         std::uint8_t x[8], y[8];

@@ -13,6 +13,7 @@
 // Nothing outside src/host/basic includes it; interpreter.hpp is the interface.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -75,6 +76,26 @@ inline FarAddress Interpreter::element_at(const Node& e) {
     const std::int64_t k = std::int64_t{run_int(e.first)} - a.lo[0];
     if (k < 0 || k >= a.extent[0]) fail("Subscript out of range");
     return FarAddress{static_cast<std::uint16_t>(a.data.offset + k * a.element.size), a.data.segment};
+}
+
+// Exchanges two values of n bytes (at most 8) in host memory: both are read,
+// the first place then the second, before either is written (as a move and
+// a copy would leave overlapping places); the common sizes go as whole
+// words.
+[[gnu::always_inline]] inline void exchange_bytes(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
+    std::uint8_t x[8], y[8];
+    auto exchange = [&](std::size_t k) {
+        std::memcpy(x, a, k);
+        std::memcpy(y, b, k);
+        std::memcpy(a, y, k);
+        std::memcpy(b, x, k);
+    };
+    switch (n) {
+        case 2: return exchange(2);
+        case 4: return exchange(4);
+        case 8: return exchange(8);
+        default: return exchange(n);
+    }
 }
 
 // NEXT of an INTEGER or LONG counter variable: false when the loop ends.

@@ -431,20 +431,8 @@ void Interpreter::swap_elements(const Stmt& s) {
         return swap(s);
     std::uint8_t* da = element_host(a);
     std::uint8_t* db = element_host(b);
-    std::uint8_t x[8], y[8];
-    auto exchange = [&](std::size_t n) {
-        std::memcpy(x, da, n);
-        std::memcpy(y, db, n);
-        std::memcpy(da, y, n);
-        std::memcpy(db, x, n);
-    };
-    switch (a.size) {
-        case 2: exchange(2); break;
-        case 4: exchange(4); break;
-        default: exchange(8); break;
-    }
+    exchange_bytes(da, db, a.size);
 }
-
 
 // A STRING variable given a value that calls nothing: nothing while it is
 // built can start another, so it is built in the one buffer.
