@@ -53,20 +53,26 @@ bool Parser::is_event_control() const {
     return is_word("ON", k) || is_word("STOP", k) || is_word("OFF", k);
 }
 
+// An event's number in parentheses, where it has one: null when absent
+// and not required.
+ExprP Parser::event_number(bool required) {
+    if (!accept_op("(")) {
+        if (required) fail("Expected: (");
+        return nullptr;
+    }
+    ExprP n = parse_expr();
+    need_numeric(*n);
+    expect_op(")");
+    return n;
+}
+
 void Parser::event_control() {
     const int k = event_kind(peek());
     if (k < 0) fail("Syntax error");
     refuse_event(static_cast<Event>(k));
     const Event kind = static_cast<Event>(k);
     next();
-    ExprP n;
-    if (accept_op("(")) {
-        n = parse_expr();
-        need_numeric(*n);
-        expect_op(")");
-    } else if (kind == Event::kKey || kind == Event::kCom) {
-        fail("Expected: (");
-    }
+    ExprP n = event_number(kind == Event::kKey || kind == Event::kCom);
     EventAction action = EventAction::kOn;
     if (accept_kw("STOP"))
         action = EventAction::kStop;
@@ -87,14 +93,7 @@ void Parser::on_event_statement() {
     if (kind < 0) fail("Syntax error");
     refuse_event(static_cast<Event>(kind));
     next();
-    ExprP n;
-    if (accept_op("(")) {
-        n = parse_expr();
-        need_numeric(*n);
-        expect_op(")");
-    } else if (kind != static_cast<int>(Event::kPen) && kind != static_cast<int>(Event::kPlay)) {
-        fail("Expected: (");
-    }
+    ExprP n = event_number(kind != static_cast<int>(Event::kPen) && kind != static_cast<int>(Event::kPlay));
     if (!accept_kw("GOSUB")) fail("Expected: GOSUB");
     const Token& label = next();
     if (label.kind != Tok::kName && label.kind != Tok::kNumber) fail("Expected: label");

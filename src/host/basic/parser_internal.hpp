@@ -355,6 +355,7 @@ class Parser {
     void on_event_statement();
     bool is_event_control() const;
     void event_control();
+    ExprP event_number(bool required);
     int event_kind(const Token& t) const;
     void refuse_event(Event kind) const;
     // ---- parse_graphics.cpp ----
